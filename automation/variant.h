@@ -1,0 +1,98 @@
+#pragma once
+
+#include "status.h"
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace automation {
+
+// Kind numbers as the platform's VARTYPE.
+enum class VarKind : std::uint16_t {
+    Empty = 0,
+    Int32 = 3,
+    Double = 5,
+    Text = 8,
+    Error = 10,
+    Bool = 11,
+    Byte = 17,
+    Int64 = 20,
+};
+
+inline constexpr std::uint16_t byRefFlag = 0x4000;
+
+// A status code carried as a value: the omitted-argument marker is
+// ErrorCode{status::paramNotFound}.
+struct ErrorCode {
+    Status code = status::paramNotFound;
+    bool operator==(const ErrorCode&) const = default;
+};
+
+// A by-reference argument: points at the caller's variable, which a
+// component may change during the call.
+template <typename T> struct Ref {
+    T* target = nullptr;
+    bool operator==(const Ref&) const = default;
+};
+
+// A VARIANT-like value. Text is UTF-16 as on the platform.
+class Variant {
+public:
+    using Storage = std::variant<std::monostate, std::int32_t, std::uint8_t, std::int64_t, std::u16string,
+                                 ErrorCode, bool, double, Ref<std::int32_t>, Ref<std::uint8_t>,
+                                 Ref<std::int64_t>, Ref<std::u16string>>;
+
+    Variant() = default;
+    Variant(std::int32_t v) : value_(v) {}
+    Variant(std::uint8_t v) : value_(v) {}
+    Variant(std::int64_t v) : value_(v) {}
+    Variant(std::u16string v) : value_(std::move(v)) {}
+    Variant(const char16_t* v) : value_(std::u16string(v)) {}
+    Variant(ErrorCode v) : value_(v) {}
+    Variant(bool v) : value_(v) {}
+    Variant(double v) : value_(v) {}
+    Variant(std::int32_t* ref) : value_(Ref<std::int32_t>{ref}) {}
+    Variant(std::uint8_t* ref) : value_(Ref<std::uint8_t>{ref}) {}
+    Variant(std::int64_t* ref) : value_(Ref<std::int64_t>{ref}) {}
+    Variant(std::u16string* ref) : value_(Ref<std::u16string>{ref}) {}
+
+    // The omitted-argument marker sent with every method call.
+    static Variant omitted() { return Variant(ErrorCode{status::paramNotFound}); }
+
+    VarKind kind() const;
+    bool isByRef() const;
+    // Kind number with the by-reference flag, as the platform's vt field.
+    std::uint16_t vt() const;
+    bool isEmpty() const { return std::holds_alternative<std::monostate>(value_); }
+
+    const Storage& storage() const { return value_; }
+    Storage& storage() { return value_; }
+
+    bool operator==(const Variant&) const = default;
+
+private:
+    Storage value_;
+};
+
+// Conversions with the platform's coercion rules. A by-reference value
+// converts as the value it points at. Each throws automation::Error with
+// status::typeMismatch or status::overflow when the value does not convert.
+//  - numeric text converts ("42" is 42, " 42 " too; "4.5" rounds half to even);
+//    other text is a type mismatch;
+//  - booleans are 0 and -1; doubles round half to even;
+//  - a value outside the target range is an overflow;
+//  - empty is 0 or the empty text; an error code does not convert.
+std::int32_t toInt32(const Variant& v);
+std::int64_t toInt64(const Variant& v);
+std::u16string toText(const Variant& v);
+
+// Readable form for messages and traces, e.g. "VT_I4 1000" or "VT_BSTR|VT_BYREF \"x\"".
+std::string kindName(std::uint16_t vt);
+std::string describe(const Variant& v);
+
+// UTF-8 <-> UTF-16 helpers used at the edges of the layer.
+std::u16string fromUtf8(std::string_view text);
+std::string toUtf8(std::u16string_view text);
+
+} // namespace automation
