@@ -146,9 +146,8 @@ void TDrvFrame::ArrangeButtons() {
     const auto extra = [&](int number, int top, const char* caption) {
         place(button(number), top);
         button(number)->setText(QString::fromUtf8(caption));
-        connect(
-            button(number), &QPushButton::clicked, this, [this, number] { OnExtButtonClick(button(number)); },
-            Qt::UniqueConnection);
+        connect(button(number), &QPushButton::clicked, this,
+                [this, number] { OnExtButtonClick(button(number)); });
     };
     extra(12, button(2)->y(), "Возврат");
     extra(10, button(3)->y(), "Внесение");

@@ -1,5 +1,6 @@
 #include "widget_support.h"
 
+#include "frames/command_frame.h"
 #include "shell/drv_frame.h"
 #include "shell/fonts.h"
 

@@ -1,6 +1,7 @@
 #include "widget_support.h"
 
 #include "automation/error.h"
+#include "frames/open_check.h"
 #include "shell/drv_frame.h"
 
 #include <QAction>
@@ -104,7 +105,7 @@ private slots:
         QCOMPARE(bench.form().COM.NamePort, std::u16string(u"COM7"));
         QVERIFY(!bench.form().N2->isEnabled());
         QVERIFY(!bench.panel().isVisible());
-        QCOMPARE(memberSequence(), QStringList{QStringLiteral("ShowPropPage")});
+        QCOMPARE(memberSequence(QStringLiteral("ShowPropPage")), QStringList{QStringLiteral("ShowPropPage")});
     }
 
     void acceptedSettingsUnlockAndArrangeThePanel() {
@@ -194,7 +195,7 @@ private slots:
         QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Plain);
         QCOMPARE(bench.boxes().texts()[0], QStringLiteral("Путь к файлу драйвера: /opt/драйвер/driver.so\r\n"
                                                           "Текущая версия драйвера: 2.0.19"));
-        QCOMPARE(memberSequence(),
+        QCOMPARE(memberSequence(QStringLiteral("NameFileServer")),
                  (QStringList{QStringLiteral("NameFileServer"), QStringLiteral("VersionFileServer")}));
     }
 

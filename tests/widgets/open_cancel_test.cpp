@@ -22,11 +22,6 @@ void addFrameColumns() {
     QTest::addColumn<QString>("method");
 }
 
-void addFrameRows() {
-    QTest::newRow("open") << 16 << QStringLiteral("OpenCheck");
-    QTest::newRow("cancel") << 4 << QStringLiteral("CancelCheck");
-}
-
 } // namespace
 
 class OpenCancelTest : public QObject {
