@@ -272,8 +272,12 @@ std::string serializeState(const DeviceState& state) {
     if (state.receipt) {
         writeReceipt(out, *state.receipt);
     }
-    std::string body = out.str();
-    return body + std::string(checksumKey) + hex(fnv1a(body)) + '\n';
+    return sealStateText(out.str());
+}
+
+std::string sealStateText(std::string body) {
+    const std::string checksum = hex(fnv1a(body));
+    return body + std::string(checksumKey) + checksum + '\n';
 }
 
 ParsedState parseState(std::string_view text) {

@@ -12,6 +12,8 @@ namespace emulator {
 // field, and a final checksum line over everything before it, so that a torn
 // or edited file is recognised instead of being read as a different state.
 std::string serializeState(const DeviceState& state);
+// Appends the checksum line to a state text body.
+std::string sealStateText(std::string body);
 
 struct ParsedState {
     bool ok = false;
