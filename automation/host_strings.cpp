@@ -1,0 +1,67 @@
+#include "host_strings.h"
+
+#include "automation/error.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace automation {
+
+namespace {
+
+// A dt_str is preceded by its 32-bit length; the block is allocated as one
+// piece so that free_str can find its start again.
+constexpr std::size_t headerSize = sizeof(std::uint32_t);
+
+dt_str allocStr(const dt_char* text, std::uint32_t length) {
+    if (text == nullptr && length != 0) {
+        return nullptr;
+    }
+    const std::size_t bytes = headerSize + (static_cast<std::size_t>(length) + 1) * sizeof(dt_char);
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes));
+    if (block == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(block, &length, headerSize);
+    auto* chars = reinterpret_cast<dt_char*>(block + headerSize);
+    if (length != 0) {
+        std::memcpy(chars, text, length * sizeof(dt_char));
+    }
+    chars[length] = 0;
+    return chars;
+}
+
+void freeStr(dt_str text) {
+    if (text != nullptr) {
+        std::free(reinterpret_cast<unsigned char*>(text) - headerSize);
+    }
+}
+
+const dt_host hostTable{DT_ABI_VERSION, &allocStr, &freeStr};
+
+} // namespace
+
+const dt_host& moduleHostTable() {
+    return hostTable;
+}
+
+dt_str makeHostStr(std::u16string_view text) {
+    dt_str made =
+        allocStr(reinterpret_cast<const dt_char*>(text.data()), static_cast<std::uint32_t>(text.size()));
+    if (made == nullptr) {
+        throw Error(status::outOfMemory,
+                    "out of memory for a text of " + std::to_string(text.size()) + " characters");
+    }
+    return made;
+}
+
+void freeHostStr(dt_str text) {
+    freeStr(text);
+}
+
+std::u16string hostStrText(const dt_str text) {
+    return text ? std::u16string(reinterpret_cast<const char16_t*>(text), dt_str_length(text))
+                : std::u16string();
+}
+
+} // namespace automation

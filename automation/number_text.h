@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace automation::detail {
+
+// A number read from text and rounded to a whole number, as a sign and a
+// magnitude; tooLarge when the magnitude does not fit 64 bits unsigned.
+struct WholeNumber {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    bool tooLarge = false;
+};
+
+// Reads numeric text the way the platform's text-to-number coercion does:
+// blanks around it, an optional sign, decimal digits with an optional '.'
+// fraction and an optional exponent ("1e3", "2.5E-1"). The value is rounded
+// half to even. Returns nothing when the text is not a number.
+std::optional<WholeNumber> parseWholeNumber(std::u16string_view text);
+
+// Rounds half to even, the platform's rule for every float-to-integer coercion.
+double roundHalfEven(double value);
+
+// Decimal text of a double with up to 15 significant digits ("4.5", "1E+20").
+std::u16string formatDouble(double value);
+
+} // namespace automation::detail

@@ -1,0 +1,51 @@
+#pragma once
+// The control surface of the scripted component: tests set its answers and
+// failures and read back every call it received. The module exports it as
+// `extern "C" scripted::Control* drvtest_scripted_control()`; all objects of
+// the module share this one state.
+
+#include "automation/status.h"
+#include "automation/variant.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scripted {
+
+struct Arg {
+    std::uint16_t vt;          // incl. 0x4000 when by reference
+    automation::Variant value; // the plain value seen on entry
+};
+
+struct Call {
+    std::string member; // as looked up
+    std::uint32_t flags;
+    std::vector<Arg> args;
+    bool isPut;
+};
+
+class Control {
+public:
+    virtual ~Control() = default;
+    virtual void reset() = 0; // forget answers, failures, calls, property values
+    // Value answered by a read or a method call of the member (by name, case-insensitive).
+    virtual void setResult(const std::string& member, automation::Variant value) = 0;
+    // Name lookup of the member fails with DISP_E_UNKNOWNNAME.
+    virtual void failLookup(const std::string& member) = 0;
+    // The occurrence-th (1-based; 0 = every) invoke of the member fails with `status`; with
+    // DISP_E_EXCEPTION it carries `description`.
+    virtual void failInvoke(const std::string& member, automation::Status status,
+                            std::u16string description = {}, int occurrence = 0) = 0;
+    // A put by reference of this member writes `value` back into the caller's variable.
+    virtual void setWriteBack(const std::string& member, automation::Variant value) = 0;
+    virtual std::vector<Call> calls() const = 0;          // in order, lookups excluded
+    virtual std::vector<std::string> lookups() const = 0; // every looked-up name, in order
+    // Objects created and not yet released, so tests can see that the host lets go.
+    virtual int liveObjects() const = 0;
+};
+
+} // namespace scripted
+
+// The name under which the module exports its control function.
+#define DRVTEST_SCRIPTED_CONTROL_NAME "drvtest_scripted_control"
