@@ -57,6 +57,14 @@ bool Device::discardDamagedState() {
     return true;
 }
 
+std::string Device::lastErrorDescription() const {
+    std::string text(description(lastError_));
+    if (lastError_ == Error::StateDamaged && !damageProblem_.empty()) {
+        text += " (" + damageProblem_ + ")";
+    }
+    return text;
+}
+
 Mode Device::mode() const {
     if (settings_.fault == Fault::FiscalStorage || damaged_) {
         return Mode::Blocked;

@@ -105,6 +105,9 @@ public:
     Error queryState();
 
     Error lastError() const { return lastError_; }
+    // The Russian description of the last error, with the cause for a
+    // damaged state file.
+    std::string lastErrorDescription() const;
     int operatorNumber() const { return operatorNumber_; }
     const StateSnapshot& snapshot() const { return snapshot_; }
     std::size_t linesPrintedByLastCommand() const { return linesPrinted_; }

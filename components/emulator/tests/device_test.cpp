@@ -646,7 +646,7 @@ TEST_F(DeviceTest, StateQueryReflectsTheDevice) {
 TEST_F(DeviceTest, EveryRefusalBecomesTheLastErrorAndSuccessClearsIt) {
     EXPECT_EQ(d().openReceipt(), Error::ShiftClosed);
     EXPECT_EQ(d().lastError(), Error::ShiftClosed);
-    EXPECT_EQ(description(d().lastError()), "Смена не открыта");
+    EXPECT_EQ(d().lastErrorDescription(), "Смена не открыта");
     openShift();
     EXPECT_EQ(d().lastError(), Error::None);
 }
@@ -746,6 +746,8 @@ TEST_F(DeviceTest, ADamagedStateFileIsReportedNeverReset) {
     EXPECT_EQ(d().openShift(), Error::StateDamaged);
     EXPECT_EQ(d().queryState(), Error::StateDamaged);
     EXPECT_EQ(d().lastError(), Error::StateDamaged);
+    EXPECT_EQ(d().lastErrorDescription(),
+              std::string(description(Error::StateDamaged)) + " (" + d().damageProblem() + ")");
     EXPECT_EQ(d().mode(), Mode::Blocked);
     EXPECT_TRUE(std::filesystem::exists(store.path())) << "the damaged file stays for inspection";
 
