@@ -1,1 +1,103 @@
-// placeholder
+#include "command_run.h"
+
+#include "messages.h"
+
+#include <exception>
+
+namespace driver {
+
+namespace {
+
+std::u16string decimal(std::int64_t value) {
+    const auto text = std::to_string(value);
+    return {text.begin(), text.end()};
+}
+
+// Reports a failed check the way the check asks for.
+void reject(CommandHost& host, const InputCheck& check) {
+    if (check.logLine)
+        host.log().append(check.message);
+    host.showMessage(check.box, check.message);
+    if (check.focus)
+        check.focus();
+}
+
+const InputCheck* firstFailing(const std::vector<InputCheck>& checks) {
+    for (const auto& check : checks) {
+        if (!check.passes())
+            return &check;
+    }
+    return nullptr;
+}
+
+bool succeeded(const Command& command, std::int32_t value) {
+    return command.resultTest == ResultTest::WholeValue ? value == 0 : resultCode(value) == 0;
+}
+
+} // namespace
+
+std::uint8_t resultCode(std::int32_t value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
+
+std::u16string shortErrorReport(std::int32_t code) {
+    return std::u16string(messages::errorPrefix) + decimal(code) + std::u16string(messages::errorSuffix);
+}
+
+std::u16string fullErrorReport(DriverObject& driver) {
+    (void)driver.callInt32("GetDescriptionError");
+    const auto description = driver.readText("DescriptionError");
+    const auto lastError = driver.callInt32("GetLastErr");
+    return shortErrorReport(lastError) + description;
+}
+
+void reportAutomationFailure(CommandHost& host, std::u16string_view boxText) {
+    host.log().append(messages::internalError);
+    host.showMessage(BoxKind::Error, boxText);
+    host.closeMainWindow();
+}
+
+Outcome runCommand(CommandHost& host, const Command& command) {
+    if (const auto* failing = firstFailing(command.checksBeforeLock)) {
+        InputCheck boxOnly = *failing;
+        boxOnly.logLine = false;
+        reject(host, boxOnly);
+        return Outcome::Rejected;
+    }
+
+    host.SetCommandsEnabled(false);
+    host.log().clear();
+    if (const auto* failing = firstFailing(command.checks)) {
+        reject(host, *failing);
+        host.SetCommandsEnabled(true);
+        return Outcome::Rejected;
+    }
+
+    try {
+        auto& driver = host.driver();
+        pushConnection(driver, host.connection());
+        if (command.putParameters)
+            command.putParameters(driver);
+        host.log().append(messages::working);
+        const auto value = driver.callInt32(command.method);
+        Outcome outcome = Outcome::Succeeded;
+        if (succeeded(command, value)) {
+            host.log().append(messages::ok);
+        } else {
+            outcome = Outcome::Failed;
+            host.log().append(command.report == ErrorReport::Full ? fullErrorReport(driver)
+                                                                  : shortErrorReport(resultCode(value)));
+            if (command.afterFailure)
+                command.afterFailure(driver, host.log());
+        }
+        host.SetCommandsEnabled(true);
+        return outcome;
+    } catch (const std::exception&) {
+        reportAutomationFailure(host, messages::internalError);
+        if (command.unlockAfterException)
+            host.SetCommandsEnabled(true);
+        return Outcome::Aborted;
+    }
+}
+
+} // namespace driver

@@ -1,1 +1,48 @@
-// placeholder
+#include "driver_object.h"
+
+#include <array>
+
+namespace driver {
+
+using automation::Variant;
+
+DriverObject::DriverObject(std::unique_ptr<automation::Dispatch> object) : object_(std::move(object)) {}
+
+void DriverObject::put(std::string_view member, Variant value) {
+    std::array<Variant, 1> args{std::move(value)};
+    invoke(member, automation::invokePropertyPut, args, false);
+}
+
+Variant DriverObject::read(std::string_view member) {
+    return invoke(member, automation::invokeMethod | automation::invokePropertyGet, {}, true);
+}
+
+Variant DriverObject::call(std::string_view member) {
+    std::array<Variant, 1> args{Variant::omitted()};
+    return invoke(member, automation::invokeMethod, args, true);
+}
+
+Variant DriverObject::invoke(std::string_view member, std::uint32_t flags, std::span<Variant> args,
+                             bool wantResult) {
+    const std::u16string name(member.begin(), member.end());
+    automation::DispId id = 0;
+    if (const auto status = object_->lookup(name, id); automation::failed(status)) {
+        throw automation::Error(status, "the driver has no member \"" + std::string(member) + "\" (" +
+                                            automation::statusHex(status) + ")");
+    }
+    Variant result;
+    automation::ExceptionInfo exception;
+    const auto status = object_->invoke(id, flags, args, wantResult ? &result : nullptr, exception);
+    if (automation::failed(status)) {
+        std::string message =
+            "call of \"" + std::string(member) + "\" failed: " + automation::statusHex(status);
+        if (const auto name = automation::statusName(status); !name.empty())
+            message += " " + name;
+        if (!exception.description.empty())
+            message += ": " + automation::toUtf8(exception.description);
+        throw automation::Error(status, message);
+    }
+    return result;
+}
+
+} // namespace driver

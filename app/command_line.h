@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// What the bench was asked to do on its command line.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Register, Unregister, Invalid };
+    Action action = Action::Run;
+    std::string module;    // for Register / Unregister
+    std::string traceFile; // --trace FILE, empty when not tracing
+    std::string error;     // for Invalid
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+std::string usageText();
+
+} // namespace app

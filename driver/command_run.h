@@ -1,0 +1,94 @@
+#pragma once
+
+#include "connection.h"
+#include "driver_object.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace driver {
+
+// The operation log under the frame host: commands clear it and append lines.
+class OperationLog {
+public:
+    virtual ~OperationLog() = default;
+    virtual void clear() = 0;
+    virtual void append(std::u16string_view line) = 0;
+};
+
+enum class BoxKind { Error, Information, Plain };
+
+// What a command needs from the window around it. The main window provides it.
+class CommandHost {
+public:
+    virtual ~CommandHost() = default;
+    virtual DriverObject& driver() = 0;
+    virtual TCOM& connection() = 0;
+    virtual OperationLog& log() = 0;
+    // The busy lock: disables (or enables again) the command buttons and lets
+    // the window repaint before a blocking driver call.
+    virtual void SetCommandsEnabled(bool enabled) = 0;
+    // A modal message box; returns when the operator has answered it.
+    virtual void showMessage(BoxKind kind, std::u16string_view text) = 0;
+    // Ends the program after an automation failure.
+    virtual void closeMainWindow() = 0;
+};
+
+// The low byte of a command method's value: 0 is success.
+std::uint8_t resultCode(std::int32_t value);
+
+// "Ошибка: (<code>) "
+std::u16string shortErrorReport(std::int32_t code);
+
+// Asks the driver for its last error (GetDescriptionError, DescriptionError,
+// GetLastErr) and returns "Ошибка: (<GetLastErr>) <DescriptionError>".
+std::u16string fullErrorReport(DriverObject& driver);
+
+enum class ErrorReport { Short, Full };
+enum class ResultTest { LowByte, WholeValue };
+
+// One check of an input field, made before anything is sent to the driver.
+struct InputCheck {
+    std::function<bool()> passes;
+    std::u16string message;
+    BoxKind box = BoxKind::Error;
+    bool logLine = true;         // the message also goes into the operation log
+    std::function<void()> focus; // puts the focus back on the field; may be empty
+};
+
+// A driver command, described as data. The parameters are put after the
+// connection settings, in the order putParameters puts them.
+struct Command {
+    Command(std::string method, ErrorReport report) : method(std::move(method)), report(report) {}
+
+    std::string method;
+    ErrorReport report;
+    ResultTest resultTest = ResultTest::LowByte;
+    // Checked before the busy lock: a failure shows only its box and leaves
+    // the lock and the log alone.
+    std::vector<InputCheck> checksBeforeLock;
+    // Checked after the lock is on and the log is cleared.
+    std::vector<InputCheck> checks;
+    std::function<void(DriverObject&)> putParameters;
+    // Runs after the error report of a failed command (inside the guard).
+    std::function<void(DriverObject&, OperationLog&)> afterFailure;
+    // The busy lock is released also after an automation failure.
+    bool unlockAfterException = false;
+};
+
+enum class Outcome { Rejected, Succeeded, Failed, Aborted };
+
+// Runs one command: busy lock, log cleared, input checks, connection push,
+// parameters, "Выполняем... Ждите...", the method, "Ок..." or the error
+// report, lock released. An automation failure anywhere after the checks logs
+// "Внутрення ошибка драйвера!", shows it in an error box and closes the main
+// window.
+Outcome runCommand(CommandHost& host, const Command& command);
+
+// The exception path on its own, for commands that run their own sequence.
+void reportAutomationFailure(CommandHost& host, std::u16string_view boxText);
+
+} // namespace driver

@@ -1,0 +1,33 @@
+#include "connection.h"
+
+#include "driver_object.h"
+
+namespace driver {
+
+namespace {
+std::uint32_t low32(std::int64_t value) {
+    return static_cast<std::uint32_t>(value);
+}
+
+// The component takes the unsigned fields as 32-bit signed variables; the
+// bit pattern is the same.
+std::int32_t* asSigned(std::uint32_t& field) {
+    return reinterpret_cast<std::int32_t*>(&field);
+}
+} // namespace
+
+void readConnection(DriverObject& driver, TCOM& settings) {
+    settings.NamePort = driver.readText("NamePort");
+    settings.SpeedPort = low32(driver.readInt64("SpeedPort"));
+    settings.TimeOut = low32(driver.readInt64("TimeOut"));
+    settings.NumKKM = low32(driver.readInt64("NumKKM"));
+}
+
+void pushConnection(DriverObject& driver, TCOM& settings) {
+    driver.put("NamePort", &settings.NamePort);
+    driver.put("SpeedPort", asSigned(settings.SpeedPort));
+    driver.put("TimeOut", asSigned(settings.TimeOut));
+    driver.put("NumKKM", asSigned(settings.NumKKM));
+}
+
+} // namespace driver

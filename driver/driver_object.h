@@ -1,0 +1,46 @@
+#pragma once
+
+#include "automation/dispatch.h"
+#include "automation/error.h"
+#include "automation/variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace driver {
+
+// The driver component's object, reached only by late binding: every access
+// looks the member name up again, then invokes it. Every failure (unknown
+// name, failed invoke, a result that does not convert) throws
+// automation::Error whose message names the member and carries the
+// component's description.
+class DriverObject {
+public:
+    explicit DriverObject(std::unique_ptr<automation::Dispatch> object);
+
+    // Property put. A pointer-carrying Variant (Ref<T>) is put by reference:
+    // the component may change the caller's variable.
+    void put(std::string_view member, automation::Variant value);
+    // Property read (method or property get, no arguments).
+    automation::Variant read(std::string_view member);
+    // Method call with the one omitted argument.
+    automation::Variant call(std::string_view member);
+
+    std::int32_t callInt32(std::string_view member) { return automation::toInt32(call(member)); }
+    std::int32_t readInt32(std::string_view member) { return automation::toInt32(read(member)); }
+    std::int64_t readInt64(std::string_view member) { return automation::toInt64(read(member)); }
+    std::u16string readText(std::string_view member) { return automation::toText(read(member)); }
+
+    automation::Dispatch& dispatch() { return *object_; }
+
+private:
+    automation::Variant invoke(std::string_view member, std::uint32_t flags,
+                               std::span<automation::Variant> args, bool wantResult);
+
+    std::unique_ptr<automation::Dispatch> object_;
+};
+
+} // namespace driver

@@ -1,0 +1,107 @@
+#include "controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QValidator>
+
+namespace frames {
+
+namespace {
+
+// Turns letters to upper case as they are typed.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setFont(formFont());
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+} // namespace
+
+QFont fontOf(const char* family, int pixelSize, bool bold) {
+    QFont font(QString::fromLatin1(family));
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont formFont() {
+    return fontOf("MS Sans Serif", 11);
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+QLabel* addLabel(QWidget* parent, const char* name, int x, int y, const QString& text, LabelStyle style) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(style.family ? fontOf(style.family, 11, style.bold)
+                                : fontOf("MS Sans Serif", 11, style.bold));
+    if (style.maroon)
+        setTextColor(label, maroon);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, const QString& text,
+                   int maxLength, bool upperCase) {
+    auto* edit = place(new QLineEdit(parent), name, geometry);
+    edit->setMaxLength(maxLength);
+    if (upperCase)
+        edit->setValidator(new UpperCaseValidator(edit));
+    edit->setText(text);
+    return edit;
+}
+
+QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry, const QStringList& items,
+                       int selected) {
+    auto* list = place(new QComboBox(parent), name, geometry);
+    list->setEditable(false);
+    refill(list, items, selected);
+    return list;
+}
+
+QCheckBox* addCheckBox(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {
+    return place(new QCheckBox(text, parent), name, geometry);
+}
+
+QPushButton* addButton(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {
+    auto* button = place(new QPushButton(text, parent), name, geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+void setTabOrder(std::initializer_list<QWidget*> order) {
+    const QWidget* previous = nullptr;
+    for (QWidget* widget : order) {
+        if (previous)
+            QWidget::setTabOrder(const_cast<QWidget*>(previous), widget);
+        previous = widget;
+    }
+}
+
+void refill(QComboBox* list, const QStringList& items, int selected) {
+    list->clear();
+    list->addItems(items);
+    list->setCurrentIndex(items.isEmpty() ? -1 : selected);
+}
+
+} // namespace frames

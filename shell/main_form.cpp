@@ -1,0 +1,267 @@
+#include "main_form.h"
+
+#include "drv_frame.h"
+#include "memo_log.h"
+#include "message_boxes.h"
+
+#include "automation/error.h"
+#include "automation/object_factory.h"
+
+#include "frames/cancel.h"
+#include "frames/close.h"
+#include "frames/controls.h"
+#include "frames/discont.h"
+#include "frames/ean.h"
+#include "frames/inn.h"
+#include "frames/open_check.h"
+#include "frames/open_smen.h"
+#include "frames/sale.h"
+#include "frames/smen_report.h"
+#include "frames/state.h"
+#include "frames/tel_email.h"
+#include "frames/text.h"
+#include "frames/wnesenie.h"
+#include "frames/wozwrat.h"
+#include "frames/wyplata.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+
+#include <iostream>
+
+namespace {
+
+constexpr int clientWidth = 525;
+// Tall enough for the fifteen-button column of the command panel.
+constexpr int panelHeight = 500;
+constexpr int statusBarHeight = 19;
+constexpr int blinkMilliseconds = 150;
+
+const QString creationFailedText =
+    QStringLiteral("         Не удалось создать объект внешней компоненты!\r\n"
+                   "Убедитесь, что компонента tarvik_v2019y.dll зарегистрированна в системе!\r\n"
+                   "     За более детальной информацией обратитесь к описанию!\r\n"
+                   "                       Приложение будет закрыто!");
+
+QString unsignedText(std::uint32_t value) {
+    return QString::number(value);
+}
+
+QString toQString(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindow(parent), factory_(factory) {
+    setObjectName(QStringLiteral("Form1"));
+    setFont(frames::formFont());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    N1 = menuBar()->addAction(QStringLiteral("Настройки подключения"));
+    N2 = menuBar()->addAction(QStringLiteral("Компонента"));
+    N3 = menuBar()->addAction(QStringLiteral("Версия"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N3->setObjectName(QStringLiteral("N3"));
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    N2->setEnabled(false);
+    connect(N1, &QAction::triggered, this, [this] { guarded([this] { N1Click(); }); });
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(N3, &QAction::triggered, this, [this] { guarded([this] { N3Click(); }); });
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setFixedSize(clientWidth, panelHeight);
+    setCentralWidget(Panel1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setFixedHeight(statusBarHeight);
+    const std::array<std::pair<int, const char*>, 4> panels{
+        {{105, "СОМ порт:"}, {115, "Скорость:"}, {125, "Тайм-аут:"}, {50, "Зав.№:"}}};
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        auto* panel = new QLabel(QString::fromUtf8(panels[i].second), StatusBar1);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setMinimumWidth(panels[i].first);
+        if (i + 1 < panels.size())
+            panel->setFixedWidth(panels[i].first);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StatusBar1->addWidget(panel, i + 1 == panels.size() ? 1 : 0);
+        statusPanels_[i] = panel;
+    }
+    setStatusBar(StatusBar1);
+    // Single fixed border: the window keeps the size its contents need.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+    PanelArranged = false;
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+bool TForm1::createDriver() {
+    try {
+        Driver = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
+        return true;
+    } catch (const std::exception& error) {
+        // The box does not tell the cause; whoever started the bench sees it here.
+        std::cerr << "drvtest: cannot create \"" << driverProgId << "\": " << error.what() << '\n';
+        return false;
+    }
+}
+
+template <typename Frame> Frame* TForm1::createFrame() {
+    auto* frame = new Frame(*this, DrvFrame->Panel2);
+    frame->move(2, 2);
+    frame->hide();
+    return frame;
+}
+
+void TForm1::FormShow() {
+    setWindowTitle(QStringLiteral("Тест драйвера tarvik_v2019y.dll"));
+    if (!createDriver()) {
+        shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Information, creationFailedText);
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    CurrentPanel = nullptr;
+    CurrentFrame = nullptr;
+
+    DrvFrame = new TDrvFrame(*this, Panel1);
+    DrvFrame->setGeometry(1, 1, clientWidth - 1, panelHeight - 2);
+    DrvFrame->hide();
+    log_ = std::make_unique<shell::MemoLog>(DrvFrame->Memo1);
+
+    SaleFrame = createFrame<TSaleFrame>();
+    WozwratFrame = createFrame<TWozwratFrame>();
+    WnesenieFrame = createFrame<TWnesenieFrame>();
+    WyplataFrame = createFrame<TWyplataFrame>();
+    TextFrame = createFrame<TTextFrame>();
+    DiscontFrame = createFrame<TDiscontFrame>();
+    CloseFrame = createFrame<TCloseFrame>();
+    CancelFrame = createFrame<TCancelFrame>();
+    StateFrame = createFrame<TStateFrame>();
+
+    try {
+        driver::readConnection(*Driver, COM);
+    } catch (const std::exception&) {
+        COM = driver::TCOM{};
+    }
+    ShowConnectionSettings(COM);
+    DrvFrame->button(5)->setText(QStringLiteral("Закрыть чек"));
+
+    TelEmailFrame = createFrame<TTelEmailFrame>();
+    InnFrame = createFrame<TInnFrame>();
+    EanFrame = createFrame<TEanFrame>();
+    OpenSmenFrame = createFrame<TOpenSmenFrame>();
+    SmenReportFrame = createFrame<TSmenReportFrame>();
+    OpenCheckFrame = createFrame<TOpenCheckFrame>();
+
+    DrvFrame->button(3)->setText(QStringLiteral("Скидка/Надбавка"));
+    DrvFrame->button(9)->hide();
+}
+
+void TForm1::ShowConnectionSettings(const QString& port, const QString& speed, const QString& timeOut,
+                                    const QString& serialNumber) {
+    statusPanels_[0]->setText(QStringLiteral("СОМ порт: ") + port);
+    statusPanels_[1]->setText(QStringLiteral("Скорость: ") + speed);
+    statusPanels_[2]->setText(QStringLiteral("Тайм-аут: ") + timeOut);
+    statusPanels_[3]->setText(QStringLiteral("Зав.№: ") + serialNumber);
+}
+
+void TForm1::ShowConnectionSettings(const driver::TCOM& settings) {
+    ShowConnectionSettings(toQString(settings.NamePort), unsignedText(settings.SpeedPort),
+                           unsignedText(settings.TimeOut), unsignedText(settings.NumKKM));
+}
+
+QString TForm1::statusPanelText(int panel) const {
+    return statusPanels_.at(static_cast<std::size_t>(panel))->text();
+}
+
+template <typename Handler> void TForm1::guarded(Handler handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Error, QString::fromUtf8(error.what()));
+    }
+}
+
+void TForm1::N1Click() {
+    if (Driver->callInt32("ShowPropPage") != 0)
+        return;
+    driver::readConnection(*Driver, COM);
+    ShowConnectionSettings(COM);
+    N2->setEnabled(true);
+    N2Click();
+}
+
+void TForm1::N2Click() {
+    QWidget* blinking[] = {DrvFrame->Panel1, DrvFrame->Panel2, DrvFrame->Panel4};
+    for (auto* panel : blinking)
+        panel->hide();
+    QCoreApplication::processEvents();
+    QThread::msleep(blinkMilliseconds);
+    for (auto* panel : blinking)
+        panel->show();
+    QCoreApplication::processEvents();
+
+    if (PanelArranged)
+        return;
+    if (CurrentPanel)
+        CurrentPanel->hide();
+    DrvFrame->ArrangeButtons();
+    CurrentPanel = DrvFrame;
+    DrvFrame->show();
+    PanelArranged = true;
+}
+
+void TForm1::N3Click() {
+    const auto path = Driver->readText("NameFileServer");
+    const auto version = Driver->readText("VersionFileServer");
+    shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Plain,
+                              QStringLiteral("Путь к файлу драйвера: ") + toQString(path) +
+                                  QStringLiteral("\r\n") + QStringLiteral("Текущая версия драйвера: ") +
+                                  toQString(version));
+}
+
+void TForm1::SetCommandsEnabled(bool enabled) {
+    for (int number = 1; number <= 16; ++number) {
+        if (number != 9)
+            DrvFrame->button(number)->setEnabled(enabled);
+    }
+    const frames::CommandFrame* locked[] = {SaleFrame,  TextFrame,   DiscontFrame,
+                                            CloseFrame, CancelFrame, StateFrame};
+    for (const auto* frame : locked)
+        frame->Button1->setEnabled(enabled);
+    QCoreApplication::processEvents();
+}
+
+void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
+    shell::MessageBoxes::show(this, kind, toQString(text));
+}
+
+void TForm1::closeMainWindow() {
+    close();
+}

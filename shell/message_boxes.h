@@ -1,0 +1,25 @@
+#pragma once
+
+#include "driver/command_run.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Every message box of the bench goes through here, so tests can answer
+// them ahead of time instead of facing a modal box.
+namespace shell::MessageBoxes {
+
+using Kind = driver::BoxKind;
+
+// Shows a modal box with one OK button and the icon of its kind; returns
+// when the operator has confirmed it.
+void show(QWidget* parent, Kind kind, const QString& text);
+
+// While set, boxes are handed to `answer` instead of being shown.
+using Answer = std::function<void(Kind kind, const QString& text)>;
+void setAnswer(Answer answer);
+
+} // namespace shell::MessageBoxes

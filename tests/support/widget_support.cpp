@@ -1,0 +1,88 @@
+#include "widget_support.h"
+
+#include "frames/command_frame.h"
+#include "shell/drv_frame.h"
+#include "shell/fonts.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace testing_support {
+
+BoxRecorder::BoxRecorder() {
+    shell::MessageBoxes::setAnswer([this](shell::MessageBoxes::Kind kind, const QString& text) {
+        boxes_.push_back({kind, text});
+    });
+}
+
+BoxRecorder::~BoxRecorder() {
+    shell::MessageBoxes::setAnswer({});
+}
+
+QStringList BoxRecorder::texts() const {
+    QStringList result;
+    for (const auto& box : boxes_)
+        result << box.text;
+    return result;
+}
+
+void typeText(QWidget* widget, const QString& text) {
+    for (const QChar character : text) {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(character.toUpper().unicode()), QString(character),
+                            Qt::NoModifier);
+    }
+}
+
+void click(QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+Bench::Bench(Start start, std::function<void(scripted::Control&)> script) {
+    shell::installFontSubstitutions();
+    scripted::control().reset();
+    if (script)
+        script(scripted::control());
+    factory_ = automation::makeDefaultObjectFactory();
+    form_ = std::make_unique<TForm1>(*factory_);
+    form_->show();
+    if (start == Start::Unlocked) {
+        scripted::control().setResult("ShowPropPage", automation::Variant(std::int32_t{0}));
+        form_->N1->trigger();
+        scripted::control().reset();
+    }
+}
+
+Bench::~Bench() = default;
+
+TDrvFrame& Bench::panel() {
+    return *form_->DrvFrame;
+}
+
+QPlainTextEdit* Bench::logMemo() const {
+    return form_->DrvFrame->Memo1;
+}
+
+QStringList Bench::log() const {
+    const QString text = logMemo()->toPlainText();
+    return text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
+}
+
+QWidget* Bench::showCommand(int buttonNumber) {
+    click(form_->DrvFrame->button(buttonNumber));
+    return form_->CurrentFrame;
+}
+
+QStringList memberSequence(const QString& from) {
+    QStringList members;
+    for (const auto& call : scripted::control().calls())
+        members << QString::fromStdString(call.member);
+    if (!from.isEmpty()) {
+        const auto start = members.indexOf(from);
+        return start < 0 ? QStringList{} : members.mid(start);
+    }
+    return members;
+}
+
+} // namespace testing_support

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "scripted_client.h"
+
+#include "shell/main_form.h"
+#include "shell/message_boxes.h"
+
+#include "automation/object_factory.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPlainTextEdit;
+
+namespace testing_support {
+
+// A message box the bench asked for, answered without showing it.
+struct Box {
+    shell::MessageBoxes::Kind kind;
+    QString text;
+};
+
+// Answers every message box while it lives and remembers them. An optional
+// action runs inside the box, where the operator would be looking at it.
+class BoxRecorder {
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+    const std::vector<Box>& boxes() const { return boxes_; }
+    QStringList texts() const;
+
+private:
+    std::vector<Box> boxes_;
+};
+
+// Finds a child by object name; fails the test (returns null) when missing.
+template <typename T = QWidget> T* child(const QObject* root, const char* name) {
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+// Types text key by key into the focused widget (Cyrillic too).
+void typeText(QWidget* widget, const QString& text);
+
+// Clicks a widget's button with the mouse.
+void click(QWidget* button);
+
+// The bench's main window against the scripted component, started and, by
+// default, unlocked through an accepted settings dialog.
+class Bench {
+public:
+    enum class Start { Unlocked, SettingsOnly };
+    // `script` sets the component's answers before the window starts.
+    explicit Bench(Start start = Start::Unlocked, std::function<void(scripted::Control&)> script = {});
+    ~Bench();
+
+    TForm1& form() { return *form_; }
+    TDrvFrame& panel();
+    scripted::Control& component() { return scripted::control(); }
+
+    // The operation log, a line each.
+    QStringList log() const;
+    QPlainTextEdit* logMemo() const;
+
+    // Presses a command button of the panel by designer number and returns
+    // the frame shown.
+    QWidget* showCommand(int buttonNumber);
+
+    BoxRecorder& boxes() { return boxes_; }
+
+private:
+    BoxRecorder boxes_;
+    std::unique_ptr<automation::ObjectFactory> factory_;
+    std::unique_ptr<TForm1> form_;
+};
+
+// The members of the recorded calls, in order, starting at the first call of
+// `from` (or all when empty).
+QStringList memberSequence(const QString& from = {});
+
+} // namespace testing_support

@@ -1,0 +1,135 @@
+#include "widget_support.h"
+
+#include "frames/command_frame.h"
+#include "shell/drv_frame.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using automation::Variant;
+using namespace testing_support;
+
+namespace {
+
+QList<frames::CommandFrame*> visibleFrames(TForm1& form) {
+    QList<frames::CommandFrame*> result;
+    for (auto* frame :
+         form.DrvFrame->Panel2->findChildren<frames::CommandFrame*>(Qt::FindDirectChildrenOnly)) {
+        if (frame->isVisible())
+            result << frame;
+    }
+    return result;
+}
+
+} // namespace
+
+class CommandPanelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyFrameIsCreatedHiddenInTheHost() {
+        Bench bench;
+        const auto frames =
+            bench.panel().Panel2->findChildren<frames::CommandFrame*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(frames.size(), 15);
+        for (auto* frame : frames) {
+            QVERIFY(!frame->isVisible());
+            QCOMPARE(frame->geometry(), QRect(2, 2, 361, 161));
+            QCOMPARE(frame->Button1->text(), QStringLiteral("Выполнить"));
+        }
+    }
+
+    void aCommandButtonShowsItsFrame_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("frame");
+        const struct {
+            int button;
+            const char* caption;
+            const char* frame;
+        } rows[] = {
+            {8, "ЗАПРОС СОСТОЯНИЯ", "StateFrame"},
+            {1, "ПРОДАЖА", "SaleFrame"},
+            {12, "ВОЗВРАТ", "WozwratFrame"},
+            {10, "ВНЕСЕНИЕ", "WnesenieFrame"},
+            {11, "ВЫПЛАТА", "WyplataFrame"},
+            {13, "Тел. или E-mail", "TelEmailFrame"},
+            {14, "ИНН клиента", "InnFrame"},
+            {15, "Печать EAN", "EanFrame"},
+            {2, "ТЕКСТ", "TextFrame"},
+            {3, "СКИДКА/НАДБАВКА", "DiscontFrame"},
+            {5, "ЗАКРЫТЬ ЧЕК", "CloseFrame"},
+            {4, "ОТМЕНА ЧЕКА", "CancelFrame"},
+            {6, "ОТКРЫТЬ СМЕНУ", "OpenSmenFrame"},
+            {7, "СМЕННЫЙ ОТЧЕТ", "SmenReportFrame"},
+            {16, "ОТКРЫТЬ ЧЕК", "OpenCheckFrame"},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.frame) << row.button << QString::fromUtf8(row.caption)
+                                     << QString::fromLatin1(row.frame);
+    }
+    void aCommandButtonShowsItsFrame() {
+        QFETCH(int, button);
+        QFETCH(QString, caption);
+        QFETCH(QString, frame);
+        Bench bench;
+        // Start from another frame with a report still in the log.
+        bench.showCommand(button == 16 ? 4 : 16);
+        bench.logMemo()->appendPlainText(QStringLiteral("старый отчет"));
+
+        auto* shown = bench.showCommand(button);
+        QVERIFY(shown);
+        QCOMPARE(shown->objectName(), frame);
+        QCOMPARE(bench.panel().Panel5->text(), caption);
+        QCOMPARE(visibleFrames(bench.form()), QList<frames::CommandFrame*>{bench.form().CurrentFrame});
+        QVERIFY(bench.log().isEmpty());
+    }
+
+    void theHostIsEmptyUntilACommandIsPicked() {
+        Bench bench;
+        QVERIFY(visibleFrames(bench.form()).isEmpty());
+        QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("v2019y"));
+    }
+
+    void pressingTheShownCommandAgainShowsItAgainWithAnEmptyLog() {
+        Bench bench;
+        auto* first = bench.showCommand(4);
+        bench.logMemo()->appendPlainText(QStringLiteral("набрано оператором"));
+        QCOMPARE(bench.showCommand(4), first);
+        QVERIFY(first->isVisible());
+        QVERIFY(bench.log().isEmpty());
+    }
+
+    void theDispatcherIgnoresUnknownCodes() {
+        Bench bench;
+        auto* shown = bench.showCommand(16);
+        bench.form().OperationCode = 9;
+        bench.panel().Button9Click();
+        QCOMPARE(bench.form().CurrentFrame, shown);
+        QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("ОТКРЫТЬ ЧЕК"));
+    }
+
+    void theBusyLockCoversTheColumnAndSomeExecuteButtons() {
+        Bench bench;
+        bench.form().SetCommandsEnabled(false);
+        for (int number = 1; number <= 16; ++number) {
+            if (number != 9)
+                QVERIFY2(!bench.panel().button(number)->isEnabled(), qPrintable(QString::number(number)));
+        }
+        const auto frames =
+            bench.panel().Panel2->findChildren<frames::CommandFrame*>(Qt::FindDirectChildrenOnly);
+        const QStringList locked{QStringLiteral("SaleFrame"),    QStringLiteral("TextFrame"),
+                                 QStringLiteral("DiscontFrame"), QStringLiteral("CloseFrame"),
+                                 QStringLiteral("CancelFrame"),  QStringLiteral("StateFrame")};
+        for (auto* frame : frames)
+            QCOMPARE(frame->Button1->isEnabled(), !locked.contains(frame->objectName()));
+        bench.form().SetCommandsEnabled(true);
+        for (auto* frame : frames)
+            QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(bench.panel().button(1)->isEnabled());
+    }
+};
+
+QTEST_MAIN(CommandPanelTest)
+#include "command_panel_test.moc"
