@@ -22,10 +22,10 @@ protected:
         std::make_unique<ManualClock>(fromCalendar({2024, 3, 5, 9, 30, 0})),
         ComponentHooks{[] { return 0; }, [] { return std::u16string(u"/x/drvtest_emulator.so"); },
                        [this](std::chrono::milliseconds d) { sleeps.push_back(d); }});
-    std::map<std::string, MemberSpec> members = byName(component->members());
+    std::map<std::string, MemberEntry> members = byName(component->members());
 
-    static std::map<std::string, MemberSpec> byName(std::vector<MemberSpec> list) {
-        std::map<std::string, MemberSpec> map;
+    static std::map<std::string, MemberEntry> byName(std::vector<MemberEntry> list) {
+        std::map<std::string, MemberEntry> map;
         for (auto& m : list) {
             map.emplace(m.name, std::move(m));
         }
@@ -104,7 +104,7 @@ TEST_F(ComponentTest, ServesEveryMemberTheBenchUses) {
     };
     for (const auto& e : expected) {
         ASSERT_TRUE(members.count(e.name)) << e.name;
-        const MemberSpec& m = members.at(e.name);
+        const MemberEntry& m = members.at(e.name);
         EXPECT_EQ(static_cast<bool>(m.get), e.get) << e.name;
         EXPECT_EQ(static_cast<bool>(m.put), e.put) << e.name;
         EXPECT_EQ(static_cast<bool>(m.call), e.call) << e.name;
