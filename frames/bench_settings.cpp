@@ -11,7 +11,8 @@ QString settingsFilePath() {
 }
 
 QString operatorPassword() {
-    if (const auto fromEnvironment = qEnvironmentVariable(operatorPasswordVariable); !fromEnvironment.isEmpty())
+    if (const auto fromEnvironment = qEnvironmentVariable(operatorPasswordVariable);
+        !fromEnvironment.isEmpty())
         return fromEnvironment;
     const QSettings file(settingsFilePath(), QSettings::IniFormat);
     return file.value(QString::fromLatin1(operatorPasswordKey), QString::fromLatin1(defaultOperatorPassword))

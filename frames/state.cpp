@@ -38,7 +38,8 @@ struct TStateFrame::DeviceState {
     std::u16string inn;
 };
 
-TStateFrame::TStateFrame(driver::CommandHost& host, QWidget* parent) : CommandFrame(host, "StateFrame", parent) {
+TStateFrame::TStateFrame(driver::CommandHost& host, QWidget* parent)
+    : CommandFrame(host, "StateFrame", parent) {
     Memo1 = new frames::ReportMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(8, 8, 345, 121);
@@ -72,7 +73,8 @@ void TStateFrame::queryState(driver::DriverObject& driver, int& step) {
     host.log().append(driver::messages::working);
     step = 7;
     if (driver::resultCode(driver.callInt32("GetStateVx")) != 0) {
-        const auto errorLine = driver::fullErrorReport(driver, [&step](int position) { step = 9 + position; });
+        const auto errorLine =
+            driver::fullErrorReport(driver, [&step](int position) { step = 9 + position; });
         host.log().append(errorLine);
         return;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,15 @@ namespace labels = driver::state_report::labels;
 namespace {
 
 struct LineCase {
+    const char* name;
     std::u16string_view label;
     std::u16string value;
     std::u16string_view expected; // the whole line as the operator reads it
 };
+
+void PrintTo(const LineCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ReportLineTest : public testing::TestWithParam<LineCase> {};
 
@@ -31,18 +37,22 @@ TEST_P(ReportLineTest, PadsTheLabelWithFullStopsAndPutsTheValueInColumn35) {
 INSTANTIATE_TEST_SUITE_P(
     EveryLabel, ReportLineTest,
     testing::Values(
-        LineCase{labels::mode, u"", u"Режим работы ККТ................: "},
-        LineCase{labels::mode, u"Р", u"Режим работы ККТ................: Р"},
-        LineCase{labels::fiscalMemoryError, u"0", u"Код ошибки ФП...................: 0"},
-        LineCase{labels::journalError, u"12", u"Код ошибки ЭКЛЗ/ФН..............: 12"},
-        LineCase{labels::battery, u"АБР", u"Состояние батарейки.............: АБР"},
-        LineCase{labels::currentDocument, u"4464", u"Номер текущего документа........: 4464"},
-        LineCase{labels::documentState, u"НЕ ЗАВЕРШЕН", u"Состояние текущего документа....: НЕ ЗАВЕРШЕН"},
-        LineCase{labels::date, u"05/03/24", u"Текущая дата....................: 05/03/24"},
-        LineCase{labels::time, u"09:05", u"Текущее время...................: 09:05"},
-        LineCase{labels::serialNumber, u"4294967295", u"Заводской номер.................: 4294967295"},
-        LineCase{labels::lastClosedShift, u"7", u"Номер последней закрытой смены..: 7"},
-        LineCase{labels::inn, u"", u"ИНН.............................: "}));
+        LineCase{"mode_empty", labels::mode, u"", u"Режим работы ККТ................: "},
+        LineCase{"mode_letter", labels::mode, u"Р", u"Режим работы ККТ................: Р"},
+        LineCase{"fiscal_memory_error", labels::fiscalMemoryError, u"0",
+                 u"Код ошибки ФП...................: 0"},
+        LineCase{"journal_error", labels::journalError, u"12", u"Код ошибки ЭКЛЗ/ФН..............: 12"},
+        LineCase{"battery", labels::battery, u"АБР", u"Состояние батарейки.............: АБР"},
+        LineCase{"current_document", labels::currentDocument, u"4464",
+                 u"Номер текущего документа........: 4464"},
+        LineCase{"document_state", labels::documentState, u"НЕ ЗАВЕРШЕН",
+                 u"Состояние текущего документа....: НЕ ЗАВЕРШЕН"},
+        LineCase{"date", labels::date, u"05/03/24", u"Текущая дата....................: 05/03/24"},
+        LineCase{"time", labels::time, u"09:05", u"Текущее время...................: 09:05"},
+        LineCase{"serial_number", labels::serialNumber, u"4294967295",
+                 u"Заводской номер.................: 4294967295"},
+        LineCase{"last_closed_shift", labels::lastClosedShift, u"7", u"Номер последней закрытой смены..: 7"},
+        LineCase{"empty_inn", labels::inn, u"", u"ИНН.............................: "}));
 
 TEST(StateReportValues, ModeLettersForOneToThreeNothingForZeroTheNumberOtherwise) {
     const std::pair<std::uint8_t, std::u16string_view> cases[] = {
@@ -80,8 +90,8 @@ TEST(StateReportValues, OnlyDocumentStateZeroIsFinished) {
 
 TEST(StateReportValues, DateAndTimePartsGetALeadingZeroAndNoCentury) {
     const std::pair<std::uint8_t, std::u16string_view> cases[] = {
-        {0, u"00"}, {5, u"05"}, {9, u"09"}, {10, u"10"}, {31, u"31"}, {99, u"99"}, {100, u"100"}, {124, u"124"},
-        {255, u"255"}};
+        {0, u"00"},  {5, u"05"},    {9, u"09"},    {10, u"10"},  {31, u"31"},
+        {99, u"99"}, {100, u"100"}, {124, u"124"}, {255, u"255"}};
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(report::twoDigits(value), expected) << int(value);
 }
