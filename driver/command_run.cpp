@@ -44,9 +44,16 @@ std::u16string shortErrorReport(std::int32_t code) {
     return std::u16string(messages::errorPrefix) + decimal(code) + std::u16string(messages::errorSuffix);
 }
 
-std::u16string fullErrorReport(DriverObject& driver) {
+std::u16string fullErrorReport(DriverObject& driver, const StepObserver& beforeEach) {
+    const auto step = [&beforeEach](int position) {
+        if (beforeEach)
+            beforeEach(position);
+    };
+    step(0);
     (void)driver.callInt32("GetDescriptionError");
+    step(1);
     const auto description = driver.readText("DescriptionError");
+    step(2);
     const auto lastError = driver.callInt32("GetLastErr");
     return shortErrorReport(lastError) + description;
 }

@@ -45,7 +45,8 @@ std::u16string shortErrorReport(std::int32_t code);
 
 // Asks the driver for its last error (GetDescriptionError, DescriptionError,
 // GetLastErr) and returns "Ошибка: (<GetLastErr>) <DescriptionError>".
-std::u16string fullErrorReport(DriverObject& driver);
+// `beforeEach` hears the position (0 to 2) of each of the three accesses.
+std::u16string fullErrorReport(DriverObject& driver, const StepObserver& beforeEach = {});
 
 enum class ErrorReport { Short, Full };
 enum class ResultTest { LowByte, WholeValue };

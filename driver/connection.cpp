@@ -23,10 +23,18 @@ void readConnection(DriverObject& driver, TCOM& settings) {
     settings.NumKKM = low32(driver.readInt64("NumKKM"));
 }
 
-void pushConnection(DriverObject& driver, TCOM& settings) {
+void pushConnection(DriverObject& driver, TCOM& settings, const StepObserver& beforeEach) {
+    const auto step = [&beforeEach](int position) {
+        if (beforeEach)
+            beforeEach(position);
+    };
+    step(0);
     driver.put("NamePort", &settings.NamePort);
+    step(1);
     driver.put("SpeedPort", asSigned(settings.SpeedPort));
+    step(2);
     driver.put("TimeOut", asSigned(settings.TimeOut));
+    step(3);
     driver.put("NumKKM", asSigned(settings.NumKKM));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace driver {
@@ -24,7 +25,11 @@ struct TCOM {
 // it keep their new values.
 void readConnection(DriverObject& driver, TCOM& settings);
 
+// Told the position (0, 1, 2, ...) of each driver access of a sequence just
+// before it is made, for callers that report where a failure happened.
+using StepObserver = std::function<void(int position)>;
+
 // Puts the four settings, each by reference to the field of `settings`.
-void pushConnection(DriverObject& driver, TCOM& settings);
+void pushConnection(DriverObject& driver, TCOM& settings, const StepObserver& beforeEach = {});
 
 } // namespace driver

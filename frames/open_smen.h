@@ -1,14 +1,11 @@
 #pragma once
 
-#include "command_frame.h"
+#include "no_parameters_frame.h"
 
-// Not built yet: shows only the frame's fixed strip.
-class TOpenSmenFrame : public frames::CommandFrame {
+// Opens a shift on the cash register.
+class TOpenSmenFrame : public frames::NoParametersFrame {
     Q_OBJECT
 public:
     TOpenSmenFrame(driver::CommandHost& host, QWidget* parent)
-        : CommandFrame(host, "OpenSmenFrame", parent, 134) {}
-
-protected:
-    void Button1Click() override {}
+        : NoParametersFrame(host, "OpenSmenFrame", "OpenSmen", parent) {}
 };

@@ -2,13 +2,24 @@
 
 #include "command_frame.h"
 
-// Not built yet: shows only the frame's fixed strip.
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+// Prints the shift report, without or with clearing, under the operator's
+// password.
 class TSmenReportFrame : public frames::CommandFrame {
     Q_OBJECT
 public:
-    TSmenReportFrame(driver::CommandHost& host, QWidget* parent)
-        : CommandFrame(host, "SmenReportFrame", parent, 134) {}
+    TSmenReportFrame(driver::CommandHost& host, QWidget* parent);
+
+    QLabel* Label1;
+    QComboBox* ComboBox1; // report type: index 0 without clearing, 1 with clearing
+    QLabel* Label2;
+    QLineEdit* Edit1; // the operator password, masked
+    QLabel* Label6;
+    QLabel* Label7;
 
 protected:
-    void Button1Click() override {}
+    void Button1Click() override;
 };
