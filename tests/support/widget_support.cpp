@@ -74,6 +74,20 @@ QWidget* Bench::showCommand(int buttonNumber) {
     return form_->CurrentFrame;
 }
 
+LockWhileWorking clickAndWatchTheLock(Bench& bench, QPushButton* execute) {
+    LockWhileWorking seen;
+    auto* memo = bench.logMemo();
+    const auto watch = QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [&] {
+        if (memo->toPlainText().endsWith(QStringLiteral("Ждите..."))) {
+            seen.columnEnabled = bench.panel().button(1)->isEnabled();
+            seen.executeEnabled = execute->isEnabled();
+        }
+    });
+    click(execute);
+    QObject::disconnect(watch);
+    return seen;
+}
+
 QStringList memberSequence(const QString& from) {
     QStringList members;
     for (const auto& call : scripted::control().calls())

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QPlainTextEdit;
+class QPushButton;
 
 namespace testing_support {
 
@@ -78,6 +79,14 @@ private:
     std::unique_ptr<automation::ObjectFactory> factory_;
     std::unique_ptr<TForm1> form_;
 };
+
+// What the busy lock looked like at the moment the run announced
+// "Выполняем... Ждите...", just before the driver call.
+struct LockWhileWorking {
+    bool columnEnabled = true;  // the panel's command buttons
+    bool executeEnabled = true; // the frame's execute button
+};
+LockWhileWorking clickAndWatchTheLock(Bench& bench, QPushButton* execute);
 
 // The members of the recorded calls, in order, starting at the first call of
 // `from` (or all when empty).

@@ -204,17 +204,9 @@ private slots:
         QFETCH(int, button);
         Bench bench;
         auto* execute = child<QPushButton>(bench.showCommand(button), "Button1");
-        bool panelEnabled = true;
-        bool executeEnabled = false;
-        connect(bench.logMemo(), &QPlainTextEdit::textChanged, this, [&] {
-            if (bench.logMemo()->toPlainText().endsWith(QStringLiteral("Ждите..."))) {
-                panelEnabled = bench.panel().button(button)->isEnabled();
-                executeEnabled = execute->isEnabled();
-            }
-        });
-        click(execute);
-        QVERIFY(!panelEnabled);
-        QVERIFY(executeEnabled);
+        const auto seen = clickAndWatchTheLock(bench, execute);
+        QVERIFY(!seen.columnEnabled);
+        QVERIFY(seen.executeEnabled);
         QVERIFY(bench.panel().button(button)->isEnabled());
     }
 

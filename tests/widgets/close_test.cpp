@@ -130,13 +130,9 @@ private slots:
     void theExecuteButtonIsLockedWhileTheDriverWorks() {
         Bench bench;
         auto* execute = closeFrame(bench)->Button1;
-        bool executeEnabled = true;
-        connect(bench.logMemo(), &QPlainTextEdit::textChanged, this, [&] {
-            if (bench.logMemo()->toPlainText().endsWith(QStringLiteral("Ждите...")))
-                executeEnabled = execute->isEnabled();
-        });
-        click(execute);
-        QVERIFY(!executeEnabled);
+        const auto seen = clickAndWatchTheLock(bench, execute);
+        QVERIFY(!seen.columnEnabled);
+        QVERIFY(!seen.executeEnabled);
         QVERIFY(execute->isEnabled());
     }
 

@@ -172,18 +172,9 @@ private slots:
         Bench bench;
         auto* frame = bench.showCommand(button);
         auto* execute = child<QPushButton>(frame, "Button1");
-        bool columnEnabled = true;
-        bool executeEnabled = true;
-        // The log line that precedes the call shows the state the driver runs in.
-        connect(bench.logMemo(), &QPlainTextEdit::textChanged, this, [&] {
-            if (bench.logMemo()->toPlainText().endsWith(QStringLiteral("Ждите..."))) {
-                columnEnabled = bench.panel().button(1)->isEnabled();
-                executeEnabled = execute->isEnabled();
-            }
-        });
-        click(execute);
-        QVERIFY(!columnEnabled);
-        QCOMPARE(executeEnabled, !executeLocked);
+        const auto seen = clickAndWatchTheLock(bench, execute);
+        QVERIFY(!seen.columnEnabled);
+        QCOMPARE(seen.executeEnabled, !executeLocked);
         QVERIFY(bench.panel().button(1)->isEnabled());
         QVERIFY(execute->isEnabled());
     }

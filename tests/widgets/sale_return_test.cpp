@@ -371,17 +371,9 @@ private slots:
         QFETCH(bool, executeLocked);
         Bench bench;
         auto* execute = itemFrame(bench, button)->Button1;
-        bool columnEnabled = true;
-        bool executeEnabled = !executeLocked;
-        connect(bench.logMemo(), &QPlainTextEdit::textChanged, this, [&] {
-            if (bench.logMemo()->toPlainText().endsWith(QStringLiteral("Ждите..."))) {
-                columnEnabled = bench.panel().button(1)->isEnabled();
-                executeEnabled = execute->isEnabled();
-            }
-        });
-        click(execute);
-        QVERIFY(!columnEnabled);
-        QCOMPARE(executeEnabled, !executeLocked);
+        const auto seen = clickAndWatchTheLock(bench, execute);
+        QVERIFY(!seen.columnEnabled);
+        QCOMPARE(seen.executeEnabled, !executeLocked);
         QVERIFY(execute->isEnabled());
     }
 
