@@ -5,7 +5,7 @@
 #   bench/run.sh [start-up runs]      (default 30)
 #
 # Environment: BENCH_BUILD_DIR (default build-bench beside bench/),
-# BENCH_JOBS (build jobs, default 2).
+# BENCH_BUILD_TYPE (default Release), BENCH_JOBS (build jobs, default 2).
 set -euo pipefail
 
 runs="${1:-30}"
@@ -17,7 +17,7 @@ generator=()
 if command -v ninja >/dev/null; then
     generator=(-G Ninja)
 fi
-cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="${BENCH_BUILD_TYPE:-Release}" \
     -DDRVTEST_BUILD_BENCH=ON -DDRVTEST_BUILD_TESTS=ON >/dev/null
 cmake --build "$build_dir" -j"$jobs" --target automation_bench startup_bench
 
