@@ -140,21 +140,21 @@ std::optional<Wide> RoundedDecimal(const Decimal& d) {
 
 template <typename Int> Expected<Int> InRange(Wide value) {
     if (value < std::numeric_limits<Int>::min() || value > std::numeric_limits<Int>::max()) {
-        return status::overflow;
+        return Failure{status::overflow};
     }
     return static_cast<Int>(value);
 }
 
 template <typename Int> Expected<Int> FromDouble(double value) {
     if (std::isnan(value) || std::isinf(value)) {
-        return status::overflow;
+        return Failure{status::overflow};
     }
     std::fesetround(FE_TONEAREST);
     const double rounded = std::nearbyint(value);
     // Both limits are exact in a double: -2^31 / -2^63 and their negation.
     const double lowest = static_cast<double>(std::numeric_limits<Int>::min());
     if (rounded < lowest || rounded >= -lowest) {
-        return status::overflow;
+        return Failure{status::overflow};
     }
     return static_cast<Int>(rounded);
 }
@@ -181,7 +181,7 @@ std::variant<Variant, Status> Pointee(const Variant& v) {
 template <typename Int> Expected<Int> ToInteger(const Variant& original) {
     const auto pointee = Pointee(original);
     if (const auto* failure = std::get_if<Status>(&pointee)) {
-        return *failure;
+        return Failure{*failure};
     }
     const auto& s = std::get<Variant>(pointee).storage();
     if (std::holds_alternative<std::monostate>(s)) {
@@ -205,12 +205,12 @@ template <typename Int> Expected<Int> ToInteger(const Variant& original) {
     if (const auto* x = std::get_if<std::u16string>(&s)) {
         const auto decimal = ReadDecimal(*x);
         if (!decimal) {
-            return status::typeMismatch;
+            return Failure{status::typeMismatch};
         }
         const auto rounded = RoundedDecimal(*decimal);
-        return rounded ? InRange<Int>(*rounded) : Expected<Int>(status::overflow);
+        return rounded ? InRange<Int>(*rounded) : Expected<Int>(Failure{status::overflow});
     }
-    return status::typeMismatch; // an error code
+    return Failure{status::typeMismatch}; // an error code
 }
 
 std::u16string Decimal16(long long value) {
@@ -231,7 +231,7 @@ Expected<std::int64_t> VariantToInt64(const Variant& value) {
 Expected<std::u16string> VariantToText(const Variant& original) {
     const auto pointee = Pointee(original);
     if (const auto* failure = std::get_if<Status>(&pointee)) {
-        return *failure;
+        return Failure{*failure};
     }
     const auto& s = std::get<Variant>(pointee).storage();
     if (std::holds_alternative<std::monostate>(s)) {
@@ -255,7 +255,7 @@ Expected<std::u16string> VariantToText(const Variant& original) {
     if (const auto* x = std::get_if<std::u16string>(&s)) {
         return *x;
     }
-    return automation::status::typeMismatch;
+    return Failure{automation::status::typeMismatch};
 }
 
 } // namespace reference

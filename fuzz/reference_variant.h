@@ -15,8 +15,13 @@
 // layer.
 namespace reference {
 
-// What a conversion should give: a value, or the status of the failure.
-template <typename T> using Expected = std::variant<T, automation::Status>;
+// A conversion that fails, with the status it should fail with.
+struct Failure {
+    automation::Status status;
+};
+
+// What a conversion should give: a value, or a failure.
+template <typename T> using Expected = std::variant<T, Failure>;
 
 Expected<std::int32_t> VariantToInt32(const automation::Variant& value);
 Expected<std::int64_t> VariantToInt64(const automation::Variant& value);

@@ -52,13 +52,14 @@ void Check(const char* name, const Variant& value, Convert convert, const refere
         same = std::holds_alternative<T>(expected) && std::get<T>(expected) == result;
     } catch (const automation::Error& e) {
         got = ShownStatus(e.status());
-        same = std::holds_alternative<automation::Status>(expected) &&
-               std::get<automation::Status>(expected) == e.status();
+        same = std::holds_alternative<reference::Failure>(expected) &&
+               std::get<reference::Failure>(expected).status == e.status();
     }
     if (!same) {
         Mismatch(name, value, got,
-                 std::holds_alternative<T>(expected) ? Shown(std::get<T>(expected))
-                                                     : ShownStatus(std::get<automation::Status>(expected)));
+                 std::holds_alternative<T>(expected)
+                     ? Shown(std::get<T>(expected))
+                     : ShownStatus(std::get<reference::Failure>(expected).status));
     }
 }
 
