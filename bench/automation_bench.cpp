@@ -24,35 +24,41 @@ std::unique_ptr<automation::Dispatch> benchObject() {
     return automation::createFromModule(DRVTEST_BENCH_COMPONENT, progId);
 }
 
-// The module's own object and the id of one member, resolved once, so that
-// the plain calls measure only the call into the module.
+// The module's own object, reached through the bare ABI: what a caller
+// without the driver and automation layers would do for one access. Names
+// are looked up on every access, as the driver contract asks, so the floor
+// includes the component's own lookup.
 struct PlainObject {
     PlainObject() {
         const dt_module& module = automation::loadComponentModule(DRVTEST_BENCH_COMPONENT);
         module.create(progId, &object);
-        const std::u16string name = u"SpeedPort";
-        object->vtbl->get_id(object, reinterpret_cast<const dt_char*>(name.data()),
-                             static_cast<std::uint32_t>(name.size()), &id);
     }
     ~PlainObject() { object->vtbl->release(object); }
     PlainObject(const PlainObject&) = delete;
     PlainObject& operator=(const PlainObject&) = delete;
 
+    dt_dispid lookup() const {
+        static constexpr std::u16string_view name = u"SpeedPort";
+        dt_dispid id = 0;
+        object->vtbl->get_id(object, reinterpret_cast<const dt_char*>(name.data()),
+                             static_cast<std::uint32_t>(name.size()), &id);
+        return id;
+    }
+
     dt_object* object = nullptr;
-    dt_dispid id = 0;
 };
 
 void PlainPut(benchmark::State& state) {
     PlainObject plain;
     std::int32_t speed = 19200;
-    dt_variant arg{};
-    arg.vt = DT_VT_I4 | DT_VT_BYREF;
-    arg.u.pi4 = &speed;
-    const dt_invoke_args args{&arg, 1, 1};
     for (auto _ : state) {
+        dt_variant arg{};
+        arg.vt = DT_VT_I4 | DT_VT_BYREF;
+        arg.u.pi4 = &speed;
+        const dt_invoke_args args{&arg, 1, 1};
         dt_exception exception{};
-        benchmark::DoNotOptimize(plain.object->vtbl->invoke(plain.object, plain.id, DT_INVOKE_PROPERTYPUT,
-                                                            &args, nullptr, &exception));
+        benchmark::DoNotOptimize(plain.object->vtbl->invoke(
+            plain.object, plain.lookup(), DT_INVOKE_PROPERTYPUT, &args, nullptr, &exception));
     }
 }
 BENCHMARK(PlainPut);
@@ -63,8 +69,8 @@ void PlainRead(benchmark::State& state) {
     for (auto _ : state) {
         dt_variant result{};
         dt_exception exception{};
-        plain.object->vtbl->invoke(plain.object, plain.id, DT_INVOKE_METHOD | DT_INVOKE_PROPERTYGET, &args,
-                                   &result, &exception);
+        plain.object->vtbl->invoke(plain.object, plain.lookup(), DT_INVOKE_METHOD | DT_INVOKE_PROPERTYGET,
+                                   &args, &result, &exception);
         benchmark::DoNotOptimize(result.u.i4);
     }
 }
