@@ -61,15 +61,10 @@ int main(int argc, char* argv[]) {
         break;
     }
 
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("drvtest"));
-    QApplication::setApplicationVersion(QStringLiteral(DRVTEST_VERSION));
-    installTranslations(application);
-    shell::installFontSubstitutions();
-
-    const auto platformFactory = automation::makeDefaultObjectFactory();
     // Without a trace file there is no tracing layer at all, so nothing is
-    // written and no call pays for it.
+    // written and no call pays for it. The file is opened before anything is
+    // shown, so that a bad name is reported even where no window can open.
+    const auto platformFactory = automation::makeDefaultObjectFactory();
     std::unique_ptr<automation::ObjectFactory> tracingFactory;
     if (const auto traceFile = automation::chosenTraceFile(commandLine.traceFile); !traceFile.empty()) {
         try {
@@ -80,6 +75,13 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("drvtest"));
+    QApplication::setApplicationVersion(QStringLiteral(DRVTEST_VERSION));
+    installTranslations(application);
+    shell::installFontSubstitutions();
+
     TForm1 window(tracingFactory ? *tracingFactory : *platformFactory);
     window.show();
     // For the start-up benchmark: end as soon as the shown window is idle.
