@@ -7,6 +7,7 @@
 
 #include "shell/drv_frame.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -33,9 +34,9 @@ const QString internalError = QStringLiteral("Внутрення ошибка д
 struct FrameRun {
     const char* name;
     int button; // the command panel's button that shows the frame
-    // Sets the fields and the component's answers so that the run makes
-    // every access of `steps`.
-    std::function<void(Bench&)> prepare;
+    // Fills the shown frame's fields and sets the component's answers so that
+    // the run makes every access of `steps`.
+    std::function<void(Bench&, QWidget* frame)> prepare;
     std::vector<Step> steps;
     // "Выполняем... Ждите..." is logged just before this step.
     std::size_t workingBefore;
@@ -50,25 +51,59 @@ const std::vector<Step> connectionPush{
 const std::vector<Step> fullReport{
     {"GetDescriptionError", Access::Call}, {"DescriptionError", Access::Read}, {"GetLastErr", Access::Call}};
 
-std::vector<Step> concat(std::initializer_list<std::vector<Step>> parts) {
-    std::vector<Step> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
+enum class Report { Short, Full };
+
+// A command's run: the connection push, the puts of its parameters, the
+// method, and for the full report the three accesses that ask for the error.
+std::vector<Step> command(const std::vector<const char*>& puts, const char* method, Report report) {
+    std::vector<Step> steps = connectionPush;
+    for (const char* member : puts)
+        steps.push_back({member, Access::Put});
+    steps.push_back({method, Access::Call});
+    if (report == Report::Full)
+        steps.insert(steps.end(), fullReport.begin(), fullReport.end());
+    return steps;
 }
 
-// A command method that fails with code 1, so that the full error report runs too.
-std::function<void(Bench&)> methodFails(const char* method) {
-    return [method](Bench& bench) { bench.component().setResult(method, Variant(std::int32_t{1})); };
+const std::vector<const char*> itemPuts{"NameGoods", "KolGoods", "PriceGoods",  "Section",
+                                        "TaxGroup",  "IsMark",   "AttrRaschet", "TypeRaschet"};
+
+// A command method that fails with code 1, so that the full error report runs
+// too, after the frame's edit boxes got the texts given (object name, text).
+std::function<void(Bench&, QWidget*)> methodFails(const char* method,
+                                                  std::vector<std::pair<const char*, QString>> edits = {}) {
+    return [method, edits](Bench& bench, QWidget* frame) {
+        for (const auto& [name, text] : edits)
+            child<QLineEdit>(frame, name)->setText(text);
+        bench.component().setResult(method, Variant(std::int32_t{1}));
+    };
 }
 
 // The frames whose runs are swept. A frame joins the sweep with one row.
 std::vector<FrameRun> frameRuns() {
     return {
-        {"open", 16, methodFails("OpenCheck"),
-         concat({connectionPush, {{"OpenCheck", Access::Call}}, fullReport}), 4},
-        {"cancel", 4, methodFails("CancelCheck"),
-         concat({connectionPush, {{"CancelCheck", Access::Call}}, fullReport}), 4},
+        {"open", 16, methodFails("OpenCheck"), command({}, "OpenCheck", Report::Full), 4},
+        {"cancel", 4, methodFails("CancelCheck"), command({}, "CancelCheck", Report::Full), 4},
+        {"sale", 1, methodFails("Sale"), command(itemPuts, "Sale", Report::Short), 12},
+        {"return", 12, methodFails("CashBack"), command(itemPuts, "CashBack", Report::Full), 12},
+        {"discount", 3, methodFails("Discount", {{"Edit2", QStringLiteral("7")}}),
+         command({"CodeDiscount", "StavkaDiscount", "AttrDiscount"}, "Discount", Report::Full), 7},
+        {"close", 5, methodFails("CloseCheckExt", {{"Edit3", QStringLiteral("250.75")}}),
+         command({"CodePay", "SumPay"}, "CloseCheckExt", Report::Full), 6},
+        {"text", 2, methodFails("PrintText", {{"Edit1", QStringLiteral("ТЕКСТ")}}),
+         command({"AttrFont", "NumStr_V2019Y", "FlagTextReport", "Text"}, "PrintText", Report::Short), 8},
+        {"deposit", 10, methodFails("Deposit", {{"SumEdit", QStringLiteral("100")}}),
+         command({"Sum"}, "Deposit", Report::Short), 5},
+        {"payout", 11, methodFails("Payment", {{"SumEdit", QStringLiteral("100")}}),
+         command({"Sum"}, "Payment", Report::Short), 5},
+        {"contact", 13, methodFails("InputTelEmail", {{"Edit1", QStringLiteral("+79001234567")}}),
+         command({"TypeTelEmail", "Text"}, "InputTelEmail", Report::Short), 6},
+        {"inn", 14,
+         methodFails("InputInnClient",
+                     {{"Edit1", QStringLiteral("ООО")}, {"Edit2", QStringLiteral("123456789012")}}),
+         command({"IsInn", "Text", "Inn_V2019Y"}, "InputInnClient", Report::Short), 7},
+        {"ean", 15, methodFails("PrintEan", {{"Edit1", QStringLiteral("4600000000008")}}),
+         command({"Text"}, "PrintEan", Report::Full), 5},
     };
 }
 
@@ -153,8 +188,9 @@ private slots:
         QFETCH(int, row);
         const FrameRun run = frameRuns()[static_cast<std::size_t>(row)];
         Bench bench;
-        run.prepare(bench);
-        click(child<QPushButton>(bench.showCommand(run.button), "Button1"));
+        auto* frame = bench.showCommand(run.button);
+        run.prepare(bench, frame);
+        click(child<QPushButton>(frame, "Button1"));
         QCOMPARE(memberSequence(), memberNames(run.steps, run.steps.size()));
         QVERIFY(bench.form().isVisible());
     }
@@ -189,9 +225,10 @@ private slots:
         const std::size_t stop = *stoppingStep(run.steps, step, failure);
         {
             Bench bench;
-            run.prepare(bench);
+            auto* frame = bench.showCommand(run.button);
+            run.prepare(bench, frame);
             makeFail(bench.component(), run.steps, step, failure);
-            click(child<QPushButton>(bench.showCommand(run.button), "Button1"));
+            click(child<QPushButton>(frame, "Button1"));
 
             const QStringList expectedLog =
                 stop < run.workingBefore ? QStringList{internalError} : QStringList{working, internalError};
