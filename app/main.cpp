@@ -3,14 +3,17 @@
 #include "automation/error.h"
 #include "automation/object_factory.h"
 #include "automation/registry.h"
+#include "automation/trace.h"
 #include "shell/fonts.h"
 #include "shell/main_form.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -58,15 +61,32 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    // Without a trace file there is no tracing layer at all, so nothing is
+    // written and no call pays for it. The file is opened before anything is
+    // shown, so that a bad name is reported even where no window can open.
+    const auto platformFactory = automation::makeDefaultObjectFactory();
+    std::unique_ptr<automation::ObjectFactory> tracingFactory;
+    if (const auto traceFile = automation::chosenTraceFile(commandLine.traceFile); !traceFile.empty()) {
+        try {
+            tracingFactory = std::make_unique<automation::TracingObjectFactory>(
+                *platformFactory, std::make_shared<automation::TraceFile>(traceFile));
+        } catch (const automation::Error& error) {
+            std::cerr << "drvtest: " << error.what() << '\n';
+            return 2;
+        }
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("drvtest"));
     QApplication::setApplicationVersion(QStringLiteral(DRVTEST_VERSION));
     installTranslations(application);
     shell::installFontSubstitutions();
 
-    const auto factory = automation::makeDefaultObjectFactory();
-    TForm1 window(*factory);
+    TForm1 window(tracingFactory ? *tracingFactory : *platformFactory);
     window.show();
+    // For the start-up benchmark: end as soon as the shown window is idle.
+    if (std::getenv("DRVTEST_QUIT_WHEN_IDLE") != nullptr)
+        QTimer::singleShot(0, &application, &QApplication::quit);
     const int status = QApplication::exec();
     // A bench that could not create its driver did not do its job.
     return window.hasDriver() ? status : 1;

@@ -11,6 +11,8 @@ namespace automation {
 namespace {
 
 template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
+// Spelled out for compilers without aggregate deduction (clang before 17, used for fuzzing).
+template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // The value a by-reference variant points at, as a plain variant; a plain
 // variant is returned as it is.

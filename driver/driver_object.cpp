@@ -1,5 +1,6 @@
 #include "driver_object.h"
 
+#include <algorithm>
 #include <array>
 
 namespace driver {
@@ -24,7 +25,18 @@ Variant DriverObject::call(std::string_view member) {
 
 Variant DriverObject::invoke(std::string_view member, std::uint32_t flags, std::span<Variant> args,
                              bool wantResult) {
-    const std::u16string name(member.begin(), member.end());
+    // Member names are short ASCII words; widening them on the stack keeps a
+    // heap allocation out of every access.
+    std::array<char16_t, 64> buffer;
+    std::u16string longName;
+    std::u16string_view name;
+    if (member.size() <= buffer.size()) {
+        std::copy(member.begin(), member.end(), buffer.begin());
+        name = std::u16string_view(buffer.data(), member.size());
+    } else {
+        longName.assign(member.begin(), member.end());
+        name = longName;
+    }
     automation::DispId id = 0;
     if (const auto status = object_->lookup(name, id); automation::failed(status)) {
         throw automation::Error(status, "the driver has no member \"" + std::string(member) + "\" (" +

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the conversion fuzzers with clang in a build directory of their own
+# Builds the conversion fuzzers (typed numbers and Variant coercions) with clang in a build directory of their own
 # and runs each for a while against the committed seeds.
 #
 #   fuzz/run.sh [seconds-per-fuzzer]      (default 20)
@@ -15,7 +15,7 @@ seconds="${1:-20}"
 fuzz_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build_dir="${FUZZ_BUILD_DIR:-$(dirname "$fuzz_dir")/build-fuzz}"
 jobs="${FUZZ_JOBS:-2}"
-fuzzers=(parse_integer_fuzzer parse_int64_fuzzer parse_amount_fuzzer parse_quantity_fuzzer)
+fuzzers=(parse_integer_fuzzer parse_int64_fuzzer parse_amount_fuzzer parse_quantity_fuzzer variant_fuzzer)
 
 if [[ -z "${CXX:-}" ]]; then
     if command -v clang++-14 >/dev/null; then
@@ -37,11 +37,15 @@ mkdir -p "$build_dir/artifacts"
 for fuzzer in "${fuzzers[@]}"; do
     found="$build_dir/corpus/$fuzzer"
     mkdir -p "$found"
+    dictionary="$fuzz_dir/conversion.dict"
+    if [[ "$fuzzer" == variant_fuzzer ]]; then
+        dictionary="$fuzz_dir/variant.dict"
+    fi
     echo "== $fuzzer: ${seconds}s"
     # The first corpus directory receives what the fuzzer finds; the seeds
     # are only read.
     "$build_dir/$fuzzer" "$found" "$fuzz_dir/corpus/$fuzzer" \
-        -dict="$fuzz_dir/conversion.dict" \
+        -dict="$dictionary" \
         -max_total_time="$seconds" \
         -max_len=256 \
         -print_final_stats=1 \

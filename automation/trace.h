@@ -1,0 +1,115 @@
+#pragma once
+// The call trace: a record of everything that crosses the automation
+// boundary, one JSON object per line, for the people who test a driver and
+// for the driver's maker. Tracing is a decorator around any Dispatch, so the
+// layers above it do not know whether they are traced; without a trace the
+// decorator is simply not there.
+
+#include "dispatch.h"
+#include "object_factory.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace automation {
+
+// Where trace lines go. Each line is one complete JSON object without the
+// line break.
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    virtual void write(std::string_view line) = 0;
+};
+
+// Writes lines to a file, replacing what it held, and flushes each line so
+// that the trace is complete up to the last access even if the program ends
+// abruptly.
+class TraceFile : public TraceSink {
+public:
+    // Throws automation::Error when the file cannot be opened for writing.
+    explicit TraceFile(const std::filesystem::path& file);
+    void write(std::string_view line) override;
+
+private:
+    std::ofstream out_;
+};
+
+// Members whose values are secrets: their values appear in a trace only as
+// maskedValue. The comparison ignores ASCII case, as member lookup does.
+bool isSecretMember(std::u16string_view member);
+inline constexpr std::string_view maskedValue = "***";
+
+// One argument of a traced access: its kind as sent (with the by-reference
+// flag) and its plain value before and, for a by-reference one, after the call.
+struct TracedArg {
+    std::uint16_t vt = 0;
+    Variant sent;
+    std::optional<Variant> after;
+};
+
+// One member access as the trace writes it. Times come from outside so that
+// the record can be built (and tested) independently of the clock.
+struct TraceRecord {
+    std::chrono::system_clock::time_point time;
+    std::u16string member;
+    std::optional<std::uint32_t> flags; // none when the name lookup failed
+    std::vector<TracedArg> args;
+    std::optional<Variant> result; // none when no result was asked for or the call failed
+    Status status = status::ok;
+    std::u16string description; // the component's exception description
+    std::chrono::microseconds duration{0};
+};
+
+// The JSON line of one access, e.g.
+// {"time":"2024-05-01T09:30:00.123456Z","member":"NamePort","kind":"put",
+//  "args":[{"vt":"VT_BSTR|VT_BYREF","byref":true,"value":"COM1","after":"COM1"}],
+//  "result":null,"status":"0x00000000","status_name":"S_OK","description":"","duration_us":14}
+std::string traceLine(const TraceRecord& record);
+
+// A Dispatch that passes every call on to the wrapped one and writes one
+// trace record per member access (the name lookup and the invoke together).
+// A failed lookup is recorded on its own, with the kind "lookup".
+class TracingDispatch : public Dispatch {
+public:
+    TracingDispatch(std::unique_ptr<Dispatch> inner, std::shared_ptr<TraceSink> sink);
+
+    Status lookup(std::u16string_view name, DispId& id) override;
+    Status invoke(DispId id, std::uint32_t flags, std::span<Variant> args, Variant* result,
+                  ExceptionInfo& exception) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    std::unique_ptr<Dispatch> inner_;
+    std::shared_ptr<TraceSink> sink_;
+    std::map<DispId, std::u16string> names_;
+    // The lookup that precedes an invoke counts towards the access's time.
+    std::optional<std::pair<DispId, Clock::time_point>> pendingLookup_;
+    std::chrono::system_clock::time_point pendingWallTime_;
+};
+
+// Wraps every object the inner factory creates in a TracingDispatch that
+// writes to the one shared sink.
+class TracingObjectFactory : public ObjectFactory {
+public:
+    TracingObjectFactory(ObjectFactory& inner, std::shared_ptr<TraceSink> sink);
+    std::unique_ptr<Dispatch> create(const std::string& progId) override;
+
+private:
+    ObjectFactory& inner_;
+    std::shared_ptr<TraceSink> sink_;
+};
+
+// The trace file the bench was asked for: the --trace option's value when
+// given, else the environment variable DRVTEST_TRACE; empty for no trace.
+std::filesystem::path chosenTraceFile(const std::string& optionValue);
+
+} // namespace automation

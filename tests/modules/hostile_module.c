@@ -1,0 +1,222 @@
+/*
+ * A component that keeps to the letter of the ABI but answers as badly as it
+ * can: results of kinds a result may not have, empty, null and very long
+ * texts, failures with and without descriptions, statuses nobody knows, and
+ * texts left behind on failure. The host must turn each into a clear error
+ * or a plain value, never a crash or a leak.
+ */
+#include <drvtest/component_abi.h>
+
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* Long enough to expose any fixed-size buffer along the way. */
+#define LONG_TEXT_LENGTH 1000000u
+
+static const dt_host* host_table;
+
+enum member {
+    WRONG_KIND = 1,
+    BYREF_RESULT,
+    ERROR_RESULT,
+    EMPTY_TEXT,
+    NULL_TEXT,
+    LONG_TEXT,
+    NOT_A_NUMBER,
+    EXCEPTION_WITHOUT_DESCRIPTION,
+    EXCEPTION_LONG_DESCRIPTION,
+    UNKNOWN_STATUS,
+    POSITIVE_STATUS,
+    TEXT_LEFT_ON_FAILURE,
+    NULL_WRITE_BACK,
+    LOOKUP_ODD_STATUS
+};
+
+static const char* const member_names[] = {
+    NULL,
+    "WrongKind",
+    "ByRefResult",
+    "ErrorResult",
+    "EmptyText",
+    "NullText",
+    "LongText",
+    "NotANumber",
+    "ExceptionWithoutDescription",
+    "ExceptionLongDescription",
+    "UnknownStatus",
+    "PositiveStatus",
+    "TextLeftOnFailure",
+    "NullWriteBack",
+    "LookupOddStatus",
+};
+
+#define MEMBER_COUNT ((int)(sizeof member_names / sizeof member_names[0]))
+
+static int32_t stray_value = 7;
+
+static int same_ascii_name(const dt_char* name, uint32_t length, const char* expected) {
+    uint32_t i = 0;
+    for (; i < length && expected[i] != '\0'; ++i) {
+        dt_char a = name[i];
+        char b = expected[i];
+        if (a >= 'A' && a <= 'Z') {
+            a = (dt_char)(a - 'A' + 'a');
+        }
+        if (b >= 'A' && b <= 'Z') {
+            b = (char)(b - 'A' + 'a');
+        }
+        if (a != (dt_char)b) {
+            return 0;
+        }
+    }
+    return i == length && expected[i] == '\0';
+}
+
+static dt_str ascii_str(const char* text) {
+    dt_char units[64];
+    uint32_t length = 0;
+    for (; text[length] != '\0' && length < 64; ++length) {
+        units[length] = (dt_char)text[length];
+    }
+    return host_table->alloc_str(units, length);
+}
+
+static dt_str long_str(dt_char fill) {
+    dt_char* units = malloc(LONG_TEXT_LENGTH * sizeof(dt_char));
+    dt_str made;
+    uint32_t i;
+    if (units == NULL) {
+        return NULL;
+    }
+    for (i = 0; i < LONG_TEXT_LENGTH; ++i) {
+        units[i] = fill;
+    }
+    made = host_table->alloc_str(units, LONG_TEXT_LENGTH);
+    free(units);
+    return made;
+}
+
+static uint32_t add_ref(dt_object* self) {
+    (void)self;
+    return 1;
+}
+
+static uint32_t release(dt_object* self) {
+    (void)self;
+    return 0;
+}
+
+static dt_status get_id(dt_object* self, const dt_char* name, uint32_t length, dt_dispid* id) {
+    int i;
+    (void)self;
+    for (i = 1; i < MEMBER_COUNT; ++i) {
+        if (same_ascii_name(name, length, member_names[i])) {
+            if (i == LOOKUP_ODD_STATUS) {
+                return (dt_status)0x80041234u;
+            }
+            *id = i;
+            return DT_S_OK;
+        }
+    }
+    return DT_DISP_E_UNKNOWNNAME;
+}
+
+static dt_status invoke(dt_object* self, dt_dispid id, uint32_t flags, const dt_invoke_args* args,
+                        dt_variant* result, dt_exception* exc) {
+    (void)self;
+    (void)flags;
+    switch (id) {
+    case WRONG_KIND:
+        if (result) {
+            result->vt = 0x0FFF;
+            result->u.i8 = 0x4141414141414141;
+        }
+        return DT_S_OK;
+    case BYREF_RESULT:
+        if (result) {
+            result->vt = DT_VT_I4 | DT_VT_BYREF;
+            result->u.pi4 = &stray_value;
+        }
+        return DT_S_OK;
+    case ERROR_RESULT:
+        if (result) {
+            result->vt = DT_VT_ERROR;
+            result->u.scode = DT_E_FAIL;
+        }
+        return DT_S_OK;
+    case EMPTY_TEXT:
+        if (result) {
+            result->vt = DT_VT_STR;
+            result->u.str = host_table->alloc_str(NULL, 0);
+        }
+        return DT_S_OK;
+    case NULL_TEXT:
+        if (result) {
+            result->vt = DT_VT_STR;
+            result->u.str = NULL;
+        }
+        return DT_S_OK;
+    case LONG_TEXT:
+        if (result) {
+            result->vt = DT_VT_STR;
+            result->u.str = long_str('9');
+        }
+        return DT_S_OK;
+    case NOT_A_NUMBER:
+        if (result) {
+            result->vt = DT_VT_STR;
+            result->u.str = ascii_str("12 monkeys");
+        }
+        return DT_S_OK;
+    case EXCEPTION_WITHOUT_DESCRIPTION:
+        exc->scode = 42;
+        return DT_DISP_E_EXCEPTION;
+    case EXCEPTION_LONG_DESCRIPTION:
+        exc->description = long_str('x');
+        exc->source = ascii_str("Hostile");
+        return DT_DISP_E_EXCEPTION;
+    case UNKNOWN_STATUS:
+        return (dt_status)0x80041234u;
+    case POSITIVE_STATUS:
+        if (result) {
+            result->vt = DT_VT_I4;
+            result->u.i4 = 3;
+        }
+        return (dt_status)1;
+    case TEXT_LEFT_ON_FAILURE:
+        /* Texts made for a failed call must still be freed by the host. */
+        if (result) {
+            result->vt = DT_VT_STR;
+            result->u.str = ascii_str("abandoned result");
+        }
+        exc->description = ascii_str("abandoned description");
+        return DT_E_FAIL;
+    case NULL_WRITE_BACK:
+        if (args->count == 1 && args->args[0].vt == (DT_VT_STR | DT_VT_BYREF)) {
+            host_table->free_str(*args->args[0].u.pstr);
+            *args->args[0].u.pstr = NULL;
+        }
+        return DT_S_OK;
+    default:
+        return DT_DISP_E_MEMBERNOTFOUND;
+    }
+}
+
+static const dt_object_vtbl vtbl = {add_ref, release, get_id, invoke};
+static dt_object the_object = {&vtbl};
+
+static const char* const progids[] = {"DrvTest.Hostile", "AddIn.tarvik_v2019y", NULL};
+
+static dt_status create(const char* progid, dt_object** object) {
+    (void)progid;
+    *object = &the_object;
+    return DT_S_OK;
+}
+
+static const dt_module module = {DT_ABI_VERSION, progids, create};
+
+DT_EXPORT const dt_module* drvtest_module_entry(const dt_host* host) {
+    host_table = host;
+    return &module;
+}

@@ -1,0 +1,290 @@
+#include "automation/error.h"
+#include "automation/module_host.h"
+#include "automation/trace.h"
+#include "driver/command_run.h"
+#include "driver/connection.h"
+#include "driver/driver_object.h"
+#include "scripted_client.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+using automation::Variant;
+
+class MemorySink : public automation::TraceSink {
+public:
+    void write(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+// The time and the duration differ from run to run; everything else of a
+// line is compared exactly.
+std::string withoutTimes(const std::string& line) {
+    static const std::regex time(R"re("time":"[^"]*")re");
+    static const std::regex duration(R"re("duration_us":\d+)re");
+    return std::regex_replace(std::regex_replace(line, time, R"("time":"T")"), duration,
+                              R"("duration_us":0)");
+}
+
+std::vector<std::string> withoutTimes(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+        out.push_back(withoutTimes(line));
+    }
+    return out;
+}
+
+// A line with the fixed parts around the access-specific middle.
+std::string line(const std::string& member, const std::string& kind, const std::string& args,
+                 const std::string& result, const std::string& status = "0x00000000",
+                 const std::string& statusName = "S_OK", const std::string& description = "") {
+    return R"({"time":"T","member":")" + member + R"(","kind":")" + kind + R"(","args":[)" + args +
+           R"(],"result":)" + result + R"(,"status":")" + status + R"(","status_name":")" + statusName +
+           R"(","description":")" + description + R"(","duration_us":0})";
+}
+
+const std::string omittedArg = R"({"vt":"VT_ERROR","byref":false,"value":"0x80020004"})";
+
+class TraceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted::control().reset();
+        sink = std::make_shared<MemorySink>();
+        driver = std::make_unique<driver::DriverObject>(std::make_unique<automation::TracingDispatch>(
+            automation::createFromModule(DRVTEST_SCRIPTED_MODULE, "DrvTest.Scripted"), sink));
+    }
+
+    std::vector<std::string> lines() const { return withoutTimes(sink->lines); }
+
+    std::shared_ptr<MemorySink> sink;
+    std::unique_ptr<driver::DriverObject> driver;
+};
+
+// The sale command as the sale frame runs it with a fresh start's defaults.
+class SaleHost : public driver::CommandHost, public driver::OperationLog {
+public:
+    explicit SaleHost(driver::DriverObject& object) : object_(object) {}
+    driver::DriverObject& driver() override { return object_; }
+    driver::TCOM& connection() override { return settings; }
+    driver::OperationLog& log() override { return *this; }
+    void SetCommandsEnabled(bool) override {}
+    void showMessage(driver::BoxKind, std::u16string_view) override {}
+    void closeMainWindow() override {}
+    void clear() override { lines.clear(); }
+    void append(std::u16string_view line) override { lines.emplace_back(line); }
+
+    driver::TCOM settings{u"COM1", 19200, 7500, 0};
+    std::vector<std::u16string> lines;
+
+private:
+    driver::DriverObject& object_;
+};
+
+TEST_F(TraceTest, ASaleShowsEveryPutWithItsKindAndValue) {
+    SaleHost host(*driver);
+    std::int32_t quantity = 1000;
+    std::int32_t price = 10000;
+    driver::Command sale("Sale", driver::ErrorReport::Short);
+    sale.putParameters = [&](driver::DriverObject& d) {
+        d.put("NameGoods", Variant(u"Товар \"А\""));
+        d.put("KolGoods", &quantity);
+        d.put("PriceGoods", &price);
+        d.put("Section", Variant(std::int32_t{1}));
+        d.put("TaxGroup", Variant(std::int32_t{0}));
+        d.put("IsMark", Variant(std::uint8_t{0}));
+        d.put("AttrRaschet", Variant(std::int32_t{0}));
+        d.put("TypeRaschet", Variant(std::int32_t{4}));
+    };
+    scripted::control().setResult("Sale", Variant(std::int32_t{0}));
+
+    ASSERT_EQ(driver::runCommand(host, sale), driver::Outcome::Succeeded);
+
+    const auto put = [](const std::string& member, const std::string& arg) {
+        return line(member, "put", arg, "null");
+    };
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  put("NamePort", R"({"vt":"VT_BSTR|VT_BYREF","byref":true,"value":"COM1","after":"COM1"})"),
+                  put("SpeedPort", R"({"vt":"VT_I4|VT_BYREF","byref":true,"value":19200,"after":19200})"),
+                  put("TimeOut", R"({"vt":"VT_I4|VT_BYREF","byref":true,"value":7500,"after":7500})"),
+                  put("NumKKM", R"({"vt":"VT_I4|VT_BYREF","byref":true,"value":0,"after":0})"),
+                  put("NameGoods", R"({"vt":"VT_BSTR","byref":false,"value":"Товар \"А\""})"),
+                  put("KolGoods", R"({"vt":"VT_I4|VT_BYREF","byref":true,"value":1000,"after":1000})"),
+                  put("PriceGoods", R"({"vt":"VT_I4|VT_BYREF","byref":true,"value":10000,"after":10000})"),
+                  put("Section", R"({"vt":"VT_I4","byref":false,"value":1})"),
+                  put("TaxGroup", R"({"vt":"VT_I4","byref":false,"value":0})"),
+                  put("IsMark", R"({"vt":"VT_UI1","byref":false,"value":0})"),
+                  put("AttrRaschet", R"({"vt":"VT_I4","byref":false,"value":0})"),
+                  put("TypeRaschet", R"({"vt":"VT_I4","byref":false,"value":4})"),
+                  line("Sale", "method", omittedArg, R"({"vt":"VT_I4","value":0})"),
+              }));
+}
+
+TEST_F(TraceTest, TheOperatorPasswordIsNeverWrittenInTheClear) {
+    std::int32_t variable = 987654;
+    scripted::control().setWriteBack("passwordoper", Variant(std::int32_t{555111}));
+    scripted::control().setResult("PasswordOper", Variant(std::u16string(u"424242")));
+    driver->put("PasswordOper", Variant(std::int32_t{123456}));
+    driver->put("PASSWORDOPER", &variable);
+    EXPECT_EQ(driver->readText("PasswordOper"), u"424242");
+
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  line("PasswordOper", "put", R"({"vt":"VT_I4","byref":false,"value":"***"})", "null"),
+                  line("PASSWORDOPER", "put",
+                       R"({"vt":"VT_I4|VT_BYREF","byref":true,"value":"***","after":"***"})", "null"),
+                  line("PasswordOper", "read", "", R"({"vt":"VT_BSTR","value":"***"})"),
+              }));
+    for (const auto& written : sink->lines) {
+        for (const char* secret : {"123456", "987654", "555111", "424242"}) {
+            EXPECT_EQ(written.find(secret), std::string::npos) << written;
+        }
+    }
+}
+
+TEST_F(TraceTest, ByReferenceArgumentsShowTheirValueAfterTheCall) {
+    std::u16string port = u"COM1";
+    std::int32_t speed = 9600;
+    scripted::control().setWriteBack("NamePort", Variant(std::u16string(u"COM9")));
+    scripted::control().setWriteBack("SpeedPort", Variant(std::int32_t{115200}));
+    driver->put("NamePort", &port);
+    driver->put("SpeedPort", &speed);
+
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  line("NamePort", "put",
+                       R"({"vt":"VT_BSTR|VT_BYREF","byref":true,"value":"COM1","after":"COM9"})", "null"),
+                  line("SpeedPort", "put",
+                       R"({"vt":"VT_I4|VT_BYREF","byref":true,"value":9600,"after":115200})", "null"),
+              }));
+}
+
+// Each failure is one line with the status, its name and the component's
+// description; the driver layer still sees the failure unchanged.
+TEST_F(TraceTest, FailuresAreTracedWithTheirStatusAndDescription) {
+    scripted::control().failLookup("Missing");
+    scripted::control().failInvoke("Sale", automation::status::exception, u"Нет связи: \"COM1\"\n\\");
+    scripted::control().failInvoke("Odd", static_cast<automation::Status>(0x80041234u));
+    scripted::control().setResult("Text", Variant(std::u16string(u"abc")));
+
+    EXPECT_THROW(driver->call("Missing"), automation::Error);
+    EXPECT_THROW(driver->call("Sale"), automation::Error);
+    EXPECT_THROW(driver->call("Odd"), automation::Error);
+    // A result that does not convert fails above the automation layer; the
+    // trace shows what the component answered.
+    EXPECT_THROW(driver->callInt32("Text"), automation::Error);
+
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           line("Missing", "lookup", "", "null", "0x80020006", "DISP_E_UNKNOWNNAME"),
+                           line("Sale", "method", omittedArg, "null", "0x80020009", "DISP_E_EXCEPTION",
+                                R"(Нет связи: \"COM1\"\n\\)"),
+                           line("Odd", "method", omittedArg, "null", "0x80041234", ""),
+                           line("Text", "method", omittedArg, R"({"vt":"VT_BSTR","value":"abc"})"),
+                       }));
+}
+
+TEST_F(TraceTest, EveryValueKindHasItsJsonForm) {
+    struct Case {
+        Variant value;
+        std::string json;
+    };
+    const Case cases[] = {
+        {Variant(), R"({"vt":"VT_EMPTY","value":null})"},
+        {Variant(std::int32_t{-2147483647 - 1}), R"({"vt":"VT_I4","value":-2147483648})"},
+        {Variant(std::uint8_t{255}), R"({"vt":"VT_UI1","value":255})"},
+        {Variant(std::int64_t{9223372036854775807LL}), R"({"vt":"VT_I8","value":9223372036854775807})"},
+        {Variant(true), R"({"vt":"VT_BOOL","value":true})"},
+        {Variant(2.5), R"({"vt":"VT_R8","value":2.5})"},
+        {Variant(std::u16string(u"tab\there\x01")), R"({"vt":"VT_BSTR","value":"tab\there\u0001"})"},
+        {Variant(automation::ErrorCode{automation::status::typeMismatch}),
+         R"({"vt":"VT_ERROR","value":"0x80020005"})"},
+    };
+    for (const auto& c : cases) {
+        scripted::control().setResult("Value", c.value);
+        driver->read("Value");
+        EXPECT_EQ(withoutTimes(sink->lines.back()), line("Value", "read", "", c.json)) << c.json;
+    }
+}
+
+TEST(TraceLine, TimeIsUtcWithMicrosecondsAndDurationIsWhole) {
+    automation::TraceRecord record;
+    record.time = std::chrono::system_clock::time_point(std::chrono::microseconds(1714555800123456LL));
+    record.member = u"GetLastErr";
+    record.flags = automation::invokeMethod;
+    record.duration = std::chrono::microseconds(17);
+    const std::string text = automation::traceLine(record);
+    EXPECT_NE(text.find(R"("time":"2024-05-01T09:30:00.123456Z")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("duration_us":17})"), std::string::npos) << text;
+}
+
+TEST_F(TraceTest, TracingChangesNoAnswerTheDriverLayerSees) {
+    scripted::control().setResult("GetLastErr", Variant(std::int32_t{-1}));
+    scripted::control().setResult("DescriptionError", Variant(std::u16string(u"Бумага")));
+    std::u16string port = u"COM3";
+    scripted::control().setWriteBack("NamePort", Variant(std::u16string(u"COM4")));
+    driver->put("NamePort", &port);
+    EXPECT_EQ(port, u"COM4");
+    EXPECT_EQ(driver::fullErrorReport(*driver), u"Ошибка: (-1) Бумага");
+    EXPECT_EQ(scripted::memberSequence(), (std::vector<std::string>{"NamePort", "GetDescriptionError",
+                                                                    "DescriptionError", "GetLastErr"}));
+    EXPECT_EQ(sink->lines.size(), 4u);
+}
+
+TEST(TraceFile, WritesOneLinePerRecordAndReplacesAnOldFile) {
+    const auto file = std::filesystem::temp_directory_path() / ("drvtest-trace-" + std::to_string(getpid()));
+    {
+        std::ofstream(file) << "old content\n";
+        automation::TraceFile trace(file);
+        trace.write("{\"a\":1}");
+        trace.write("{\"b\":2}");
+        // Each line is on disk at once, before the trace is closed.
+        std::ifstream in(file);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "{\"a\":1}\n{\"b\":2}\n");
+    }
+    std::filesystem::remove(file);
+}
+
+TEST(TraceFile, AFileThatCannotBeWrittenIsAClearError) {
+    try {
+        automation::TraceFile trace("/nonexistent-folder/trace.jsonl");
+        FAIL() << "no error";
+    } catch (const automation::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/trace.jsonl"), std::string::npos);
+    }
+}
+
+TEST(TraceFile, TheOptionWinsOverTheEnvironment) {
+    ::unsetenv("DRVTEST_TRACE");
+    EXPECT_EQ(automation::chosenTraceFile(""), std::filesystem::path());
+    EXPECT_EQ(automation::chosenTraceFile("a.jsonl"), std::filesystem::path("a.jsonl"));
+    ::setenv("DRVTEST_TRACE", "from-env.jsonl", 1);
+    EXPECT_EQ(automation::chosenTraceFile(""), std::filesystem::path("from-env.jsonl"));
+    EXPECT_EQ(automation::chosenTraceFile("a.jsonl"), std::filesystem::path("a.jsonl"));
+    ::unsetenv("DRVTEST_TRACE");
+}
+
+TEST(TraceFactory, WrapsEveryObjectItCreates) {
+    scripted::control().reset();
+    automation::ModuleHost host(
+        [](const std::string&) { return std::filesystem::path(DRVTEST_SCRIPTED_MODULE); });
+    auto sink = std::make_shared<MemorySink>();
+    automation::TracingObjectFactory factory(host, sink);
+    driver::DriverObject object(factory.create("DrvTest.Scripted"));
+    object.read("NamePort");
+    ASSERT_EQ(sink->lines.size(), 1u);
+    EXPECT_EQ(withoutTimes(sink->lines[0]),
+              line("NamePort", "read", "", R"({"vt":"VT_EMPTY","value":null})"));
+}
+
+} // namespace
