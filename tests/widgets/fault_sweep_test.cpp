@@ -8,10 +8,12 @@
 #include "shell/drv_frame.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 using automation::Variant;
 using namespace testing_support;
@@ -30,6 +32,22 @@ enum class Failure { UnknownName, FailedInvoke, ResultDoesNotConvert };
 const QString working = QStringLiteral("Выполняем... Ждите...");
 const QString internalError = QStringLiteral("Внутрення ошибка драйвера!");
 
+// A line a run writes just before it makes the access at `step`.
+struct LineBefore {
+    std::size_t step;
+    QString text;
+};
+
+// The lines of `lines` written before a run stopped at `stop`.
+QStringList writtenBefore(const std::vector<LineBefore>& lines, std::size_t stop) {
+    QStringList written;
+    for (const auto& line : lines) {
+        if (line.step <= stop)
+            written << line.text;
+    }
+    return written;
+}
+
 // One command frame's run, as data.
 struct FrameRun {
     const char* name;
@@ -43,6 +61,14 @@ struct FrameRun {
     // The text of the error box for a failure at a step (some commands name
     // the step in it).
     std::function<QString(std::size_t failing)> boxText = [](std::size_t) { return internalError; };
+    // Lines logged after "Выполняем... Ждите..." that a failure later in the
+    // run leaves in the log.
+    std::vector<LineBefore> laterLogLines = {};
+    // For a frame with a report memo (`Memo1`): the report lines written
+    // along the run, which a failure must leave in place.
+    std::optional<std::vector<LineBefore>> report = std::nullopt;
+    // Whether the commands are enabled again after the exception path.
+    bool unlocksAfterFailure = false;
 };
 
 const std::vector<Step> connectionPush{
@@ -79,13 +105,135 @@ std::function<void(Bench&, QWidget*)> methodFails(const char* method,
     };
 }
 
-// The frames whose runs are swept. A frame joins the sweep with one row.
+// The failure box of the state query names the step number of the failing
+// access; `numbers` gives it for each step of the run.
+std::function<QString(std::size_t)> numberedBox(std::vector<int> numbers) {
+    return [numbers](std::size_t failing) {
+        return QStringLiteral("Внутрення ошибка драйвера! Номер отладочной строки %1")
+            .arg(numbers.at(failing));
+    };
+}
+
+const std::vector<int> stateQueryNumbers{1, 2, 3, 4, 7};
+
+// The state values a successful query reads, in order, with their answers.
+const std::vector<std::pair<const char*, Variant>> stateValues{
+    {"ModeVx", Variant(std::int32_t{1})},    {"ErrFpVx", Variant(std::int32_t{2})},
+    {"ErrEklz", Variant(std::int32_t{3})},   {"StateBatVx", Variant(std::int32_t{0})},
+    {"CurDocVx", Variant(std::int32_t{17})}, {"StateDocVx", Variant(std::int32_t{0})},
+    {"DayKKM", Variant(std::int32_t{5})},    {"MonKKM", Variant(std::int32_t{3})},
+    {"YearKKM", Variant(std::int32_t{24})},  {"HourKKM", Variant(std::int32_t{9})},
+    {"MinKKM", Variant(std::int32_t{5})},    {"NumKKM", Variant(std::int64_t{123456})},
+    {"LastSmen", Variant(std::int32_t{42})}, {"InnVx", Variant(u"7701234567")},
+};
+
+// The successful state query: every state value read, then the battery
+// state read again just before its report line.
+FrameRun stateQueryRead() {
+    // A query that succeeds asks for no error description.
+    std::vector<Step> steps = command({}, "GetStateVx", Report::Short);
+    std::vector<int> numbers = stateQueryNumbers;
+    const std::size_t firstRead = steps.size();
+    for (std::size_t i = 0; i < stateValues.size(); ++i) {
+        steps.push_back({stateValues[i].first, Access::Read});
+        numbers.push_back(15 + static_cast<int>(i));
+    }
+    const std::size_t batteryAgain = steps.size();
+    steps.push_back({"StateBatVx", Access::Read});
+    numbers.push_back(34);
+    return {
+        .name = "state",
+        .button = 8,
+        .prepare =
+            [](Bench& bench, QWidget*) {
+                bench.component().setResult("GetStateVx", Variant(std::int32_t{0}));
+                for (const auto& [member, value] : stateValues)
+                    bench.component().setResult(member, value);
+            },
+        .steps = steps,
+        .workingBefore = 4,
+        .boxText = numberedBox(numbers),
+        .laterLogLines = {{firstRead, QStringLiteral("Ок...")}},
+        // The first three lines are written before the battery is read again.
+        .report =
+            std::vector<LineBefore>{{batteryAgain, QStringLiteral("Режим работы ККТ................: Р")},
+                                    {batteryAgain, QStringLiteral("Код ошибки ФП...................: 2")},
+                                    {batteryAgain, QStringLiteral("Код ошибки ЭКЛЗ/ФН..............: 3")}},
+        .unlocksAfterFailure = true,
+    };
+}
+
+// The state query that the device answers with an error code: the error is
+// asked for and the report stays empty.
+FrameRun stateQueryRefused() {
+    std::vector<int> numbers = stateQueryNumbers;
+    numbers.insert(numbers.end(), {9, 10, 11});
+    return {
+        .name = "state refused",
+        .button = 8,
+        .prepare = methodFails("GetStateVx"),
+        .steps = command({}, "GetStateVx", Report::Full),
+        .workingBefore = 4,
+        .boxText = numberedBox(numbers),
+        .report = std::vector<LineBefore>{},
+        .unlocksAfterFailure = true,
+    };
+}
+
+// The shift report under the default operator password, which passes the
+// password check.
+const std::vector<const char*> shiftReportPuts{"PasswordOper", "TypeReport"};
+
+FrameRun shiftReportPrinted() {
+    return {
+        .name = "shift report",
+        .button = 7,
+        .prepare = [](Bench& bench,
+                      QWidget*) { bench.component().setResult("Reports", Variant(std::int32_t{0})); },
+        .steps = command(shiftReportPuts, "Reports", Report::Short),
+        .workingBefore = 6,
+    };
+}
+
+// A refused shift report: after the error line the operator number is read.
+FrameRun shiftReportRefused() {
+    std::vector<Step> steps = command(shiftReportPuts, "Reports", Report::Full);
+    const std::size_t operatorNumber = steps.size();
+    steps.push_back({"NumOper", Access::Read});
+    return {
+        .name = "shift report refused",
+        .button = 7,
+        .prepare =
+            [](Bench& bench, QWidget*) {
+                bench.component().setResult("Reports", Variant(std::int32_t{1}));
+                bench.component().setResult("GetLastErr", Variant(std::int32_t{3}));
+                bench.component().setResult("DescriptionError", Variant(u"Нет бумаги"));
+                bench.component().setResult("NumOper", Variant(std::int32_t{30}));
+            },
+        .steps = steps,
+        .workingBefore = 6,
+        .laterLogLines = {{operatorNumber, QStringLiteral("Ошибка: (3) Нет бумаги")}},
+    };
+}
+
+// The frames whose runs are swept. A frame joins the sweep with a row for
+// each distinct sequence of accesses its run can make.
 std::vector<FrameRun> frameRuns() {
     return {
         {"open", 16, methodFails("OpenCheck"), command({}, "OpenCheck", Report::Full), 4},
         {"cancel", 4, methodFails("CancelCheck"), command({}, "CancelCheck", Report::Full), 4},
-        {"sale", 1, methodFails("Sale"), command(itemPuts, "Sale", Report::Short), 12},
-        {"return", 12, methodFails("CashBack"), command(itemPuts, "CashBack", Report::Full), 12},
+        {.name = "sale",
+         .button = 1,
+         .prepare = methodFails("Sale"),
+         .steps = command(itemPuts, "Sale", Report::Short),
+         .workingBefore = 12,
+         .unlocksAfterFailure = true},
+        {.name = "return",
+         .button = 12,
+         .prepare = methodFails("CashBack"),
+         .steps = command(itemPuts, "CashBack", Report::Full),
+         .workingBefore = 12,
+         .unlocksAfterFailure = true},
         {"discount", 3, methodFails("Discount", {{"Edit2", QStringLiteral("7")}}),
          command({"CodeDiscount", "StavkaDiscount", "AttrDiscount"}, "Discount", Report::Full), 7},
         {"close", 5, methodFails("CloseCheckExt", {{"Edit3", QStringLiteral("250.75")}}),
@@ -104,6 +252,11 @@ std::vector<FrameRun> frameRuns() {
          command({"IsInn", "Text", "Inn_V2019Y"}, "InputInnClient", Report::Short), 7},
         {"ean", 15, methodFails("PrintEan", {{"Edit1", QStringLiteral("4600000000008")}}),
          command({"Text"}, "PrintEan", Report::Full), 5},
+        {"open shift", 6, methodFails("OpenSmen"), command({}, "OpenSmen", Report::Full), 4},
+        shiftReportPrinted(),
+        shiftReportRefused(),
+        stateQueryRead(),
+        stateQueryRefused(),
     };
 }
 
@@ -160,6 +313,11 @@ void makeFail(scripted::Control& component, const std::vector<Step>& steps, std:
         component.setResult(member, Variant(automation::ErrorCode{automation::status::fail}));
         break;
     }
+}
+
+QStringList lines(const QPlainTextEdit* memo) {
+    const QString text = memo->toPlainText();
+    return text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
 }
 
 QStringList memberNames(const std::vector<Step>& steps, std::size_t count) {
@@ -230,12 +388,17 @@ private slots:
             makeFail(bench.component(), run.steps, step, failure);
             click(child<QPushButton>(frame, "Button1"));
 
-            const QStringList expectedLog =
-                stop < run.workingBefore ? QStringList{internalError} : QStringList{working, internalError};
+            QStringList expectedLog;
+            if (stop >= run.workingBefore)
+                expectedLog << working << writtenBefore(run.laterLogLines, stop);
+            expectedLog << internalError;
             QCOMPARE(bench.log(), expectedLog);
             QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
             QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
             QCOMPARE(bench.boxes().texts()[0], run.boxText(stop));
+            if (run.report)
+                QCOMPARE(lines(child<QPlainTextEdit>(frame, "Memo1")), writtenBefore(*run.report, stop));
+            QCOMPARE(bench.panel().button(1)->isEnabled(), run.unlocksAfterFailure);
             QTRY_VERIFY(!bench.form().isVisible());
             // An unknown name is never invoked; any other failing access is,
             // and nothing after it is.
