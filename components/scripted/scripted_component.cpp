@@ -91,9 +91,18 @@ public:
         for (const component::Param& p : args) {
             call.args.push_back(Arg{p.vt(), p.value()});
         }
-        calls_.push_back(std::move(call));
+        calls_.push_back(call);
 
         const std::string key = folded(name);
+        if (isPut && args.size() != 1) {
+            throw automation::Error(automation::status::badParamCount, "a put takes one value");
+        }
+        // Written before a scripted failure: a real component may change a
+        // by-reference argument and still fail, and the host must cope.
+        if (const auto wb = writeBacks_.find(key);
+            isPut && wb != writeBacks_.end() && args.front().isByRef()) {
+            args.front().writeBack(wb->second);
+        }
         const int occurrence = ++invokeCounts_[key];
         if (const auto rules = failures_.find(key); rules != failures_.end()) {
             for (const Failure& f : rules->second) {
@@ -104,13 +113,7 @@ public:
         }
 
         if (isPut) {
-            if (args.size() != 1) {
-                throw automation::Error(automation::status::badParamCount, "a put takes one value");
-            }
-            properties_[key] = args.front().value();
-            if (const auto wb = writeBacks_.find(key); wb != writeBacks_.end() && args.front().isByRef()) {
-                args.front().writeBack(wb->second);
-            }
+            properties_[key] = call.args.front().value;
             return {};
         }
         if (const auto r = results_.find(key); r != results_.end()) {

@@ -37,7 +37,9 @@ public:
     // DISP_E_EXCEPTION it carries `description`.
     virtual void failInvoke(const std::string& member, automation::Status status,
                             std::u16string description = {}, int occurrence = 0) = 0;
-    // A put by reference of this member writes `value` back into the caller's variable.
+    // A put by reference of this member writes `value` back into the caller's variable. The write
+    // happens before a failure set with failInvoke, as a real component may change the variable
+    // and still fail.
     virtual void setWriteBack(const std::string& member, automation::Variant value) = 0;
     virtual std::vector<Call> calls() const = 0;          // in order, lookups excluded
     virtual std::vector<std::string> lookups() const = 0; // every looked-up name, in order

@@ -160,9 +160,9 @@ private:
 // platform does for DISPATCH_METHOD|DISPATCH_PROPERTYGET.
 struct Member {
     std::string name;
-    std::function<automation::Variant()> get;
-    std::function<void(Param&)> put;
-    std::function<automation::Variant(std::span<Param>)> call;
+    std::function<automation::Variant()> get{};
+    std::function<void(Param&)> put{};
+    std::function<automation::Variant(std::span<Param>)> call{};
     std::size_t minArgs = 0;
     std::size_t maxArgs = 0;
 };

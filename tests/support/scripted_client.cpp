@@ -57,4 +57,29 @@ std::vector<std::string> memberSequence() {
     return names;
 }
 
+Outcome invokeByName(automation::Dispatch& object, std::u16string_view name, std::uint32_t flags,
+                     std::vector<automation::Variant> args, bool wantResult) {
+    Outcome outcome;
+    automation::DispId id = 0;
+    outcome.status = object.lookup(name, id);
+    if (automation::failed(outcome.status)) {
+        return outcome;
+    }
+    outcome.status =
+        object.invoke(id, flags, args, wantResult ? &outcome.result : nullptr, outcome.exception);
+    return outcome;
+}
+
+Outcome putByName(automation::Dispatch& object, std::u16string_view name, automation::Variant value) {
+    return invokeByName(object, name, automation::invokePropertyPut, {std::move(value)}, false);
+}
+
+Outcome readByName(automation::Dispatch& object, std::u16string_view name) {
+    return invokeByName(object, name, automation::invokeMethod | automation::invokePropertyGet, {}, true);
+}
+
+Outcome callByName(automation::Dispatch& object, std::u16string_view name) {
+    return invokeByName(object, name, automation::invokeMethod, {automation::Variant::omitted()}, true);
+}
+
 } // namespace scripted

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "clock.h"
+#include "money.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace emulator {
+
+// Payment types of a closing payment: cash, card, prepayment (advance),
+// postpayment (credit), other.
+inline constexpr int paymentTypeCount = 5;
+inline constexpr int cashPayment = 0;
+
+enum class ReceiptKind { Undecided, Sale, Return };
+
+struct ReceiptLine {
+    std::string name;
+    std::int64_t quantity = 0; // thousandths
+    std::int64_t price = 0;    // kopecks
+    int section = 1;
+    int paymentMethod = 4;  // 1..7, full settlement by default
+    int settlementSign = 0; // 0 income, 1 expense
+    bool marked = false;
+    int taxGroup = 0;
+    Kopecks amount = 0;     // quantity × price
+    Kopecks adjustment = 0; // discounts (negative) and surcharges (positive) on this line
+
+    Kopecks total() const { return amount + adjustment; }
+    bool operator==(const ReceiptLine&) const = default;
+};
+
+struct Receipt {
+    int number = 0;
+    ReceiptKind kind = ReceiptKind::Undecided;
+    LocalTime openedAt{};
+    std::vector<ReceiptLine> lines;
+    Kopecks totalAdjustment = 0; // discounts and surcharges on the whole receipt
+    std::string customerContact; // phone or e-mail
+    std::string customerInn;     // digits
+    std::string customerName;
+
+    Kopecks total() const;
+    bool operator==(const Receipt&) const = default;
+};
+
+// Sums of the current shift, cleared by the shift report with clearing.
+struct ShiftTotals {
+    std::array<Kopecks, paymentTypeCount> sales{};
+    std::array<Kopecks, paymentTypeCount> returns{};
+    int saleReceipts = 0;
+    int returnReceipts = 0;
+    int cancelledReceipts = 0;
+    Kopecks deposits = 0;
+    Kopecks payouts = 0;
+    int depositCount = 0;
+    int payoutCount = 0;
+
+    Kopecks salesTotal() const;
+    Kopecks returnsTotal() const;
+    bool operator==(const ShiftTotals&) const = default;
+};
+
+// Everything the register keeps across power cycles.
+struct DeviceState {
+    bool shiftOpen = false;
+    int shiftNumber = 0; // the open shift, or the last one opened
+    LocalTime shiftOpenedAt{};
+    int lastClosedShift = 0;
+    int lastDocument = 0; // number of the last fiscal document
+    Kopecks cash = 0;     // cash in the drawer
+    Kopecks grandSales = 0;
+    Kopecks grandReturns = 0;
+    ShiftTotals shift;
+    std::optional<Receipt> receipt;
+
+    bool operator==(const DeviceState&) const = default;
+};
+
+} // namespace emulator

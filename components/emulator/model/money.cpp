@@ -1,0 +1,47 @@
+#include "money.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace emulator {
+namespace {
+
+// Both operands are non-negative here, so integer division rounds half up
+// once half the divisor is added.
+std::int64_t divideHalfUp(std::int64_t numerator, std::int64_t divisor) {
+    return (numerator + divisor / 2) / divisor;
+}
+
+std::string formatScaled(std::int64_t value, std::int64_t scale, int digits) {
+    const std::int64_t magnitude = value < 0 ? -value : value;
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%s%lld.%0*lld", value < 0 ? "-" : "",
+                  static_cast<long long>(magnitude / scale), digits,
+                  static_cast<long long>(magnitude % scale));
+    return buffer;
+}
+
+} // namespace
+
+std::optional<Kopecks> lineAmount(std::int64_t quantityThousandths, std::int64_t priceKopecks) {
+    // Inputs come from 32-bit properties, so the product fits in 64 bits.
+    const Kopecks amount = divideHalfUp(quantityThousandths * priceKopecks, 1000);
+    if (amount > maxAmount) {
+        return std::nullopt;
+    }
+    return amount;
+}
+
+Kopecks percentOf(Kopecks base, std::int64_t rateHundredths) {
+    return divideHalfUp(base * rateHundredths, 10000);
+}
+
+std::string formatMoney(Kopecks amount) {
+    return formatScaled(amount, 100, 2);
+}
+
+std::string formatQuantity(std::int64_t thousandths) {
+    return formatScaled(thousandths, 1000, 3);
+}
+
+} // namespace emulator

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace emulator {
+
+// A failure the operator can switch on to see how the bench copes with it.
+enum class Fault { None, NoLink, PaperOut, FiscalStorage };
+
+inline constexpr std::int32_t defaultOperatorPassword = 1111;
+inline constexpr std::uint32_t defaultSerialNumber = 10000001;
+inline constexpr std::string_view defaultDeviceInn = "1234567894";
+
+// The component's own settings, kept in its settings file.
+struct Settings {
+    // Connection, as a driver would be configured for the device.
+    std::string port = "COM1";
+    std::int32_t speed = 19200;
+    std::int32_t timeout = 7500;    // milliseconds
+    std::uint32_t deviceNumber = 0; // 0 accepts any device, else its serial number
+    // The device itself.
+    std::uint32_t serialNumber = defaultSerialNumber;
+    std::string inn{defaultDeviceInn};
+    std::int32_t operatorPassword = defaultOperatorPassword;
+    Fault fault = Fault::None;
+    bool lineDelay = false; // imitate the serial link's speed while printing
+
+    bool operator==(const Settings&) const = default;
+};
+
+// Connection rules the device applies to every command.
+bool isStandardSpeed(std::int64_t speed);
+bool isValidPortName(std::string_view port);
+bool isValidTimeout(std::int64_t milliseconds);
+
+std::string_view faultKey(Fault fault);
+
+// Reads the settings file; a missing file or a key that does not read gives
+// the default for that key, so a hand-edited file never stops the component.
+Settings loadSettings(const std::filesystem::path& file);
+bool saveSettings(const std::filesystem::path& file, const Settings& settings);
+
+// Folders under the XDG base directories (with their documented defaults
+// under $HOME).
+std::filesystem::path dataFolder();   // $XDG_DATA_HOME/drvtest
+std::filesystem::path configFolder(); // $XDG_CONFIG_HOME/drvtest
+std::filesystem::path settingsPath(); // <config>/emulator.ini
+std::filesystem::path statePath();    // <data>/emulator-state.txt
+std::filesystem::path tapePath();     // <data>/emulator-tape.txt
+
+} // namespace emulator

@@ -1,0 +1,360 @@
+#include "state_file.h"
+
+#include "atomic_file.h"
+
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace emulator {
+namespace {
+
+constexpr std::string_view header = "DRVTEST-EMULATOR-STATE 1";
+constexpr std::string_view checksumKey = "checksum=";
+
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) {
+        hash = (hash ^ c) * 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::string hex(std::uint64_t value) {
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
+    return buffer;
+}
+
+bool parseHexByte(std::string_view digits, unsigned& value) {
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    return result.ec == std::errc{} && result.ptr == digits.data() + digits.size();
+}
+
+// Texts may hold any character; the ones that structure the file are
+// written as %XX.
+std::string escape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '%' || c == '\n' || c == '\r' || c == '\t' || c == '=') {
+            char buffer[4];
+            std::snprintf(buffer, sizeof buffer, "%%%02X", static_cast<unsigned char>(c));
+            out += buffer;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool unescape(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        unsigned value = 0;
+        if (i + 2 >= text.size() || !parseHexByte(text.substr(i + 1, 2), value)) {
+            return false;
+        }
+        out += static_cast<char>(value);
+        i += 2;
+    }
+    return true;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto end = text.find(separator, start);
+        parts.push_back(text.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+template <typename T> bool parseNumber(std::string_view text, T& out) {
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), out);
+    return result.ec == std::errc{} && result.ptr == text.data() + text.size() && !text.empty();
+}
+
+const char* kindName(ReceiptKind kind) {
+    switch (kind) {
+    case ReceiptKind::Sale:
+        return "sale";
+    case ReceiptKind::Return:
+        return "return";
+    case ReceiptKind::Undecided:
+        break;
+    }
+    return "undecided";
+}
+
+bool parseKind(std::string_view text, ReceiptKind& kind) {
+    for (ReceiptKind k : {ReceiptKind::Undecided, ReceiptKind::Sale, ReceiptKind::Return}) {
+        if (text == kindName(k)) {
+            kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string joinAmounts(const std::array<Kopecks, paymentTypeCount>& amounts) {
+    std::string out;
+    for (std::size_t i = 0; i < amounts.size(); ++i) {
+        out += (i ? "," : "") + std::to_string(amounts[i]);
+    }
+    return out;
+}
+
+bool parseAmounts(std::string_view text, std::array<Kopecks, paymentTypeCount>& amounts) {
+    const auto parts = split(text, ',');
+    if (parts.size() != amounts.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!parseNumber(parts[i], amounts[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string lineText(const ReceiptLine& l) {
+    std::ostringstream out;
+    out << escape(l.name) << '\t' << l.quantity << '\t' << l.price << '\t' << l.section << '\t'
+        << l.paymentMethod << '\t' << l.settlementSign << '\t' << (l.marked ? 1 : 0) << '\t' << l.taxGroup
+        << '\t' << l.amount << '\t' << l.adjustment;
+    return out.str();
+}
+
+bool parseLine(std::string_view text, ReceiptLine& l) {
+    const auto f = split(text, '\t');
+    int marked = 0;
+    const bool ok =
+        f.size() == 10 && unescape(f[0], l.name) && parseNumber(f[1], l.quantity) &&
+        parseNumber(f[2], l.price) && parseNumber(f[3], l.section) && parseNumber(f[4], l.paymentMethod) &&
+        parseNumber(f[5], l.settlementSign) && parseNumber(f[6], marked) && (marked == 0 || marked == 1) &&
+        parseNumber(f[7], l.taxGroup) && parseNumber(f[8], l.amount) && parseNumber(f[9], l.adjustment);
+    l.marked = marked == 1;
+    return ok;
+}
+
+std::int64_t secondsOf(LocalTime t) {
+    return t.time_since_epoch().count();
+}
+
+bool parseTime(std::string_view text, LocalTime& t) {
+    std::int64_t seconds = 0;
+    if (!parseNumber(text, seconds)) {
+        return false;
+    }
+    t = LocalTime{std::chrono::seconds{seconds}};
+    return true;
+}
+
+// One reader and one writer per field keep the two directions in step.
+struct Field {
+    std::function<std::string(const DeviceState&)> write;
+    std::function<bool(std::string_view, DeviceState&)> read;
+};
+
+template <typename T> Field numberField(T DeviceState::*member) {
+    return {[member](const DeviceState& s) { return std::to_string(s.*member); },
+            [member](std::string_view v, DeviceState& s) { return parseNumber(v, s.*member); }};
+}
+
+template <typename T> Field shiftNumberField(T ShiftTotals::*member) {
+    return {[member](const DeviceState& s) { return std::to_string(s.shift.*member); },
+            [member](std::string_view v, DeviceState& s) { return parseNumber(v, s.shift.*member); }};
+}
+
+const std::vector<std::pair<std::string, Field>>& fields() {
+    static const std::vector<std::pair<std::string, Field>> table = {
+        {"shift.open",
+         {[](const DeviceState& s) { return std::string(s.shiftOpen ? "1" : "0"); },
+          [](std::string_view v, DeviceState& s) {
+              s.shiftOpen = v == "1";
+              return v == "0" || v == "1";
+          }}},
+        {"shift.number", numberField(&DeviceState::shiftNumber)},
+        {"shift.openedAt",
+         {[](const DeviceState& s) { return std::to_string(secondsOf(s.shiftOpenedAt)); },
+          [](std::string_view v, DeviceState& s) { return parseTime(v, s.shiftOpenedAt); }}},
+        {"shift.lastClosed", numberField(&DeviceState::lastClosedShift)},
+        {"document.last", numberField(&DeviceState::lastDocument)},
+        {"cash", numberField(&DeviceState::cash)},
+        {"grand.sales", numberField(&DeviceState::grandSales)},
+        {"grand.returns", numberField(&DeviceState::grandReturns)},
+        {"totals.sales",
+         {[](const DeviceState& s) { return joinAmounts(s.shift.sales); },
+          [](std::string_view v, DeviceState& s) { return parseAmounts(v, s.shift.sales); }}},
+        {"totals.returns",
+         {[](const DeviceState& s) { return joinAmounts(s.shift.returns); },
+          [](std::string_view v, DeviceState& s) { return parseAmounts(v, s.shift.returns); }}},
+        {"totals.saleReceipts", shiftNumberField(&ShiftTotals::saleReceipts)},
+        {"totals.returnReceipts", shiftNumberField(&ShiftTotals::returnReceipts)},
+        {"totals.cancelledReceipts", shiftNumberField(&ShiftTotals::cancelledReceipts)},
+        {"totals.deposits", shiftNumberField(&ShiftTotals::deposits)},
+        {"totals.payouts", shiftNumberField(&ShiftTotals::payouts)},
+        {"totals.depositCount", shiftNumberField(&ShiftTotals::depositCount)},
+        {"totals.payoutCount", shiftNumberField(&ShiftTotals::payoutCount)},
+    };
+    return table;
+}
+
+void writeReceipt(std::ostringstream& out, const Receipt& r) {
+    out << "receipt.number=" << r.number << '\n';
+    out << "receipt.kind=" << kindName(r.kind) << '\n';
+    out << "receipt.openedAt=" << secondsOf(r.openedAt) << '\n';
+    out << "receipt.totalAdjustment=" << r.totalAdjustment << '\n';
+    out << "receipt.contact=" << escape(r.customerContact) << '\n';
+    out << "receipt.inn=" << escape(r.customerInn) << '\n';
+    out << "receipt.name=" << escape(r.customerName) << '\n';
+    for (const auto& line : r.lines) {
+        out << "receipt.line=" << lineText(line) << '\n';
+    }
+}
+
+bool readReceiptField(std::string_view key, std::string_view value, Receipt& r) {
+    if (key == "receipt.number") {
+        return parseNumber(value, r.number);
+    }
+    if (key == "receipt.kind") {
+        return parseKind(value, r.kind);
+    }
+    if (key == "receipt.openedAt") {
+        return parseTime(value, r.openedAt);
+    }
+    if (key == "receipt.totalAdjustment") {
+        return parseNumber(value, r.totalAdjustment);
+    }
+    if (key == "receipt.contact") {
+        return unescape(value, r.customerContact);
+    }
+    if (key == "receipt.inn") {
+        return unescape(value, r.customerInn);
+    }
+    if (key == "receipt.name") {
+        return unescape(value, r.customerName);
+    }
+    if (key == "receipt.line") {
+        ReceiptLine line;
+        if (!parseLine(value, line)) {
+            return false;
+        }
+        r.lines.push_back(std::move(line));
+        return true;
+    }
+    return false;
+}
+
+ParsedState refuse(std::string problem) {
+    return {false, {}, std::move(problem)};
+}
+
+} // namespace
+
+std::string serializeState(const DeviceState& state) {
+    std::ostringstream out;
+    out << header << '\n';
+    for (const auto& [key, field] : fields()) {
+        out << key << '=' << field.write(state) << '\n';
+    }
+    if (state.receipt) {
+        writeReceipt(out, *state.receipt);
+    }
+    return sealStateText(out.str());
+}
+
+std::string sealStateText(std::string body) {
+    const std::string checksum = hex(fnv1a(body));
+    return body + std::string(checksumKey) + checksum + '\n';
+}
+
+ParsedState parseState(std::string_view text) {
+    const auto checksumAt = text.rfind(checksumKey);
+    if (checksumAt == std::string_view::npos || (checksumAt > 0 && text[checksumAt - 1] != '\n')) {
+        return refuse("нет контрольной суммы (файл обрезан?)");
+    }
+    const std::string_view body = text.substr(0, checksumAt);
+    const std::string_view stored = text.substr(checksumAt + checksumKey.size());
+    if (stored != hex(fnv1a(body)) + "\n") {
+        return refuse("контрольная сумма не совпадает");
+    }
+    auto lines = split(body, '\n');
+    if (lines.empty() || lines.front() != header) {
+        return refuse("неизвестный формат файла");
+    }
+    lines.pop_back(); // the body ends with a newline
+
+    ParsedState parsed{true, {}, {}};
+    std::map<std::string, bool, std::less<>> seen;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto eq = lines[i].find('=');
+        if (eq == std::string_view::npos) {
+            return refuse("строка " + std::to_string(i + 1) + " без значения");
+        }
+        const std::string_view key = lines[i].substr(0, eq);
+        const std::string_view value = lines[i].substr(eq + 1);
+        bool ok = false;
+        if (key.starts_with("receipt.")) {
+            if (!parsed.state.receipt) {
+                parsed.state.receipt.emplace();
+            }
+            ok = readReceiptField(key, value, *parsed.state.receipt);
+        } else {
+            for (const auto& [name, field] : fields()) {
+                if (name == key) {
+                    ok = field.read(value, parsed.state);
+                    seen[name] = true;
+                }
+            }
+        }
+        if (!ok) {
+            return refuse("неверное поле " + std::string(key));
+        }
+    }
+    if (seen.size() != fields().size()) {
+        return refuse("не хватает полей");
+    }
+    return parsed;
+}
+
+StateStore::LoadResult StateFile::load() {
+    std::error_code error;
+    if (!std::filesystem::exists(file_, error)) {
+        return {Outcome::Missing, {}, {}};
+    }
+    const auto content = readWholeFile(file_);
+    if (!content) {
+        return {Outcome::Damaged, {}, "файл не читается"};
+    }
+    auto parsed = parseState(*content);
+    if (!parsed.ok) {
+        return {Outcome::Damaged, {}, std::move(parsed.problem)};
+    }
+    return {Outcome::Loaded, std::move(parsed.state), {}};
+}
+
+bool StateFile::save(const DeviceState& state) {
+    return writeFileAtomically(file_, serializeState(state));
+}
+
+bool StateFile::setAside() {
+    std::error_code error;
+    std::filesystem::path aside = file_;
+    aside += ".damaged";
+    std::filesystem::rename(file_, aside, error);
+    return !error || !std::filesystem::exists(file_, error);
+}
+
+} // namespace emulator

@@ -1,0 +1,81 @@
+#include "tape.h"
+
+#include <fstream>
+
+namespace emulator {
+namespace {
+
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::string blanks(std::size_t count, char fill) {
+    return std::string(count, fill);
+}
+
+} // namespace
+
+std::size_t textWidth(std::string_view utf8) {
+    std::size_t count = 0;
+    for (char c : utf8) {
+        count += isContinuationByte(c) ? 0 : 1;
+    }
+    return count;
+}
+
+std::string leftChars(std::string_view utf8, std::size_t width) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (!isContinuationByte(utf8[i]) && seen++ == width) {
+            return std::string(utf8.substr(0, i));
+        }
+    }
+    return std::string(utf8);
+}
+
+std::string padLine(std::string_view text) {
+    std::string line = leftChars(text, tapeWidth);
+    return line + blanks(tapeWidth - textWidth(line), ' ');
+}
+
+std::string centerLine(std::string_view text, char fill) {
+    const std::string cut = leftChars(text, tapeWidth);
+    const std::size_t free = tapeWidth - textWidth(cut);
+    return blanks(free / 2, fill) + cut + blanks(free - free / 2, fill);
+}
+
+std::string splitLine(std::string_view left, std::string_view right, char fill) {
+    const std::string rightCut = leftChars(right, tapeWidth);
+    const std::size_t rightWidth = textWidth(rightCut);
+    const std::size_t leftRoom = rightWidth < tapeWidth ? tapeWidth - rightWidth - 1 : 0;
+    const std::string leftCut = leftChars(left, leftRoom);
+    return leftCut + blanks(tapeWidth - rightWidth - textWidth(leftCut), fill) + rightCut;
+}
+
+std::string widen(std::string_view utf8) {
+    std::string wide;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        wide += utf8[i];
+        const bool lastByteOfChar = i + 1 == utf8.size() || !isContinuationByte(utf8[i + 1]);
+        if (lastByteOfChar) {
+            wide += ' ';
+        }
+    }
+    return wide;
+}
+
+void MemoryTape::print(const std::vector<std::string>& lines) {
+    lines_.insert(lines_.end(), lines.begin(), lines.end());
+}
+
+void TapeFile::print(const std::vector<std::string>& lines) {
+    std::error_code ignored;
+    std::filesystem::create_directories(file_.parent_path(), ignored);
+    std::ofstream out(file_, std::ios::app | std::ios::binary);
+    for (const auto& line : lines) {
+        out << line << '\n';
+    }
+    out.flush();
+}
+
+} // namespace emulator

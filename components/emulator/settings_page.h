@@ -1,0 +1,57 @@
+#pragma once
+
+#include "emulator_component.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace emulator {
+
+// The component's own settings page: connection, the device's serial number
+// and INN, the operator password, a fault to inject, the line delay, the
+// state file's health and the printed tape. Accepting it applies and keeps
+// the settings.
+class SettingsPage : public QDialog {
+    Q_OBJECT
+public:
+    explicit SettingsPage(EmulatorComponent& component, QWidget* parent = nullptr);
+
+    void accept() override;
+
+private:
+    void showSettings(const Settings& s);
+    // The settings in the controls, or an empty optional with the reason
+    // shown on the page.
+    std::optional<Settings> readSettings();
+    void showStateHealth();
+    void showTape();
+    void discardDamagedState();
+
+    EmulatorComponent& component_;
+    QLineEdit* port_;
+    QComboBox* speed_;
+    QSpinBox* timeout_;
+    QLineEdit* deviceNumber_;
+    QLineEdit* serial_;
+    QLineEdit* inn_;
+    QLineEdit* password_;
+    QComboBox* fault_;
+    QCheckBox* lineDelay_;
+    QLabel* stateHealth_;
+    QPushButton* discard_;
+    QPlainTextEdit* tape_;
+    QLabel* error_;
+};
+
+// Runs the page modally when the process has a widget application: 0 when
+// accepted, 1 when cancelled or when there is no application to show it in.
+int showSettingsPage(EmulatorComponent& component);
+
+} // namespace emulator

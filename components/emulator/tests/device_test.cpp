@@ -1,0 +1,761 @@
+#include "device.h"
+
+#include "temp_folder.h"
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace emulator {
+namespace {
+
+using namespace std::chrono_literals;
+
+const LocalTime start = fromCalendar({2024, 3, 5, 9, 30, 0});
+
+class DeviceTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    ManualClock clock{start};
+    StateFile store{folder / "emulator-state.txt"};
+    MemoryTape tape;
+    Settings settings;
+    std::unique_ptr<Device> device = std::make_unique<Device>(settings, clock, store, tape);
+
+    Device& d() { return *device; }
+    Inputs& in() { return device->inputs(); }
+
+    // A new device on the same state file, as after a restart.
+    void restart() { device = std::make_unique<Device>(settings, clock, store, tape); }
+
+    void openShift() { ASSERT_EQ(d().openShift(), Error::None); }
+    void openReceipt() { ASSERT_EQ(d().openReceipt(), Error::None); }
+    void putItem(std::int32_t quantity, std::int32_t price, const char* name = "ТОВАР") {
+        in().goodsName = name;
+        in().quantity = quantity;
+        in().price = price;
+        in().section = 1;
+        in().paymentMethod = 4;
+        in().settlementSign = 0;
+        in().isMark = 0;
+        in().taxGroup = 0;
+    }
+    void sell(std::int32_t quantity, std::int32_t price) {
+        putItem(quantity, price);
+        ASSERT_EQ(d().sale(), Error::None);
+    }
+    void giveBack(std::int32_t quantity, std::int32_t price) {
+        putItem(quantity, price);
+        ASSERT_EQ(d().returnSale(), Error::None);
+    }
+    Error close(int type, std::int32_t sum) {
+        in().paymentType = type;
+        in().paymentSum = sum;
+        return d().closeReceipt();
+    }
+    Error report(int type, std::int32_t password = defaultOperatorPassword) {
+        in().reportType = type;
+        in().password = password;
+        return d().shiftReport();
+    }
+    Error moveCash(bool deposit, std::int32_t sum) {
+        in().cashSum = sum;
+        return deposit ? d().deposit() : d().payout();
+    }
+    std::string tapeText() const {
+        std::string all;
+        for (const auto& line : tape.lines()) {
+            all += line + "\n";
+        }
+        return all;
+    }
+};
+
+// ---- Shift -----------------------------------------------------------------
+
+TEST_F(DeviceTest, OpensAShiftOnceAndCountsItsOpeningReport) {
+    EXPECT_EQ(d().mode(), Mode::ShiftClosed);
+    openShift();
+    EXPECT_TRUE(d().state().shiftOpen);
+    EXPECT_EQ(d().state().shiftNumber, 1);
+    EXPECT_EQ(d().state().shiftOpenedAt, start);
+    EXPECT_EQ(d().state().lastDocument, 1);
+    EXPECT_EQ(d().mode(), Mode::ShiftOpen);
+    EXPECT_NE(tapeText().find("ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ"), std::string::npos);
+
+    EXPECT_EQ(d().openShift(), Error::ShiftAlreadyOpen);
+    EXPECT_EQ(d().state().lastDocument, 1);
+}
+
+TEST_F(DeviceTest, AShiftOlderThanADayRefusesReceiptsAndCashUntilClosed) {
+    openShift();
+    in().cashSum = 100;
+    clock.advance(24h);
+    EXPECT_EQ(d().openReceipt(), Error::None) << "exactly 24 hours is still within the shift";
+    ASSERT_EQ(d().cancelReceipt(), Error::None);
+
+    clock.advance(1s);
+    EXPECT_EQ(d().mode(), Mode::ShiftExpired);
+    EXPECT_EQ(d().openReceipt(), Error::ShiftExpired);
+    EXPECT_EQ(d().deposit(), Error::ShiftExpired);
+    EXPECT_EQ(d().payout(), Error::ShiftExpired);
+    EXPECT_EQ(report(0), Error::None) << "reports still print";
+    EXPECT_EQ(report(1), Error::None);
+    EXPECT_EQ(d().openShift(), Error::None);
+    EXPECT_EQ(d().openReceipt(), Error::None);
+}
+
+TEST_F(DeviceTest, AReceiptOpenWhenTheShiftExpiresCanOnlyBeCancelled) {
+    openShift();
+    openReceipt();
+    sell(1000, 100);
+    clock.advance(25h);
+    putItem(1000, 100);
+    EXPECT_EQ(d().sale(), Error::ShiftExpired);
+    in().discountRate = 100;
+    EXPECT_EQ(d().discount(), Error::ShiftExpired);
+    EXPECT_EQ(close(0, 100), Error::ShiftExpired);
+    EXPECT_EQ(d().cancelReceipt(), Error::None);
+}
+
+TEST_F(DeviceTest, ReportWithoutClearingPrintsTotalsAndKeepsThem) {
+    openShift();
+    openReceipt();
+    sell(2000, 1500);
+    ASSERT_EQ(close(0, 3000), Error::None);
+    const auto before = d().state();
+    ASSERT_EQ(report(0), Error::None);
+    EXPECT_EQ(d().operatorNumber(), 1);
+    EXPECT_EQ(d().state(), before) << "an X report changes nothing and is no fiscal document";
+    EXPECT_NE(tapeText().find("ОТЧЕТ БЕЗ ГАШЕНИЯ"), std::string::npos);
+    EXPECT_NE(tapeText().find(splitLine("ИТОГ ПРИХОДА", "=30.00")), std::string::npos) << tapeText();
+}
+
+TEST_F(DeviceTest, ReportWithClearingClosesTheShiftAndResetsItsTotals) {
+    openShift();
+    openReceipt();
+    sell(1000, 5000);
+    ASSERT_EQ(close(1, 5000), Error::None);
+    const int documents = d().state().lastDocument;
+    ASSERT_EQ(report(1), Error::None);
+    EXPECT_FALSE(d().state().shiftOpen);
+    EXPECT_EQ(d().state().lastClosedShift, 1);
+    EXPECT_EQ(d().state().shift, ShiftTotals{});
+    EXPECT_EQ(d().state().grandSales, 5000) << "the grand total is never cleared";
+    EXPECT_EQ(d().state().lastDocument, documents + 1);
+    EXPECT_NE(tapeText().find("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"), std::string::npos);
+
+    openShift();
+    EXPECT_EQ(d().state().shiftNumber, 2);
+}
+
+TEST_F(DeviceTest, ReportRefusals) {
+    EXPECT_EQ(report(0), Error::ShiftClosed);
+    EXPECT_EQ(report(1), Error::ShiftClosed);
+    openShift();
+    EXPECT_EQ(report(2), Error::BadReportType);
+    EXPECT_EQ(report(-1), Error::BadReportType);
+    openReceipt();
+    EXPECT_EQ(report(0), Error::ReceiptOpen);
+    EXPECT_EQ(report(1), Error::ReceiptOpen);
+    EXPECT_TRUE(d().state().shiftOpen);
+}
+
+TEST_F(DeviceTest, ReportChecksThePasswordAgainstTheOperatorTable) {
+    openShift();
+    EXPECT_EQ(report(0, 1112), Error::BadPassword);
+    EXPECT_EQ(d().operatorNumber(), 0);
+    EXPECT_EQ(report(1, 0), Error::BadPassword);
+    EXPECT_TRUE(d().state().shiftOpen);
+    EXPECT_EQ(report(0, 1111), Error::None);
+    EXPECT_EQ(d().operatorNumber(), 1);
+
+    Settings changed = settings;
+    changed.operatorPassword = 4321;
+    d().applySettings(changed);
+    EXPECT_EQ(report(0, 1111), Error::BadPassword);
+    EXPECT_EQ(report(0, 4321), Error::None);
+}
+
+// ---- Receipt ---------------------------------------------------------------
+
+TEST_F(DeviceTest, OpeningAReceiptNeedsAnOpenShiftAndNoOpenReceipt) {
+    EXPECT_EQ(d().openReceipt(), Error::ShiftClosed);
+    openShift();
+    openReceipt();
+    EXPECT_EQ(d().state().receipt->number, 2);
+    EXPECT_EQ(d().openReceipt(), Error::ReceiptOpen);
+    EXPECT_EQ(d().openShift(), Error::ShiftAlreadyOpen);
+}
+
+TEST_F(DeviceTest, LinesNeedAnOpenReceipt) {
+    openShift();
+    putItem(1000, 100);
+    EXPECT_EQ(d().sale(), Error::ReceiptNotOpen);
+    EXPECT_EQ(d().returnSale(), Error::ReceiptNotOpen);
+}
+
+TEST_F(DeviceTest, LineAmountIsQuantityTimesPriceRoundedHalfUp) {
+    openShift();
+    openReceipt();
+    sell(1500, 999); // 14.985
+    sell(333, 1);    // 0.333 kopeck → 0
+    sell(1, 500);    // 0.5 kopeck → 1
+    const auto& lines = d().state().receipt->lines;
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].amount, 1499);
+    EXPECT_EQ(lines[1].amount, 0);
+    EXPECT_EQ(lines[2].amount, 1);
+    EXPECT_EQ(d().state().receipt->total(), 1500);
+}
+
+TEST_F(DeviceTest, KeepsEveryAttributeOfALine) {
+    openShift();
+    openReceipt();
+    putItem(2000, 4550, "МОЛОКО");
+    in().section = 8;
+    in().paymentMethod = 7;
+    in().settlementSign = 1;
+    in().isMark = 1;
+    in().taxGroup = 5;
+    ASSERT_EQ(d().sale(), Error::None);
+    const ReceiptLine expected{"МОЛОКО", 2000, 4550, 8, 7, 1, true, 5, 9100, 0};
+    EXPECT_EQ(d().state().receipt->lines.at(0), expected);
+    EXPECT_NE(tapeText().find("РАСХОД"), std::string::npos);
+    EXPECT_NE(tapeText().find("ОПЛАТА КРЕДИТА"), std::string::npos);
+}
+
+struct LineRefusal {
+    const char* what;
+    std::function<void(Inputs&)> change;
+    Error expected;
+};
+
+class LineChecks : public DeviceTest, public ::testing::WithParamInterface<LineRefusal> {};
+
+TEST_P(LineChecks, RefusesABadValueAndAddsNothing) {
+    openShift();
+    openReceipt();
+    putItem(1000, 100);
+    GetParam().change(in());
+    EXPECT_EQ(d().sale(), GetParam().expected) << GetParam().what;
+    EXPECT_EQ(d().returnSale(), GetParam().expected) << GetParam().what;
+    EXPECT_TRUE(d().state().receipt->lines.empty());
+    EXPECT_EQ(d().state().receipt->kind, ReceiptKind::Undecided);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineChecks,
+    ::testing::Values(
+        LineRefusal{"empty name", [](Inputs& i) { i.goodsName.clear(); }, Error::BadGoodsName},
+        LineRefusal{"long name", [](Inputs& i) { i.goodsName = std::string(129, 'X'); }, Error::BadGoodsName},
+        LineRefusal{"zero quantity", [](Inputs& i) { i.quantity = 0; }, Error::BadQuantity},
+        LineRefusal{"negative quantity", [](Inputs& i) { i.quantity = -1000; }, Error::BadQuantity},
+        LineRefusal{"negative price", [](Inputs& i) { i.price = -1; }, Error::BadPrice},
+        LineRefusal{"section 0", [](Inputs& i) { i.section = 0; }, Error::BadSection},
+        LineRefusal{"section 9", [](Inputs& i) { i.section = 9; }, Error::BadSection},
+        LineRefusal{"method 0", [](Inputs& i) { i.paymentMethod = 0; }, Error::BadPaymentMethod},
+        LineRefusal{"method 8", [](Inputs& i) { i.paymentMethod = 8; }, Error::BadPaymentMethod},
+        LineRefusal{"sign 2", [](Inputs& i) { i.settlementSign = 2; }, Error::BadSettlementSign},
+        LineRefusal{"mark 2", [](Inputs& i) { i.isMark = 2; }, Error::BadMarkFlag},
+        LineRefusal{"tax group -1", [](Inputs& i) { i.taxGroup = -1; }, Error::BadTaxGroup},
+        LineRefusal{"tax group 6", [](Inputs& i) { i.taxGroup = 6; }, Error::BadTaxGroup},
+        LineRefusal{"amount overflow",
+                    [](Inputs& i) {
+                        i.quantity = 2147483647;
+                        i.price = 2147483647;
+                    },
+                    Error::AmountOverflow}));
+
+TEST_F(DeviceTest, TheFirstLineDecidesTheKindAndMixingIsRefused) {
+    openShift();
+    openReceipt();
+    sell(1000, 100);
+    putItem(1000, 100);
+    EXPECT_EQ(d().returnSale(), Error::ReceiptKindMixed);
+    ASSERT_EQ(close(0, 100), Error::None);
+
+    openReceipt();
+    giveBack(1000, 100);
+    EXPECT_EQ(d().state().receipt->kind, ReceiptKind::Return);
+    putItem(1000, 100);
+    EXPECT_EQ(d().sale(), Error::ReceiptKindMixed);
+    EXPECT_EQ(d().state().receipt->lines.size(), 1u);
+}
+
+// ---- Discount and surcharge ------------------------------------------------
+
+TEST_F(DeviceTest, DiscountAndSurchargeReadTheRateAsHundredthsOfAPercent) {
+    openShift();
+    openReceipt();
+    sell(1000, 10000);
+    sell(1000, 2000);
+    in().discountType = 0;
+    in().discountTarget = 0; // last line: 5 % of 20.00
+    in().discountRate = 500;
+    ASSERT_EQ(d().discount(), Error::None);
+    EXPECT_EQ(d().state().receipt->lines.back().adjustment, -100);
+    EXPECT_EQ(d().state().receipt->total(), 11900);
+
+    in().discountType = 1;
+    in().discountTarget = 1; // total: 10 % of 119.00
+    in().discountRate = 1000;
+    ASSERT_EQ(d().discount(), Error::None);
+    EXPECT_EQ(d().state().receipt->totalAdjustment, 1190);
+    EXPECT_EQ(d().state().receipt->total(), 13090);
+    EXPECT_NE(tapeText().find("СКИДКА 5.00%"), std::string::npos) << tapeText();
+    EXPECT_NE(tapeText().find("НАДБАВКА НА ИТОГ 10.00%"), std::string::npos) << tapeText();
+
+    in().discountType = 0;
+    in().discountRate = 10000; // 100 % off the total leaves nothing to pay
+    ASSERT_EQ(d().discount(), Error::None);
+    EXPECT_EQ(d().state().receipt->total(), 0);
+}
+
+TEST_F(DeviceTest, DiscountRefusals) {
+    openShift();
+    in().discountRate = 500;
+    EXPECT_EQ(d().discount(), Error::ReceiptNotOpen);
+    openReceipt();
+    EXPECT_EQ(d().discount(), Error::ReceiptEmpty);
+    sell(1000, 100);
+    const struct {
+        std::int32_t type, target, rate;
+        Error expected;
+    } cases[] = {
+        {2, 1, 500, Error::BadDiscountType},   {-1, 1, 500, Error::BadDiscountType},
+        {0, 2, 500, Error::BadDiscountTarget}, {0, 1, 0, Error::BadDiscountRate},
+        {0, 1, -5, Error::BadDiscountRate},    {1, 0, 10001, Error::BadDiscountRate},
+    };
+    for (const auto& c : cases) {
+        in().discountType = c.type;
+        in().discountTarget = c.target;
+        in().discountRate = c.rate;
+        EXPECT_EQ(d().discount(), c.expected) << c.type << " " << c.target << " " << c.rate;
+    }
+    EXPECT_EQ(d().state().receipt->total(), 100);
+}
+
+// ---- Closing ---------------------------------------------------------------
+
+TEST_F(DeviceTest, CashMayExceedTheTotalAndGivesChange) {
+    openShift();
+    openReceipt();
+    sell(1000, 9550);
+    ASSERT_EQ(close(0, 10000), Error::None);
+    EXPECT_FALSE(d().state().receipt.has_value());
+    EXPECT_EQ(d().state().cash, 9550);
+    EXPECT_EQ(d().state().shift.sales[0], 9550);
+    EXPECT_EQ(d().state().shift.saleReceipts, 1);
+    EXPECT_EQ(d().state().lastDocument, 2);
+    EXPECT_NE(tapeText().find(splitLine("НАЛИЧНЫМИ", "=100.00")), std::string::npos) << tapeText();
+    EXPECT_NE(tapeText().find(splitLine("СДАЧА", "=4.50")), std::string::npos) << tapeText();
+}
+
+TEST_F(DeviceTest, PaymentRules) {
+    openShift();
+    openReceipt();
+    EXPECT_EQ(close(0, 100), Error::ReceiptEmpty);
+    sell(1000, 5000);
+    EXPECT_EQ(close(0, 4999), Error::PaymentBelowTotal);
+    EXPECT_EQ(close(1, 4999), Error::PaymentBelowTotal);
+    EXPECT_EQ(close(1, 5001), Error::NonCashAboveTotal);
+    EXPECT_EQ(close(4, 5001), Error::NonCashAboveTotal);
+    EXPECT_EQ(close(5, 5000), Error::BadPaymentType);
+    EXPECT_EQ(close(-1, 5000), Error::BadPaymentType);
+    EXPECT_EQ(close(0, -1), Error::BadPaymentSum);
+    EXPECT_TRUE(d().state().receipt.has_value()) << "a refused payment leaves the receipt open";
+    EXPECT_EQ(close(1, 5000), Error::None);
+    EXPECT_EQ(d().state().cash, 0) << "non-cash payments leave the drawer alone";
+    EXPECT_EQ(close(0, 5000), Error::ReceiptNotOpen);
+}
+
+TEST_F(DeviceTest, TotalsAddUpPerPaymentType) {
+    openShift();
+    for (int type = 0; type < paymentTypeCount; ++type) {
+        openReceipt();
+        sell(1000, 1000 * (type + 1));
+        ASSERT_EQ(close(type, 1000 * (type + 1)), Error::None);
+    }
+    const ShiftTotals& t = d().state().shift;
+    EXPECT_EQ(t.sales, (std::array<Kopecks, 5>{1000, 2000, 3000, 4000, 5000}));
+    EXPECT_EQ(t.saleReceipts, 5);
+    EXPECT_EQ(d().state().cash, 1000);
+    EXPECT_EQ(d().state().lastDocument, 6);
+}
+
+TEST_F(DeviceTest, ACashReturnPaysOutOfTheDrawerAndNeedsTheCash) {
+    openShift();
+    openReceipt();
+    giveBack(1000, 3000);
+    EXPECT_EQ(close(0, 3000), Error::NotEnoughCash);
+    ASSERT_EQ(moveCash(true, 5000), Error::ReceiptOpen);
+    ASSERT_EQ(d().cancelReceipt(), Error::None);
+    ASSERT_EQ(moveCash(true, 5000), Error::None);
+    openReceipt();
+    giveBack(1000, 3000);
+    ASSERT_EQ(close(0, 3000), Error::None);
+    EXPECT_EQ(d().state().cash, 2000);
+    EXPECT_EQ(d().state().shift.returns[0], 3000);
+    EXPECT_EQ(d().state().shift.returnReceipts, 1);
+    EXPECT_EQ(d().state().grandReturns, 3000);
+    EXPECT_NE(tapeText().find("ВОЗВРАТ ПРИХОДА"), std::string::npos);
+}
+
+TEST_F(DeviceTest, CancellingDropsTheReceiptWithoutUsingADocumentNumber) {
+    openShift();
+    EXPECT_EQ(d().cancelReceipt(), Error::ReceiptNotOpen);
+    openReceipt();
+    sell(1000, 100);
+    ASSERT_EQ(d().cancelReceipt(), Error::None);
+    EXPECT_FALSE(d().state().receipt.has_value());
+    EXPECT_EQ(d().state().shift.cancelledReceipts, 1);
+    EXPECT_EQ(d().state().lastDocument, 1);
+    EXPECT_EQ(d().state().cash, 0);
+    EXPECT_NE(tapeText().find("ЧЕК АННУЛИРОВАН"), std::string::npos);
+    openReceipt();
+    EXPECT_EQ(d().state().receipt->number, 2);
+}
+
+// ---- Cash ------------------------------------------------------------------
+
+TEST_F(DeviceTest, DepositAndPayoutMoveTheDrawer) {
+    EXPECT_EQ(moveCash(true, 100), Error::ShiftClosed);
+    EXPECT_EQ(moveCash(false, 100), Error::ShiftClosed);
+    openShift();
+    EXPECT_EQ(moveCash(true, 0), Error::BadCashSum);
+    EXPECT_EQ(moveCash(true, -5), Error::BadCashSum);
+    EXPECT_EQ(moveCash(false, 0), Error::BadCashSum);
+    ASSERT_EQ(moveCash(true, 10000), Error::None);
+    EXPECT_EQ(moveCash(false, 10001), Error::NotEnoughCash);
+    ASSERT_EQ(moveCash(false, 2500), Error::None);
+    EXPECT_EQ(d().state().cash, 7500);
+    EXPECT_EQ(d().state().shift.deposits, 10000);
+    EXPECT_EQ(d().state().shift.payouts, 2500);
+    EXPECT_EQ(d().state().shift.depositCount, 1);
+    EXPECT_EQ(d().state().shift.payoutCount, 1);
+    EXPECT_EQ(d().state().lastDocument, 3);
+    ASSERT_EQ(moveCash(false, 7500), Error::None) << "the whole drawer may be paid out";
+    EXPECT_EQ(d().state().cash, 0);
+    EXPECT_NE(tapeText().find("ВНЕСЕНИЕ"), std::string::npos);
+    EXPECT_NE(tapeText().find("ВЫПЛАТА"), std::string::npos);
+}
+
+// ---- Customer data ---------------------------------------------------------
+
+TEST_F(DeviceTest, ContactAttachesToTheOpenReceipt) {
+    openShift();
+    in().contactKind = 0;
+    in().text = "+79161234567";
+    EXPECT_EQ(d().inputContact(), Error::ReceiptNotOpen);
+    openReceipt();
+    const struct {
+        std::int32_t kind;
+        const char* text;
+        Error expected;
+    } cases[] = {
+        {0, "ТЕКСТ", Error::BadPhone},
+        {0, "user@example.ru", Error::BadPhone},
+        {1, "+79161234567", Error::BadEmail},
+        {1, "a@@b.ru", Error::BadEmail},
+        {2, "+79161234567", Error::BadContactKind},
+    };
+    for (const auto& c : cases) {
+        in().contactKind = c.kind;
+        in().text = c.text;
+        EXPECT_EQ(d().inputContact(), c.expected) << c.text;
+    }
+    EXPECT_TRUE(d().state().receipt->customerContact.empty());
+    in().contactKind = 1;
+    in().text = "user@example.ru";
+    ASSERT_EQ(d().inputContact(), Error::None);
+    EXPECT_EQ(d().state().receipt->customerContact, "user@example.ru");
+    sell(1000, 100);
+    ASSERT_EQ(close(0, 100), Error::None);
+    EXPECT_NE(tapeText().find("user@example.ru"), std::string::npos);
+}
+
+TEST_F(DeviceTest, CustomerInnIsCheckedAsTheRegisterWould) {
+    openShift();
+    in().innFlag = 1;
+    in().text = "ИП ИВАНОВ";
+    in().inn = 500100732259;
+    EXPECT_EQ(d().inputCustomerInn(), Error::ReceiptNotOpen);
+    openReceipt();
+    const struct {
+        std::int32_t flag;
+        std::int64_t inn;
+        const char* name;
+        Error expected;
+    } cases[] = {
+        {1, 123456789012, "ИП", Error::BadInn},
+        {1, 500100732250, "ИП", Error::BadInn},
+        {1, 0, "ИП", Error::BadInn},
+        {1, -1234567894, "ИП", Error::BadInn},
+        {1, 12345, "ИП", Error::BadInn},
+        {2, 1234567894, "ИП", Error::BadInnFlag},
+        {1, 1234567894, "", Error::BadCustomerName},
+    };
+    for (const auto& c : cases) {
+        in().innFlag = c.flag;
+        in().inn = c.inn;
+        in().text = c.name;
+        EXPECT_EQ(d().inputCustomerInn(), c.expected) << c.inn;
+    }
+    in().innFlag = 0;
+    in().inn = 1234567894;
+    in().text = "ignored without the flag";
+    ASSERT_EQ(d().inputCustomerInn(), Error::None);
+    EXPECT_EQ(d().state().receipt->customerInn, "1234567894");
+    EXPECT_EQ(d().state().receipt->customerName, "");
+    in().innFlag = 1;
+    in().inn = 500100732259;
+    in().text = "ИП ИВАНОВ";
+    ASSERT_EQ(d().inputCustomerInn(), Error::None);
+    EXPECT_EQ(d().state().receipt->customerName, "ИП ИВАНОВ");
+}
+
+// ---- Text and EAN ----------------------------------------------------------
+
+TEST_F(DeviceTest, PrintsTextInsideAndOutsideAReceipt) {
+    in().textKind = 0;
+    in().font = 0;
+    in().lineNumber = 1;
+    in().text = "ТЕКСТ НА ПЕЧАТЬ";
+    ASSERT_EQ(d().printTextLine(), Error::None) << "free text needs no shift";
+    EXPECT_EQ(tape.lines().back(), padLine("ТЕКСТ НА ПЕЧАТЬ"));
+    EXPECT_EQ(d().linesPrintedByLastCommand(), 1u);
+
+    in().font = 1;
+    in().text = "ШИРОКИЙ";
+    ASSERT_EQ(d().printTextLine(), Error::None);
+    EXPECT_EQ(tape.lines().back(), padLine("Ш И Р О К И Й "));
+
+    in().font = 0;
+    in().text = std::string(40, 'A'); // wraps, nothing is lost
+    ASSERT_EQ(d().printTextLine(), Error::None);
+    EXPECT_EQ(d().linesPrintedByLastCommand(), 2u);
+
+    openShift();
+    openReceipt();
+    in().text = "ВНУТРИ ЧЕКА";
+    ASSERT_EQ(d().printTextLine(), Error::None);
+    EXPECT_TRUE(d().state().receipt.has_value());
+}
+
+TEST_F(DeviceTest, TextRefusals) {
+    const struct {
+        std::int32_t kind, font, line;
+        const char* text;
+        Error expected;
+    } cases[] = {
+        {-1, 0, 1, "X", Error::BadTextKind},
+        {7, 0, 1, "X", Error::BadTextKind},
+        {0, 2, 1, "X", Error::BadFont},
+        {0, 0, 0, "X", Error::BadLineNumber},
+        {0, 0, 25, "X", Error::BadLineNumber},
+        {5, 0, 1, "ДЕСЯТЬ СИМ", Error::BadText},
+        {6, 0, 1, "010460", Error::ReceiptNotOpen},
+    };
+    for (const auto& c : cases) {
+        in().textKind = c.kind;
+        in().font = c.font;
+        in().lineNumber = c.line;
+        in().text = c.text;
+        EXPECT_EQ(d().printTextLine(), c.expected) << c.kind << " " << c.font << " " << c.line;
+    }
+    EXPECT_TRUE(tape.lines().empty());
+}
+
+TEST_F(DeviceTest, WideCentredAndMarkCodeLines) {
+    in().textKind = 5;
+    in().lineNumber = 1;
+    in().text = "ДЕВЯТЬСИМ";
+    ASSERT_EQ(d().printTextLine(), Error::None);
+    EXPECT_EQ(tape.lines().back(), centerLine(widen("ДЕВЯТЬСИМ")));
+
+    openShift();
+    openReceipt();
+    sell(1000, 100);
+    in().textKind = 6;
+    in().lineNumber = 2;
+    in().text = "0104600000000003";
+    EXPECT_EQ(d().printTextLine(), Error::BadLineNumber) << "the receipt has one line";
+    in().lineNumber = 1;
+    in().text = "";
+    EXPECT_EQ(d().printTextLine(), Error::BadText);
+    in().text = "0104600000000003";
+    ASSERT_EQ(d().printTextLine(), Error::None);
+    EXPECT_NE(tapeText().find("[КМ] ПОЗИЦИЯ 1"), std::string::npos);
+}
+
+TEST_F(DeviceTest, PrintsEanAndRefusesAWrongCheckDigit) {
+    in().text = "4006381333931";
+    ASSERT_EQ(d().printEanCode(), Error::None);
+    EXPECT_NE(tapeText().find("EAN-13"), std::string::npos);
+    in().text = "96385074";
+    ASSERT_EQ(d().printEanCode(), Error::None);
+    EXPECT_NE(tapeText().find("EAN-8"), std::string::npos);
+    in().text = "4006381333932";
+    EXPECT_EQ(d().printEanCode(), Error::BadEanCheckDigit);
+    in().text = "400638133393";
+    EXPECT_EQ(d().printEanCode(), Error::BadEanLength);
+    in().text = "-9638507";
+    EXPECT_EQ(d().printEanCode(), Error::BadEanDigits);
+}
+
+// ---- State, errors, connection and faults ----------------------------------
+
+TEST_F(DeviceTest, StateQueryReflectsTheDevice) {
+    ASSERT_EQ(d().queryState(), Error::None);
+    StateSnapshot s = d().snapshot();
+    EXPECT_EQ(s.mode, 0);
+    EXPECT_EQ(s.documentState, 0);
+    EXPECT_EQ(s.currentDocument, 0);
+    EXPECT_EQ(s.time.day, 5);
+    EXPECT_EQ(s.time.month, 3);
+    EXPECT_EQ(s.time.year, 2024);
+    EXPECT_EQ(s.time.hour, 9);
+    EXPECT_EQ(s.time.minute, 30);
+    EXPECT_EQ(s.serialNumber, defaultSerialNumber);
+    EXPECT_EQ(s.inn, defaultDeviceInn);
+    EXPECT_EQ(s.storageError, 0);
+    EXPECT_EQ(s.battery, 0);
+    EXPECT_EQ(d().connection().deviceNumber, defaultSerialNumber) << "the serial register answers the device";
+
+    openShift();
+    openReceipt();
+    clock.advance(90min);
+    ASSERT_EQ(d().queryState(), Error::None);
+    s = d().snapshot();
+    EXPECT_EQ(s.mode, 1);
+    EXPECT_EQ(s.documentState, 1);
+    EXPECT_EQ(s.currentDocument, 2);
+    EXPECT_EQ(s.time.hour, 11);
+    EXPECT_EQ(s.time.minute, 0);
+
+    ASSERT_EQ(d().cancelReceipt(), Error::None);
+    ASSERT_EQ(report(1), Error::None);
+    ASSERT_EQ(d().queryState(), Error::None);
+    EXPECT_EQ(d().snapshot().lastClosedShift, 1);
+    EXPECT_EQ(d().snapshot().currentDocument, 2);
+    EXPECT_EQ(d().snapshot().mode, 0);
+}
+
+TEST_F(DeviceTest, EveryRefusalBecomesTheLastErrorAndSuccessClearsIt) {
+    EXPECT_EQ(d().openReceipt(), Error::ShiftClosed);
+    EXPECT_EQ(d().lastError(), Error::ShiftClosed);
+    EXPECT_EQ(d().lastErrorDescription(), "Смена не открыта");
+    openShift();
+    EXPECT_EQ(d().lastError(), Error::None);
+}
+
+TEST_F(DeviceTest, ABadConnectionValueMeansNoLink) {
+    const struct {
+        const char* what;
+        std::function<void(Connection&)> change;
+    } cases[] = {
+        {"port", [](Connection& c) { c.port = "LPT1"; }},
+        {"empty port", [](Connection& c) { c.port = ""; }},
+        {"speed", [](Connection& c) { c.speed = 14400; }},
+        {"timeout", [](Connection& c) { c.timeout = 0; }},
+        {"other device", [](Connection& c) { c.deviceNumber = 5; }},
+    };
+    for (const auto& c : cases) {
+        const Connection good = d().connection();
+        c.change(d().connection());
+        EXPECT_EQ(d().openShift(), Error::NoLink) << c.what;
+        EXPECT_EQ(d().queryState(), Error::NoLink) << c.what;
+        d().connection() = good;
+    }
+    EXPECT_FALSE(d().state().shiftOpen);
+    d().connection().deviceNumber = defaultSerialNumber;
+    EXPECT_EQ(d().openShift(), Error::None) << "its own serial number connects";
+}
+
+TEST_F(DeviceTest, InjectedFaultsFailCommandsWithTheirOwnNumber) {
+    openShift();
+    const struct {
+        Fault fault;
+        Error command;
+        Error query;
+        int storageError;
+        Mode mode;
+    } cases[] = {
+        {Fault::NoLink, Error::NoLink, Error::NoLink, 0, Mode::ShiftOpen},
+        {Fault::PaperOut, Error::PaperOut, Error::None, 0, Mode::ShiftOpen},
+        {Fault::FiscalStorage, Error::FiscalStorage, Error::None, 3, Mode::Blocked},
+    };
+    for (const auto& c : cases) {
+        Settings faulty = settings;
+        faulty.fault = c.fault;
+        d().applySettings(faulty);
+        EXPECT_EQ(d().openReceipt(), c.command) << faultKey(c.fault);
+        in().text = "X";
+        EXPECT_EQ(d().printTextLine(), c.command) << faultKey(c.fault);
+        EXPECT_EQ(report(0), c.command) << faultKey(c.fault);
+        EXPECT_EQ(d().queryState(), c.query) << faultKey(c.fault);
+        if (c.query == Error::None) {
+            EXPECT_EQ(d().snapshot().storageError, c.storageError);
+            EXPECT_EQ(d().snapshot().mode, static_cast<int>(c.mode));
+        }
+    }
+    d().applySettings(settings);
+    EXPECT_EQ(d().openReceipt(), Error::None);
+}
+
+// ---- Persistence -----------------------------------------------------------
+
+TEST_F(DeviceTest, StateSurvivesARestartIncludingTheOpenReceipt) {
+    openShift();
+    ASSERT_EQ(moveCash(true, 10000), Error::None);
+    openReceipt();
+    sell(1000, 2500);
+    ASSERT_EQ(close(0, 2500), Error::None);
+    openReceipt();
+    sell(2000, 300);
+    const DeviceState before = d().state();
+
+    restart();
+    EXPECT_EQ(d().state(), before);
+    ASSERT_EQ(close(1, 600), Error::None) << "the open receipt goes on after the restart";
+    EXPECT_EQ(d().state().shift.sales[1], 600);
+}
+
+TEST_F(DeviceTest, AFailedSaveRefusesTheCommandAndChangesNothing) {
+    std::ofstream(folder / "blocker") << "a file where the state folder should be";
+    StateFile blocked(folder / "blocker/emulator-state.txt");
+    Device device(settings, clock, blocked, tape);
+    EXPECT_EQ(device.openShift(), Error::StateWrite);
+    EXPECT_FALSE(device.state().shiftOpen);
+    EXPECT_TRUE(tape.lines().empty()) << "nothing is printed for a document the device could not keep";
+    device.inputs().text = "X";
+    EXPECT_EQ(device.printTextLine(), Error::None) << "printing alone changes no state";
+}
+
+TEST_F(DeviceTest, ADamagedStateFileIsReportedNeverReset) {
+    openShift();
+    {
+        std::ofstream file(store.path(), std::ios::app);
+        file << "tail";
+    }
+    restart();
+    EXPECT_TRUE(d().isDamaged());
+    EXPECT_FALSE(d().damageProblem().empty());
+    EXPECT_EQ(d().openShift(), Error::StateDamaged);
+    EXPECT_EQ(d().queryState(), Error::StateDamaged);
+    EXPECT_EQ(d().lastError(), Error::StateDamaged);
+    EXPECT_EQ(d().lastErrorDescription(),
+              std::string(description(Error::StateDamaged)) + " (" + d().damageProblem() + ")");
+    EXPECT_EQ(d().mode(), Mode::Blocked);
+    EXPECT_TRUE(std::filesystem::exists(store.path())) << "the damaged file stays for inspection";
+
+    ASSERT_TRUE(d().discardDamagedState());
+    EXPECT_FALSE(d().isDamaged());
+    EXPECT_TRUE(std::filesystem::exists(store.path().string() + ".damaged"));
+    EXPECT_EQ(d().openShift(), Error::None);
+}
+
+} // namespace
+} // namespace emulator

@@ -1,0 +1,120 @@
+#include "settings.h"
+
+#include "temp_folder.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+namespace emulator {
+namespace {
+
+TEST(Settings, DefaultsMatchTheBench) {
+    const Settings s;
+    EXPECT_EQ(s.port, "COM1");
+    EXPECT_EQ(s.speed, 19200);
+    EXPECT_EQ(s.timeout, 7500);
+    EXPECT_EQ(s.deviceNumber, 0u);
+    EXPECT_EQ(s.operatorPassword, 1111);
+    EXPECT_EQ(s.fault, Fault::None);
+    EXPECT_FALSE(s.lineDelay);
+}
+
+TEST(Settings, MissingFileGivesDefaults) {
+    TempFolder folder;
+    EXPECT_EQ(loadSettings(folder / "none.ini"), Settings{});
+}
+
+TEST(Settings, RoundTripsEveryField) {
+    TempFolder folder;
+    Settings s;
+    s.port = "COM7";
+    s.speed = 115200;
+    s.timeout = 1000;
+    s.deviceNumber = 10000001;
+    s.serialNumber = 424242;
+    s.inn = "500100732259";
+    s.operatorPassword = 4321;
+    s.fault = Fault::PaperOut;
+    s.lineDelay = true;
+    ASSERT_TRUE(saveSettings(folder / "cfg/emulator.ini", s));
+    EXPECT_EQ(loadSettings(folder / "cfg/emulator.ini"), s);
+    for (Fault f : {Fault::None, Fault::NoLink, Fault::PaperOut, Fault::FiscalStorage}) {
+        s.fault = f;
+        ASSERT_TRUE(saveSettings(folder / "emulator.ini", s));
+        EXPECT_EQ(loadSettings(folder / "emulator.ini").fault, f) << faultKey(f);
+    }
+}
+
+TEST(Settings, AValueThatDoesNotReadKeepsItsDefault) {
+    TempFolder folder;
+    std::ofstream(folder / "emulator.ini") << "[connection]\nspeed=fast\ntimeout = 300 \n[device]\n"
+                                              "operatorPassword=12ab\nfault=smoke\n";
+    const Settings s = loadSettings(folder / "emulator.ini");
+    EXPECT_EQ(s.speed, 19200);
+    EXPECT_EQ(s.timeout, 300);
+    EXPECT_EQ(s.operatorPassword, 1111);
+    EXPECT_EQ(s.fault, Fault::None);
+}
+
+TEST(Connection, StandardSpeedsOnly) {
+    for (int speed : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
+        EXPECT_TRUE(isStandardSpeed(speed)) << speed;
+    }
+    for (int speed : {0, -19200, 300, 14400, 19201, 230400}) {
+        EXPECT_FALSE(isStandardSpeed(speed)) << speed;
+    }
+}
+
+TEST(Connection, PortNames) {
+    for (const char* good : {"COM1", "com3", "COM256", "/dev/ttyS0", "/dev/ttyUSB1"}) {
+        EXPECT_TRUE(isValidPortName(good)) << good;
+    }
+    for (const char* bad : {"", "COM", "COM0", "COM01", "COM257", "COM1 ", "LPT1", "/dev/tty", "/tmp/x"}) {
+        EXPECT_FALSE(isValidPortName(bad)) << bad;
+    }
+}
+
+TEST(Connection, Timeouts) {
+    EXPECT_TRUE(isValidTimeout(1));
+    EXPECT_TRUE(isValidTimeout(7500));
+    EXPECT_TRUE(isValidTimeout(60000));
+    EXPECT_FALSE(isValidTimeout(0));
+    EXPECT_FALSE(isValidTimeout(-1));
+    EXPECT_FALSE(isValidTimeout(60001));
+}
+
+// Sets environment variables for one test and puts the old values back.
+class EnvironmentOverride {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~EnvironmentOverride() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST(Paths, FollowTheXdgVariables) {
+    EnvironmentOverride env;
+    env.set("XDG_DATA_HOME", "/x/data");
+    env.set("XDG_CONFIG_HOME", "/x/config");
+    EXPECT_EQ(statePath(), std::filesystem::path("/x/data/drvtest/emulator-state.txt"));
+    EXPECT_EQ(tapePath(), std::filesystem::path("/x/data/drvtest/emulator-tape.txt"));
+    EXPECT_EQ(settingsPath(), std::filesystem::path("/x/config/drvtest/emulator.ini"));
+    env.set("XDG_DATA_HOME", nullptr);
+    env.set("HOME", "/home/u");
+    EXPECT_EQ(dataFolder(), std::filesystem::path("/home/u/.local/share/drvtest"));
+}
+
+} // namespace
+} // namespace emulator

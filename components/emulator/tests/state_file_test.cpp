@@ -1,0 +1,189 @@
+#include "state_file.h"
+
+#include "atomic_file.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace emulator {
+namespace {
+
+DeviceState sampleState() {
+    DeviceState s;
+    s.shiftOpen = true;
+    s.shiftNumber = 7;
+    s.shiftOpenedAt = fromCalendar({2024, 3, 5, 9, 30, 0});
+    s.lastClosedShift = 6;
+    s.lastDocument = 41;
+    s.cash = 123456;
+    s.grandSales = 9999900;
+    s.grandReturns = 500;
+    s.shift.sales = {100, 200, 300, 400, 500};
+    s.shift.returns = {1, 2, 3, 4, 5};
+    s.shift.saleReceipts = 3;
+    s.shift.returnReceipts = 1;
+    s.shift.cancelledReceipts = 2;
+    s.shift.deposits = 10000;
+    s.shift.payouts = 2500;
+    s.shift.depositCount = 1;
+    s.shift.payoutCount = 1;
+    Receipt r;
+    r.number = 42;
+    r.kind = ReceiptKind::Return;
+    r.openedAt = fromCalendar({2024, 3, 5, 10, 0, 0});
+    // Names with every character that structures the file.
+    r.lines.push_back({"КОЛБАСА \"ДОКТОРСКАЯ\" 100% = a\tb\nc", 1500, 999, 2, 4, 0, true, 1, 1499, -75});
+    r.lines.push_back({"ХЛЕБ", 1000, 4500, 1, 1, 1, false, 0, 4500, 0});
+    r.totalAdjustment = 120;
+    r.customerContact = "+79161234567";
+    r.customerInn = "1234567894";
+    r.customerName = "ИП ИВАНОВ И.И.";
+    s.receipt = r;
+    return s;
+}
+
+TEST(StateText, RoundTripsEveryField) {
+    const DeviceState original = sampleState();
+    const ParsedState parsed = parseState(serializeState(original));
+    ASSERT_TRUE(parsed.ok) << parsed.problem;
+    EXPECT_EQ(parsed.state, original);
+
+    const ParsedState fresh = parseState(serializeState(DeviceState{}));
+    ASSERT_TRUE(fresh.ok) << fresh.problem;
+    EXPECT_EQ(fresh.state, DeviceState{});
+}
+
+TEST(StateText, RefusesEveryTruncation) {
+    const std::string text = serializeState(sampleState());
+    for (std::size_t length = 0; length < text.size(); ++length) {
+        EXPECT_FALSE(parseState(text.substr(0, length)).ok) << "length " << length;
+    }
+}
+
+TEST(StateText, RefusesAChangedByte) {
+    std::string text = serializeState(sampleState());
+    const auto at = text.find("cash=123456");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 5] = '9';
+    const ParsedState parsed = parseState(text);
+    EXPECT_FALSE(parsed.ok);
+    EXPECT_FALSE(parsed.problem.empty());
+}
+
+TEST(StateText, RefusesWrongContentEvenUnderAGoodChecksum) {
+    const std::string good = serializeState(DeviceState{});
+    const std::string body = good.substr(0, good.rfind("checksum="));
+    ASSERT_TRUE(parseState(sealStateText(body)).ok);
+
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string changed = body;
+        changed.replace(changed.find(from), from.size(), to);
+        return sealStateText(changed);
+    };
+    EXPECT_FALSE(parseState(replaced("DRVTEST-EMULATOR-STATE 1", "DRVTEST-EMULATOR-STATE 2")).ok);
+    EXPECT_FALSE(parseState(replaced("cash=0", "cash=12x")).ok);
+    EXPECT_FALSE(parseState(replaced("cash=0", "kasse=0")).ok);
+    EXPECT_FALSE(parseState(replaced("cash=0\n", "")).ok);
+    EXPECT_FALSE(parseState(replaced("shift.open=0", "shift.open=2")).ok);
+    EXPECT_FALSE(parseState(replaced("totals.sales=0,0,0,0,0", "totals.sales=0,0,0,0")).ok);
+    EXPECT_FALSE(parseState(body + "receipt.kind=barter\n" + "").ok);
+    EXPECT_FALSE(parseState(sealStateText(body + "receipt.kind=barter\n")).ok);
+    EXPECT_FALSE(parseState(sealStateText(body + "receipt.line=A\t1\t2\n")).ok);
+}
+
+TEST(StateFileStore, MissingLoadedAndDamaged) {
+    TempFolder folder;
+    StateFile file(folder / "data/emulator-state.txt");
+    EXPECT_EQ(file.load().outcome, StateStore::Outcome::Missing);
+
+    ASSERT_TRUE(file.save(sampleState()));
+    const auto loaded = file.load();
+    EXPECT_EQ(loaded.outcome, StateStore::Outcome::Loaded);
+    EXPECT_EQ(loaded.state, sampleState());
+
+    std::ofstream(file.path(), std::ios::app) << "garbage\n";
+    const auto damaged = file.load();
+    EXPECT_EQ(damaged.outcome, StateStore::Outcome::Damaged);
+    EXPECT_FALSE(damaged.problem.empty());
+}
+
+TEST(StateFileStore, SetAsideKeepsTheDamagedFile) {
+    TempFolder folder;
+    StateFile file(folder / "emulator-state.txt");
+    std::ofstream(file.path()) << "not a state";
+    ASSERT_TRUE(file.setAside());
+    EXPECT_EQ(file.load().outcome, StateStore::Outcome::Missing);
+    EXPECT_EQ(readWholeFile(folder / "emulator-state.txt.damaged"), "not a state");
+}
+
+TEST(StateFileStore, SaveFailureLeavesTheOldFileAndSaysSo) {
+    TempFolder folder;
+    std::ofstream(folder / "blocker") << "a file where a folder should be";
+    StateFile blocked(folder / "blocker/emulator-state.txt");
+    EXPECT_FALSE(blocked.save(sampleState()));
+}
+
+TEST(StateFileStore, IgnoresATemporaryLeftByAKilledWriter) {
+    TempFolder folder;
+    StateFile file(folder / "emulator-state.txt");
+    ASSERT_TRUE(file.save(sampleState()));
+    std::ofstream(folder / "emulator-state.txt.tmp.99999") << serializeState(DeviceState{}).substr(0, 20);
+    EXPECT_EQ(file.load().state, sampleState());
+}
+
+// A writer process killed at random moments while it saves ever newer states:
+// every load afterwards reads a whole state, never an older one than the last
+// load saw, never a damaged file.
+TEST(StateFileStore, SurvivesAKillDuringAWrite) {
+    TempFolder folder;
+    const auto path = folder / "emulator-state.txt";
+    DeviceState big = sampleState();
+    for (int i = 0; i < 400; ++i) { // a larger file makes a kill mid-write likely
+        big.receipt->lines.push_back({"ТОВАР " + std::to_string(i), 1000, i, 1, 4, 0, false, 0, i, 0});
+    }
+    std::mt19937 random(12345);
+    int lastSeen = -1;
+    int interruptedWrites = 0; // rounds whose kill left a half-written temporary
+    for (int round = 0; round < 25; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StateFile writer(path);
+            DeviceState s = big;
+            for (int n = lastSeen + 1;; ++n) {
+                s.lastDocument = n;
+                writer.save(s);
+            }
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(200, 20000)(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            interruptedWrites += entry.path().filename().string().find(".tmp.") != std::string::npos ? 1 : 0;
+            if (entry.path() != path) {
+                std::filesystem::remove(entry.path());
+            }
+        }
+        const auto loaded = StateFile(path).load();
+        ASSERT_NE(loaded.outcome, StateStore::Outcome::Damaged)
+            << "round " << round << ": " << loaded.problem;
+        if (loaded.outcome == StateStore::Outcome::Loaded) {
+            EXPECT_GE(loaded.state.lastDocument, lastSeen);
+            EXPECT_EQ(loaded.state.receipt, big.receipt);
+            lastSeen = loaded.state.lastDocument;
+        }
+    }
+    EXPECT_GE(lastSeen, 0) << "the writer never completed a save";
+    RecordProperty("interrupted_writes", interruptedWrites);
+}
+
+} // namespace
+} // namespace emulator
