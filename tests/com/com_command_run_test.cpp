@@ -42,7 +42,8 @@ TEST_F(CommandRunOverCom, SuccessLogsWorkingThenOk) {
     EXPECT_EQ(driver::runCommand(*host, command), driver::Outcome::Succeeded);
 
     EXPECT_EQ(host->lines, (std::vector<std::u16string>{u"Выполняем... Ждите...", u"Ок..."}));
-    EXPECT_EQ(memberSequence(), (std::vector<std::string>{"NamePort", "SpeedPort", "TimeOut", "NumKKM", "OpenCheck"}));
+    EXPECT_EQ(memberSequence(),
+              (std::vector<std::string>{"NamePort", "SpeedPort", "TimeOut", "NumKKM", "OpenCheck"}));
     EXPECT_EQ(host->locks, (std::vector<bool>{false, true}));
     EXPECT_TRUE(host->boxes.empty());
     EXPECT_FALSE(host->closed);

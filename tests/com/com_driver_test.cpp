@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -51,21 +52,20 @@ std::int64_t int64Variable = 5'000'000'000;
 
 INSTANTIATE_TEST_SUITE_P(
     EveryForm, PutForms,
-    testing::Values(
-        PutCase{"text expression", [](auto& d) { d.put("Member", Variant(u"Молоко 3,2%")); }, vtBstr,
-                Variant(u"Молоко 3,2%")},
-        PutCase{"text variable", [](auto& d) { d.put("Member", &textVariable); }, vtBstr | byRef,
-                Variant(u"COM3")},
-        PutCase{"integer", [](auto& d) { d.put("Member", Variant(std::int32_t{-1})); }, vtI4,
-                Variant(std::int32_t{-1})},
-        PutCase{"byte", [](auto& d) { d.put("Member", Variant(std::uint8_t{255})); }, vtUi1,
-                Variant(std::uint8_t{255})},
-        PutCase{"integer variable", [](auto& d) { d.put("Member", &intVariable); }, vtI4 | byRef,
-                Variant(std::int32_t{-70000})},
-        PutCase{"byte variable", [](auto& d) { d.put("Member", &byteVariable); }, vtUi1 | byRef,
-                Variant(std::uint8_t{200})},
-        PutCase{"64-bit variable", [](auto& d) { d.put("Member", &int64Variable); }, vtI8 | byRef,
-                Variant(std::int64_t{5'000'000'000})}),
+    testing::Values(PutCase{"text expression", [](auto& d) { d.put("Member", Variant(u"Молоко 3,2%")); },
+                            vtBstr, Variant(u"Молоко 3,2%")},
+                    PutCase{"text variable", [](auto& d) { d.put("Member", &textVariable); }, vtBstr | byRef,
+                            Variant(u"COM3")},
+                    PutCase{"integer", [](auto& d) { d.put("Member", Variant(std::int32_t{-1})); }, vtI4,
+                            Variant(std::int32_t{-1})},
+                    PutCase{"byte", [](auto& d) { d.put("Member", Variant(std::uint8_t{255})); }, vtUi1,
+                            Variant(std::uint8_t{255})},
+                    PutCase{"integer variable", [](auto& d) { d.put("Member", &intVariable); }, vtI4 | byRef,
+                            Variant(std::int32_t{-70000})},
+                    PutCase{"byte variable", [](auto& d) { d.put("Member", &byteVariable); }, vtUi1 | byRef,
+                            Variant(std::uint8_t{200})},
+                    PutCase{"64-bit variable", [](auto& d) { d.put("Member", &int64Variable); }, vtI8 | byRef,
+                            Variant(std::int64_t{5'000'000'000})}),
     [](const auto& info) {
         std::string name = info.param.form;
         std::replace(name.begin(), name.end(), ' ', '_');

@@ -27,7 +27,8 @@ using DispatchPtr = std::unique_ptr<IDispatch, Releaser>;
 std::wstring registryText(const std::wstring& key, const wchar_t* name) {
     wchar_t value[1024] = {};
     DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS) {
         return {};
     }
     return value;
@@ -40,7 +41,8 @@ protected:
         CLSID clsid{};
         ASSERT_EQ(CLSIDFromProgID(L"DrvTest.Scripted", &clsid), S_OK);
         IDispatch* raw = nullptr;
-        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&raw)),
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   reinterpret_cast<void**>(&raw)),
                   S_OK);
         object.reset(raw);
     }
@@ -53,8 +55,8 @@ protected:
         return id;
     }
 
-    HRESULT invoke(const wchar_t* name, WORD flags, std::vector<VARIANTARG> reversedArgs, std::vector<DISPID> named,
-                   VARIANT* result = nullptr, EXCEPINFO* exception = nullptr) {
+    HRESULT invoke(const wchar_t* name, WORD flags, std::vector<VARIANTARG> reversedArgs,
+                   std::vector<DISPID> named, VARIANT* result = nullptr, EXCEPINFO* exception = nullptr) {
         DISPPARAMS params{reversedArgs.data(), named.data(), static_cast<UINT>(reversedArgs.size()),
                           static_cast<UINT>(named.size())};
         UINT argumentInError = 0;
@@ -96,10 +98,12 @@ TEST_F(ServerAdapter, OnlyTheNullInterfaceIdIsAccepted) {
     std::wstring text(L"Sale");
     LPOLESTR names[] = {text.data()};
     DISPID id = 0;
-    EXPECT_EQ(object->GetIDsOfNames(IID_IDispatch, names, 1, LOCALE_SYSTEM_DEFAULT, &id), DISP_E_UNKNOWNINTERFACE);
-    DISPPARAMS none{};
-    EXPECT_EQ(object->Invoke(idOf(L"Sale"), IID_IDispatch, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+    EXPECT_EQ(object->GetIDsOfNames(IID_IDispatch, names, 1, LOCALE_SYSTEM_DEFAULT, &id),
               DISP_E_UNKNOWNINTERFACE);
+    DISPPARAMS none{};
+    EXPECT_EQ(
+        object->Invoke(idOf(L"Sale"), IID_IDispatch, 0, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+        DISP_E_UNKNOWNINTERFACE);
 }
 
 TEST_F(ServerAdapter, UnknownNameAnswersUnknownId) {

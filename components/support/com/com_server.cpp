@@ -101,7 +101,8 @@ std::wstring clsidText(const CLSID& clsid) {
 // The full path of this DLL, wherever it was loaded from.
 HRESULT serverPath(std::wstring& path) {
     HMODULE self = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             reinterpret_cast<LPCWSTR>(&componentModule), &self)) {
         return HRESULT_FROM_WIN32(GetLastError());
     }
@@ -134,7 +135,8 @@ HRESULT setText(const std::wstring& key, const wchar_t* name, const std::wstring
 std::wstring readText(const std::wstring& key, const wchar_t* name) {
     wchar_t value[64] = {};
     DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) {
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS) {
         return {};
     }
     return value;
@@ -149,10 +151,11 @@ HRESULT registerClass(const ServedClass& served, const std::wstring& path) {
     const std::wstring progId = wide(served.progId);
     const std::wstring clsid = clsidText(served.clsid);
     const std::wstring classKey = L"CLSID\\" + clsid;
-    for (const HRESULT hr : {setText(progId, nullptr, progId), setText(progId + L"\\CLSID", nullptr, clsid),
-                             setText(classKey, nullptr, progId), setText(classKey + L"\\ProgID", nullptr, progId),
-                             setText(classKey + L"\\InprocServer32", nullptr, path),
-                             setText(classKey + L"\\InprocServer32", L"ThreadingModel", L"Apartment")}) {
+    for (const HRESULT hr :
+         {setText(progId, nullptr, progId), setText(progId + L"\\CLSID", nullptr, clsid),
+          setText(classKey, nullptr, progId), setText(classKey + L"\\ProgID", nullptr, progId),
+          setText(classKey + L"\\InprocServer32", nullptr, path),
+          setText(classKey + L"\\InprocServer32", L"ThreadingModel", L"Apartment")}) {
         if (FAILED(hr)) {
             return hr;
         }

@@ -40,6 +40,12 @@ HRESULT unregisterServer(std::span<const ServedClass> classes);
     STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* out) {                                      \
         return ::comserver::getClassObject(drvtestServedClasses, clsid, iid, out);                           \
     }                                                                                                        \
-    STDAPI DllCanUnloadNow() { return ::comserver::canUnloadNow(); }                                         \
-    STDAPI DllRegisterServer() { return ::comserver::registerServer(drvtestServedClasses); }                 \
-    STDAPI DllUnregisterServer() { return ::comserver::unregisterServer(drvtestServedClasses); }
+    STDAPI DllCanUnloadNow() {                                                                               \
+        return ::comserver::canUnloadNow();                                                                  \
+    }                                                                                                        \
+    STDAPI DllRegisterServer() {                                                                             \
+        return ::comserver::registerServer(drvtestServedClasses);                                            \
+    }                                                                                                        \
+    STDAPI DllUnregisterServer() {                                                                           \
+        return ::comserver::unregisterServer(drvtestServedClasses);                                          \
+    }

@@ -116,11 +116,13 @@ private:
             out.vt = DT_VT_STR, out.u.str = texts_[i];
             return S_OK;
         case VT_I4 | VT_BYREF:
-            return reference(in.plVal, out, DT_VT_I4, [&] { out.u.pi4 = reinterpret_cast<int32_t*>(in.plVal); });
+            return reference(in.plVal, out, DT_VT_I4,
+                             [&] { out.u.pi4 = reinterpret_cast<int32_t*>(in.plVal); });
         case VT_UI1 | VT_BYREF:
             return reference(in.pbVal, out, DT_VT_UI1, [&] { out.u.pui1 = in.pbVal; });
         case VT_I8 | VT_BYREF:
-            return reference(in.pllVal, out, DT_VT_I8, [&] { out.u.pi8 = reinterpret_cast<int64_t*>(in.pllVal); });
+            return reference(in.pllVal, out, DT_VT_I8,
+                             [&] { out.u.pi8 = reinterpret_cast<int64_t*>(in.pllVal); });
         case VT_BSTR | VT_BYREF:
             return textVariable(in.pbstrVal, i);
         case VT_VARIANT | VT_BYREF:
@@ -130,7 +132,8 @@ private:
         }
     }
 
-    template <class P, class Set> static HRESULT reference(P* pointer, dt_variant& out, uint16_t kind, Set set) {
+    template <class P, class Set>
+    static HRESULT reference(P* pointer, dt_variant& out, uint16_t kind, Set set) {
         if (pointer == nullptr) {
             return E_INVALIDARG;
         }
@@ -331,9 +334,8 @@ public:
             ids[i] = DISPID_UNKNOWN;
         }
         dt_dispid id = 0;
-        const dt_status status =
-            object_->vtbl->get_id(object_, reinterpret_cast<const dt_char*>(names[0]),
-                                  static_cast<uint32_t>(std::wcslen(names[0])), &id);
+        const dt_status status = object_->vtbl->get_id(object_, reinterpret_cast<const dt_char*>(names[0]),
+                                                       static_cast<uint32_t>(std::wcslen(names[0])), &id);
         if (FAILED(status)) {
             return status;
         }
@@ -342,8 +344,8 @@ public:
         return count > 1 ? DISP_E_UNKNOWNNAME : S_OK;
     }
 
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
-                                     EXCEPINFO* exception, UINT* argumentInError) override {
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
+                                     VARIANT* result, EXCEPINFO* exception, UINT* argumentInError) override {
         try {
             return invoke(id, iid, flags, params, result, exception, argumentInError);
         } catch (const std::bad_alloc&) {
@@ -354,8 +356,8 @@ public:
     }
 
 private:
-    HRESULT invoke(DISPID id, REFIID iid, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                   UINT* argumentInError) {
+    HRESULT invoke(DISPID id, REFIID iid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                   EXCEPINFO* exception, UINT* argumentInError) {
         if (!IsEqualIID(iid, IID_NULL)) {
             return DISP_E_UNKNOWNINTERFACE;
         }
@@ -380,10 +382,11 @@ private:
             return hr;
         }
         const dt_invoke_args callArgs{arguments.data(), call.cArgs, isPut ? 1 : 0};
-        const uint32_t kind = isPut ? DT_INVOKE_PROPERTYPUT : (flags & (DT_INVOKE_METHOD | DT_INVOKE_PROPERTYGET));
+        const uint32_t kind =
+            isPut ? DT_INVOKE_PROPERTYPUT : (flags & (DT_INVOKE_METHOD | DT_INVOKE_PROPERTYGET));
         Returned returned;
-        const dt_status status = object_->vtbl->invoke(object_, id, kind, &callArgs,
-                                                       result ? &returned.result : nullptr, &returned.exception);
+        const dt_status status = object_->vtbl->invoke(
+            object_, id, kind, &callArgs, result ? &returned.result : nullptr, &returned.exception);
         if (status == DT_DISP_E_EXCEPTION && exception != nullptr) {
             fillExcepInfo(returned.exception, *exception);
         }

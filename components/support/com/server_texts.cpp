@@ -11,7 +11,8 @@ namespace {
 
 // Layout as the ABI fixes it: a 32-bit length, then the code units and a NUL.
 dt_str allocText(const dt_char* text, uint32_t length) {
-    auto* block = static_cast<unsigned char*>(CoTaskMemAlloc(sizeof(uint32_t) + (length + 1u) * sizeof(dt_char)));
+    auto* block =
+        static_cast<unsigned char*>(CoTaskMemAlloc(sizeof(uint32_t) + (length + 1u) * sizeof(dt_char)));
     if (block == nullptr) {
         return nullptr;
     }
@@ -39,7 +40,8 @@ const dt_host& serverHost() {
 }
 
 dt_str makeText(std::u16string_view text) {
-    dt_str made = allocText(reinterpret_cast<const dt_char*>(text.data()), static_cast<uint32_t>(text.size()));
+    dt_str made =
+        allocText(reinterpret_cast<const dt_char*>(text.data()), static_cast<uint32_t>(text.size()));
     if (made == nullptr) {
         throw std::bad_alloc();
     }
