@@ -83,6 +83,9 @@ private:
 //  - booleans are 0 and -1; doubles round half to even;
 //  - a value outside the target range is an overflow;
 //  - empty is 0 or the empty text; an error code does not convert.
+// toText writes numbers in decimal, doubles with up to 15 significant digits
+// ("4.5", "1E+20"), and booleans as "True" / "False" (the platform's English
+// alphabetic form).
 std::int32_t toInt32(const Variant& v);
 std::int64_t toInt64(const Variant& v);
 std::u16string toText(const Variant& v);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QValidator>
 
 namespace frames {
@@ -19,6 +20,18 @@ public:
         input = input.toUpper();
         return Acceptable;
     }
+};
+
+// Draws list rows as usual but at one fixed height.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+private:
+    int height_;
 };
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry) {
@@ -77,6 +90,10 @@ QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry,
     list->setEditable(false);
     refill(list, items, selected);
     return list;
+}
+
+void setItemHeight(QComboBox* list, int height) {
+    list->setItemDelegate(new FixedHeightDelegate(height, list));
 }
 
 QCheckBox* addCheckBox(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {

@@ -40,6 +40,8 @@ QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, con
 // A drop-down list the operator picks from but cannot type into.
 QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry,
                        const QStringList& items = {}, int selected = 0);
+// Gives every row of a pick list's drop-down the same fixed height in pixels.
+void setItemHeight(QComboBox* list, int height);
 QCheckBox* addCheckBox(QWidget* parent, const char* name, const QRect& geometry, const QString& text);
 QPushButton* addButton(QWidget* parent, const char* name, const QRect& geometry, const QString& text);
 

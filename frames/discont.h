@@ -2,13 +2,24 @@
 
 #include "command_frame.h"
 
-// Not built yet: shows only the frame's fixed strip.
+class QComboBox;
+
+// Applies a discount or a surcharge to the sale or to the total of the open
+// receipt. Nothing resets it between showings.
 class TDiscontFrame : public frames::CommandFrame {
     Q_OBJECT
 public:
-    TDiscontFrame(driver::CommandHost& host, QWidget* parent)
-        : CommandFrame(host, "DiscontFrame", parent, 134) {}
+    TDiscontFrame(driver::CommandHost& host, QWidget* parent);
+
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label4;
+    QComboBox* ComboBox1;
+    QLabel* Label1;
+    QComboBox* ComboBox2;
+    QLabel* Label2;
+    QLineEdit* Edit2;
 
 protected:
-    void Button1Click() override {}
+    void Button1Click() override;
 };

@@ -2,12 +2,15 @@
 
 #include "command_frame.h"
 
-// Not built yet: shows only the frame's fixed strip.
+// Prints an EAN barcode from the code the operator types.
 class TEanFrame : public frames::CommandFrame {
     Q_OBJECT
 public:
-    TEanFrame(driver::CommandHost& host, QWidget* parent) : CommandFrame(host, "EanFrame", parent, 134) {}
+    TEanFrame(driver::CommandHost& host, QWidget* parent);
+
+    QLabel* Label2;
+    QLineEdit* Edit1;
 
 protected:
-    void Button1Click() override {}
+    void Button1Click() override;
 };

@@ -2,12 +2,21 @@
 
 #include "command_frame.h"
 
-// Not built yet: shows only the frame's fixed strip.
+class QComboBox;
+
+// Hands the customer's taxpayer number and, optionally, name to the receipt.
 class TInnFrame : public frames::CommandFrame {
     Q_OBJECT
 public:
-    TInnFrame(driver::CommandHost& host, QWidget* parent) : CommandFrame(host, "InnFrame", parent, 134) {}
+    TInnFrame(driver::CommandHost& host, QWidget* parent);
+
+    QLabel* Label1;
+    QComboBox* ComboBox1;
+    QLabel* Label2;
+    QLineEdit* Edit1;
+    QLabel* Label3;
+    QLineEdit* Edit2;
 
 protected:
-    void Button1Click() override {}
+    void Button1Click() override;
 };

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "command_frame.h"
+#include "item_frame.h"
 
-// Not built yet: shows only the frame's fixed strip.
-class TSaleFrame : public frames::CommandFrame {
+// Registers a sale line in the open receipt.
+class TSaleFrame : public frames::ItemFrame {
     Q_OBJECT
 public:
-    TSaleFrame(driver::CommandHost& host, QWidget* parent) : CommandFrame(host, "SaleFrame", parent, 134) {}
-
-protected:
-    void Button1Click() override {}
+    TSaleFrame(driver::CommandHost& host, QWidget* parent);
 };

@@ -2,13 +2,20 @@
 
 #include "command_frame.h"
 
-// Not built yet: shows only the frame's fixed strip.
+class QComboBox;
+
+// Hands the customer's phone number or e-mail address to the receipt.
 class TTelEmailFrame : public frames::CommandFrame {
     Q_OBJECT
 public:
-    TTelEmailFrame(driver::CommandHost& host, QWidget* parent)
-        : CommandFrame(host, "TelEmailFrame", parent, 134) {}
+    TTelEmailFrame(driver::CommandHost& host, QWidget* parent);
+
+    QLabel* Label10;
+    QLabel* Label1;
+    QComboBox* ComboBox1;
+    QLabel* Label2;
+    QLineEdit* Edit1;
 
 protected:
-    void Button1Click() override {}
+    void Button1Click() override;
 };

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "command_frame.h"
+#include "cash_frame.h"
 
-// Not built yet: shows only the frame's fixed strip.
-class TWnesenieFrame : public frames::CommandFrame {
+// Puts cash into the drawer.
+class TWnesenieFrame : public frames::CashFrame {
     Q_OBJECT
 public:
     TWnesenieFrame(driver::CommandHost& host, QWidget* parent)
-        : CommandFrame(host, "WnesenieFrame", parent, 128) {}
-
-protected:
-    void Button1Click() override {}
+        : CashFrame(host, "WnesenieFrame", QStringLiteral("Сумма внесения:"), "Deposit",
+                    FirstInTabOrder::Execute, parent) {}
 };

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "command_frame.h"
+#include "item_frame.h"
 
-// Not built yet: shows only the frame's fixed strip.
-class TWozwratFrame : public frames::CommandFrame {
+// Registers a return line in the open receipt.
+class TWozwratFrame : public frames::ItemFrame {
     Q_OBJECT
 public:
-    TWozwratFrame(driver::CommandHost& host, QWidget* parent)
-        : CommandFrame(host, "WozwratFrame", parent, 134) {}
-
-protected:
-    void Button1Click() override {}
+    TWozwratFrame(driver::CommandHost& host, QWidget* parent);
 };

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "command_frame.h"
+#include "cash_frame.h"
 
-// Not built yet: shows only the frame's fixed strip.
-class TWyplataFrame : public frames::CommandFrame {
+// Takes cash out of the drawer.
+class TWyplataFrame : public frames::CashFrame {
     Q_OBJECT
 public:
     TWyplataFrame(driver::CommandHost& host, QWidget* parent)
-        : CommandFrame(host, "WyplataFrame", parent, 128) {}
-
-protected:
-    void Button1Click() override {}
+        : CashFrame(host, "WyplataFrame", QStringLiteral("Сумма выплаты:"), "Payment",
+                    FirstInTabOrder::Amount, parent) {}
 };

@@ -31,14 +31,14 @@ std::int64_t serialFrom(const Variant& v) {
     return value < 0 && value >= INT32_MIN ? value + (std::int64_t{1} << 32) : value;
 }
 
-MemberSpec int32Property(std::string name, std::int32_t& field) {
+MemberEntry int32Property(std::string name, std::int32_t& field) {
     return {std::move(name),
             [&field] { return Variant(field); },
             [&field](const Variant& v) { field = automation::toInt32(v); },
             {}};
 }
 
-MemberSpec readOnly(std::string name, std::function<Variant()> get) {
+MemberEntry readOnly(std::string name, std::function<Variant()> get) {
     return {std::move(name), std::move(get), {}, {}};
 }
 
@@ -83,12 +83,12 @@ Variant EmulatorComponent::runCommand(Command command) {
     return Variant(static_cast<std::int32_t>(result));
 }
 
-std::vector<MemberSpec> EmulatorComponent::members() {
+std::vector<MemberEntry> EmulatorComponent::members() {
     Inputs& in = device_.inputs();
     Connection& link = device_.connection();
     const StateSnapshot& snap = device_.snapshot();
     const auto command = [this](std::string name, Command c) {
-        return MemberSpec{std::move(name), {}, {}, [this, c] { return runCommand(c); }};
+        return MemberEntry{std::move(name), {}, {}, [this, c] { return runCommand(c); }};
     };
     return {
         // Connection

@@ -17,7 +17,7 @@ inline constexpr const char* progId = "AddIn.tarvik_v2019y";
 // One member of the driver's automation interface, in terms of plain
 // variants so that any server (the dlopen module here, a COM server
 // elsewhere) can serve it. Fill what the member supports.
-struct MemberSpec {
+struct MemberEntry {
     std::string name;
     std::function<automation::Variant()> get;
     std::function<void(const automation::Variant&)> put;
@@ -55,7 +55,7 @@ public:
     // The files under the XDG folders and the clock from the environment.
     explicit EmulatorComponent(ComponentHooks hooks);
 
-    std::vector<MemberSpec> members();
+    std::vector<MemberEntry> members();
 
     Device& device() { return device_; }
     const Files& files() const { return files_; }

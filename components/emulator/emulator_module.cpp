@@ -27,18 +27,18 @@ public:
               [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); },
           }) {
         std::vector<component::Member> members;
-        for (auto& spec : component_.members()) {
+        for (auto& entry : component_.members()) {
             component::Member m;
-            m.name = spec.name;
-            if (spec.get) {
-                m.get = spec.get;
+            m.name = entry.name;
+            if (entry.get) {
+                m.get = entry.get;
             }
-            if (spec.put) {
-                m.put = [put = spec.put](component::Param& p) { put(p.value()); };
+            if (entry.put) {
+                m.put = [put = entry.put](component::Param& p) { put(p.value()); };
             }
-            if (spec.call) {
+            if (entry.call) {
                 // The bench passes one omitted argument, which the table drops.
-                m.call = [call = spec.call](std::span<component::Param>) { return call(); };
+                m.call = [call = entry.call](std::span<component::Param>) { return call(); };
             }
             members.push_back(std::move(m));
         }

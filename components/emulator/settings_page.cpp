@@ -79,6 +79,8 @@ SettingsPage::SettingsPage(EmulatorComponent& component, QWidget* parent)
     serial_ = digitsEdit("serialEdit", 10, device);
     inn_ = digitsEdit("innEdit", 12, device);
     password_ = digitsEdit("passwordEdit", 4, device);
+    // The operator password is a secret: never shown on screen.
+    password_->setEchoMode(QLineEdit::Password);
     fault_ = new QComboBox(device);
     fault_->setObjectName(QStringLiteral("faultBox"));
     for (Fault f : faults) {

@@ -127,7 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ResultCase{5, driver::ResultTest::LowByte, ErrorReport::Full, u"Ошибка: (-1) нет бумаги"},
                     ResultCase{256, driver::ResultTest::WholeValue, ErrorReport::Full,
                                u"Ошибка: (-1) нет бумаги"},
-                    ResultCase{0, driver::ResultTest::WholeValue, ErrorReport::Full, u"Ок..."}));
+                    ResultCase{0, driver::ResultTest::WholeValue, ErrorReport::Full, u"Ок..."}),
+    [](const testing::TestParamInfo<ResultCase>& info) {
+        const auto& c = info.param;
+        return std::string(c.test == driver::ResultTest::LowByte ? "LowByte" : "Whole") +
+               (c.report == ErrorReport::Short ? "Short" : "Full") + "_" + std::to_string(info.index);
+    });
 
 TEST(CommandRun, TheFullReportAsksForTheDescriptionInOrder) {
     RecordingHost host;
@@ -234,7 +239,11 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandRunAutomationFailure,
                          testing::Values(FailureCase{"TimeOut", false, {internal}},
                                          FailureCase{"Param", true, {internal}},
                                          FailureCase{"Method", false, {working, internal}},
-                                         FailureCase{"GetLastErr", true, {working, internal}}));
+                                         FailureCase{"GetLastErr", true, {working, internal}}),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             return std::string(info.param.failing) +
+                                    (info.param.unlock ? "Unlocking" : "Locked");
+                         });
 
 TEST(CommandRun, AResultThatDoesNotConvertTakesTheExceptionPath) {
     RecordingHost host;

@@ -1,0 +1,166 @@
+#include "settings_page.h"
+
+#include "temp_folder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <fstream>
+
+using namespace emulator;
+
+class SettingsPageTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempFolder> folder_;
+    std::unique_ptr<EmulatorComponent> component_;
+
+    EmulatorComponent& component() { return *component_; }
+    void makeComponent() {
+        component_ = std::make_unique<EmulatorComponent>(
+            EmulatorComponent::Files{*folder_ / "emulator.ini", *folder_ / "state.txt",
+                                     *folder_ / "tape.txt"},
+            std::make_unique<ManualClock>(fromCalendar({2024, 3, 5, 9, 30, 0})), ComponentHooks{});
+    }
+    template <typename T> static T* child(QWidget& page, const char* name) {
+        T* w = page.findChild<T*>(QLatin1String(name));
+        if (!w) {
+            qFatal("no control %s", name);
+        }
+        return w;
+    }
+    static void click(QWidget& page, QDialogButtonBox::StandardButton which) {
+        child<QDialogButtonBox>(page, "buttonBox")->button(which)->click();
+    }
+
+private slots:
+    void init() {
+        folder_ = std::make_unique<TempFolder>();
+        makeComponent();
+    }
+    void cleanup() {
+        component_.reset();
+        folder_.reset();
+    }
+
+    void showsTheCurrentSettings() {
+        SettingsPage page(component());
+        QCOMPARE(child<QLineEdit>(page, "portEdit")->text(), QStringLiteral("COM1"));
+        QCOMPARE(child<QComboBox>(page, "speedBox")->currentText(), QStringLiteral("19200"));
+        QCOMPARE(child<QSpinBox>(page, "timeoutSpin")->value(), 7500);
+        QCOMPARE(child<QLineEdit>(page, "deviceNumberEdit")->text(), QStringLiteral("0"));
+        QCOMPARE(child<QLineEdit>(page, "serialEdit")->text(), QStringLiteral("10000001"));
+        QCOMPARE(child<QLineEdit>(page, "innEdit")->text(), QStringLiteral("1234567894"));
+        QCOMPARE(child<QLineEdit>(page, "passwordEdit")->text(), QStringLiteral("1111"));
+        QCOMPARE(child<QComboBox>(page, "faultBox")->currentIndex(), 0);
+        QVERIFY(!child<QCheckBox>(page, "lineDelayCheck")->isChecked());
+        QVERIFY(!child<QPushButton>(page, "discardStateButton")->isEnabled());
+    }
+
+    void acceptingAppliesAndKeepsTheSettings() {
+        SettingsPage page(component());
+        child<QLineEdit>(page, "portEdit")->setText(QStringLiteral("COM3"));
+        child<QComboBox>(page, "speedBox")->setCurrentText(QStringLiteral("115200"));
+        child<QLineEdit>(page, "innEdit")->setText(QStringLiteral("500100732259"));
+        child<QLineEdit>(page, "passwordEdit")->setText(QStringLiteral("0042"));
+        child<QComboBox>(page, "faultBox")->setCurrentIndex(2);
+        child<QCheckBox>(page, "lineDelayCheck")->setChecked(true);
+        click(page, QDialogButtonBox::Ok);
+        QCOMPARE(page.result(), int(QDialog::Accepted));
+
+        const Settings s = component().settings();
+        QCOMPARE(s.port, std::string("COM3"));
+        QCOMPARE(s.speed, 115200);
+        QCOMPARE(s.inn, std::string("500100732259"));
+        QCOMPARE(s.operatorPassword, 42);
+        QCOMPARE(s.fault, Fault::PaperOut);
+        QVERIFY(s.lineDelay);
+        QCOMPARE(component().device().connection().port, std::string("COM3"));
+        QVERIFY(loadSettings(*folder_ / "emulator.ini") == s);
+    }
+
+    void refusesBadValuesAndStaysOpen_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("port") << "portEdit"
+                              << "LPT1";
+        QTest::newRow("inn check digit") << "innEdit"
+                                         << "1234567895";
+        QTest::newRow("inn length") << "innEdit"
+                                    << "12345";
+        QTest::newRow("password length") << "passwordEdit"
+                                         << "111";
+        QTest::newRow("serial zero") << "serialEdit"
+                                     << "0";
+        QTest::newRow("other device") << "deviceNumberEdit"
+                                      << "5";
+    }
+    void refusesBadValuesAndStaysOpen() {
+        QFETCH(QString, control);
+        QFETCH(QString, value);
+        SettingsPage page(component());
+        page.show();
+        child<QLineEdit>(page, control.toLatin1().constData())->setText(value);
+        click(page, QDialogButtonBox::Ok);
+        QVERIFY(page.isVisible());
+        QVERIFY(!child<QLabel>(page, "errorLabel")->text().isEmpty());
+        QVERIFY(component().settings() == Settings{});
+        QVERIFY(!std::filesystem::exists(*folder_ / "emulator.ini"));
+    }
+
+    void cancelChangesNothing() {
+        SettingsPage page(component());
+        child<QLineEdit>(page, "portEdit")->setText(QStringLiteral("COM9"));
+        click(page, QDialogButtonBox::Cancel);
+        QCOMPARE(page.result(), int(QDialog::Rejected));
+        QCOMPARE(component().settings().port, std::string("COM1"));
+    }
+
+    void showsTheTape() {
+        component().device().inputs().text = "СТРОКА НА ЛЕНТЕ";
+        QCOMPARE(component().device().printTextLine(), Error::None);
+        SettingsPage page(component());
+        QVERIFY(child<QPlainTextEdit>(page, "tapeView")
+                    ->toPlainText()
+                    .contains(QStringLiteral("СТРОКА НА ЛЕНТЕ")));
+    }
+
+    void tellsOfADamagedStateAndDiscardsItOnRequest() {
+        std::ofstream(*folder_ / "state.txt") << "broken";
+        makeComponent();
+        SettingsPage page(component());
+        QVERIFY(child<QLabel>(page, "stateHealthLabel")->text().contains(QStringLiteral("повреждён")));
+        auto* discard = child<QPushButton>(page, "discardStateButton");
+        QVERIFY(discard->isEnabled());
+        discard->click();
+        QVERIFY(!component().device().isDamaged());
+        QVERIFY(!discard->isEnabled());
+        QCOMPARE(child<QLabel>(page, "stateHealthLabel")->text(), QStringLiteral("Данные ККТ в порядке"));
+    }
+
+    void showSettingsPageReturnsZeroOnOkAndOneOnCancel() {
+        for (auto [button, expected] :
+             {std::pair{QDialogButtonBox::Ok, 0}, std::pair{QDialogButtonBox::Cancel, 1}}) {
+            QTimer::singleShot(0, [button = button] {
+                QWidget* modal = QApplication::activeModalWidget();
+                QVERIFY(modal);
+                QCOMPARE(modal->objectName(), QStringLiteral("EmulatorSettingsPage"));
+                click(*modal, button);
+            });
+            QCOMPARE(showSettingsPage(component()), expected);
+        }
+    }
+};
+
+QTEST_MAIN(SettingsPageTest)
+#include "settings_page_test.moc"

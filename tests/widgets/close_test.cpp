@@ -1,0 +1,156 @@
+#include "receipt_expectations.h"
+
+#include "frames/close.h"
+#include "shell/drv_frame.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using automation::Variant;
+using namespace testing_support;
+using namespace receipt_expectations;
+
+namespace {
+
+constexpr int closeButton = 5;
+constexpr int discountButton = 3;
+
+TCloseFrame* closeFrame(Bench& bench) {
+    return static_cast<TCloseFrame*>(bench.showCommand(closeButton));
+}
+
+const QStringList paymentTypes{QStringLiteral("Наличные"), QStringLiteral("Безналичные"),
+                               QStringLiteral("Пред.оплата(аванс)"), QStringLiteral("Послед.оплата(кредит)"),
+                               QStringLiteral("Иная форма оплаты")};
+
+} // namespace
+
+class CloseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theControlsStandWhereTheFormPutsThem() {
+        Bench bench;
+        auto* frame = closeFrame(bench);
+        QCOMPARE(frame->size(), QSize(361, 161));
+        const std::tuple<const char*, QPoint, QString> labels[] = {
+            {"Label6", {16, 8}, QStringLiteral("Внимание!")},
+            {"Label7", {16, 20}, QStringLiteral("Значение суммы вводиться через точку.")},
+            {"Label4", {16, 40}, QStringLiteral("Тип оплаты:")},
+            {"Label3", {112, 40}, QStringLiteral("Сумма:")},
+        };
+        for (const auto& [name, position, text] : labels) {
+            auto* label = child<QLabel>(frame, name);
+            QVERIFY2(label && label->isVisible(), name);
+            QCOMPARE(label->pos(), position);
+            QCOMPARE(label->text(), text);
+        }
+        QCOMPARE(textColour(frame->Label7), QColor(0x80, 0, 0));
+        QCOMPARE(frame->ComboBox1->geometry(), QRect(16, 56, 89, 21));
+        QCOMPARE(itemsOf(frame->ComboBox1), paymentTypes);
+        QCOMPARE(frame->ComboBox1->currentIndex(), 0);
+        QCOMPARE(frame->Edit3->geometry(), QRect(112, 56, 105, 21));
+        QCOMPARE(frame->Edit3->text(), QStringLiteral("100.00"));
+        QCOMPARE(frame->Button1->geometry(), QRect(184, 134, 169, 25));
+        QCOMPARE(tabOrderFrom(frame, frame->Edit3), (QStringList{"Edit3", "ComboBox1", "Button1"}));
+    }
+
+    void everyPaymentTypeGoesWithTheSum_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("sum");
+        QTest::addColumn<int>("sumPay");
+        QTest::newRow("cash, the default sum") << 0 << QStringLiteral("100.00") << 10000;
+        QTest::newRow("card") << 1 << QStringLiteral("0,5") << 50;
+        QTest::newRow("advance") << 2 << QStringLiteral("12.345") << 1234;
+        QTest::newRow("credit") << 3 << QStringLiteral("0") << 0;
+        QTest::newRow("other form") << 4 << QStringLiteral("-1") << -100;
+    }
+    void everyPaymentTypeGoesWithTheSum() {
+        QFETCH(int, type);
+        QFETCH(QString, sum);
+        QFETCH(int, sumPay);
+        Bench bench;
+        auto* frame = closeFrame(bench);
+        QVERIFY(pickWithKeys(frame->ComboBox1, type));
+        frame->Edit3->setText(sum);
+        click(frame->Button1);
+        QVERIFY(receivedPutsThenCall({{"CodePay", vtI4, Variant(std::int32_t{type})},
+                                      {"SumPay", vtI4 | byRef, Variant(std::int32_t{sumPay})}},
+                                     "CloseCheckExt"));
+        QCOMPARE(bench.log(),
+                 (QStringList{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")}));
+    }
+
+    void showingAgainResetsThePaymentTypeAndKeepsTheSum() {
+        Bench bench;
+        auto* frame = closeFrame(bench);
+        QVERIFY(pickWithKeys(frame->ComboBox1, 1));
+        frame->Edit3->setText(QStringLiteral("250.75"));
+        bench.showCommand(discountButton);
+        QCOMPARE(closeFrame(bench), frame);
+        QCOMPARE(itemsOf(frame->ComboBox1), paymentTypes);
+        QCOMPARE(frame->ComboBox1->currentText(), QStringLiteral("Наличные"));
+        QCOMPARE(frame->Edit3->text(), QStringLiteral("250.75"));
+    }
+
+    void aRejectedSumSendsNothing_data() {
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blank after the fraction") << QStringLiteral("100.0 ");
+        QTest::newRow("letters") << QStringLiteral("сто");
+    }
+    void aRejectedSumSendsNothing() {
+        QFETCH(QString, sum);
+        Bench bench;
+        auto* frame = closeFrame(bench);
+        frame->Edit3->setText(sum);
+        frame->Button1->setFocus();
+        click(frame->Button1);
+        const auto message = QStringLiteral("Неккоректное значение суммы!");
+        QCOMPARE(bench.log(), QStringList{message});
+        QCOMPARE(bench.boxes().texts(), QStringList{message});
+        QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
+        QCOMPARE(frame->window()->focusWidget(), frame->Edit3);
+        QVERIFY(memberSequence().isEmpty());
+        QVERIFY(bench.panel().button(1)->isEnabled());
+        QVERIFY(frame->Button1->isEnabled());
+    }
+
+    void aFailureShowsTheDriversDescription() {
+        Bench bench;
+        bench.component().setResult("CloseCheckExt", Variant(std::int32_t{7}));
+        bench.component().setResult("GetLastErr", Variant(std::int32_t{-1}));
+        bench.component().setResult("DescriptionError", Variant(u"Сумма меньше итога"));
+        click(closeFrame(bench)->Button1);
+        QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."),
+                                           QStringLiteral("Ошибка: (-1) Сумма меньше итога")}));
+        QCOMPARE(memberSequence(QStringLiteral("CloseCheckExt")),
+                 (QStringList{"CloseCheckExt", "GetDescriptionError", "DescriptionError", "GetLastErr"}));
+    }
+
+    void theExecuteButtonIsLockedWhileTheDriverWorks() {
+        Bench bench;
+        auto* execute = closeFrame(bench)->Button1;
+        bool executeEnabled = true;
+        connect(bench.logMemo(), &QPlainTextEdit::textChanged, this, [&] {
+            if (bench.logMemo()->toPlainText().endsWith(QStringLiteral("Ждите...")))
+                executeEnabled = execute->isEnabled();
+        });
+        click(execute);
+        QVERIFY(!executeEnabled);
+        QVERIFY(execute->isEnabled());
+    }
+
+    void anAutomationFailureEndsTheProgram() {
+        Bench bench;
+        auto* frame = closeFrame(bench);
+        bench.component().failInvoke("CodePay", automation::status::exception, u"обрыв связи");
+        click(frame->Button1);
+        QCOMPARE(bench.log(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
+        QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
+        QVERIFY(!memberSequence().contains(QStringLiteral("SumPay")));
+        QTRY_VERIFY(!bench.form().isVisible());
+    }
+};
+
+QTEST_MAIN(CloseTest)
+#include "close_test.moc"

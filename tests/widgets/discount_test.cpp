@@ -1,0 +1,167 @@
+#include "receipt_expectations.h"
+
+#include "frames/discont.h"
+#include "shell/drv_frame.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+using automation::Variant;
+using namespace testing_support;
+using namespace receipt_expectations;
+
+namespace {
+
+constexpr int discountButton = 3;
+constexpr int closeButton = 5;
+
+TDiscontFrame* discountFrame(Bench& bench) {
+    return static_cast<TDiscontFrame*>(bench.showCommand(discountButton));
+}
+
+} // namespace
+
+class DiscountTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theControlsStandWhereTheFormPutsThem() {
+        Bench bench;
+        auto* frame = discountFrame(bench);
+        QCOMPARE(frame->size(), QSize(361, 161));
+        const std::tuple<const char*, QPoint, QString> labels[] = {
+            {"Label6", {16, 8}, QStringLiteral("Внимание!")},
+            {"Label7", {16, 20}, QStringLiteral("Ставка вводится через точку.")},
+            {"Label4", {16, 40}, QStringLiteral("Тип:")},
+            {"Label1", {96, 40}, QStringLiteral("Аттрибут:")},
+            {"Label2", {192, 40}, QStringLiteral("Ставка (%) или сумма:")},
+        };
+        for (const auto& [name, position, text] : labels) {
+            auto* label = child<QLabel>(frame, name);
+            QVERIFY2(label && label->isVisible(), name);
+            QCOMPARE(label->pos(), position);
+            QCOMPARE(label->text(), text);
+        }
+        QVERIFY(frame->Label6->font().bold());
+        QCOMPARE(textColour(frame->Label6), QColor(0x80, 0, 0));
+        QCOMPARE(frame->ComboBox1->geometry(), QRect(16, 56, 73, 21));
+        QCOMPARE(itemsOf(frame->ComboBox1),
+                 (QStringList{QStringLiteral("Скидка"), QStringLiteral("Надбавка")}));
+        QCOMPARE(frame->ComboBox2->geometry(), QRect(96, 56, 89, 22));
+        QCOMPARE(itemsOf(frame->ComboBox2), (QStringList{QStringLiteral("Продажа"), QStringLiteral("Итог")}));
+        QCOMPARE(frame->Edit2->geometry(), QRect(192, 56, 145, 21));
+        QCOMPARE(frame->Button1->geometry(), QRect(184, 134, 169, 25));
+        QCOMPARE(tabOrderFrom(frame, frame->Edit2),
+                 (QStringList{"Edit2", "ComboBox1", "Button1", "ComboBox2"}));
+    }
+
+    void theChoicesGoToTheDriver_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("attribute");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<int>("codeDiscount");
+        QTest::addColumn<int>("stavka");
+        QTest::addColumn<int>("attrDiscount");
+        QTest::newRow("defaults") << -1 << -1 << QString() << 0 << 500 << 1;
+        QTest::newRow("surcharge on the sale") << 1 << 0 << QStringLiteral("12,5") << 1 << 1250 << 0;
+        QTest::newRow("whole number") << 0 << 1 << QStringLiteral("10") << 0 << 1000 << 1;
+        QTest::newRow("negative sum") << 0 << 0 << QStringLiteral("-150.05") << 0 << -15005 << 0;
+    }
+    void theChoicesGoToTheDriver() {
+        QFETCH(int, type);
+        QFETCH(int, attribute);
+        QFETCH(QString, rate);
+        QFETCH(int, codeDiscount);
+        QFETCH(int, stavka);
+        QFETCH(int, attrDiscount);
+        Bench bench;
+        auto* frame = discountFrame(bench);
+        if (type >= 0) {
+            QVERIFY(pickWithKeys(frame->ComboBox1, type));
+            QVERIFY(pickWithKeys(frame->ComboBox2, attribute));
+            frame->Edit2->setText(rate);
+        }
+        click(frame->Button1);
+        QVERIFY(receivedPutsThenCall({{"CodeDiscount", vtI4, Variant(std::int32_t{codeDiscount})},
+                                      {"StavkaDiscount", vtI4 | byRef, Variant(std::int32_t{stavka})},
+                                      {"AttrDiscount", vtI4, Variant(std::int32_t{attrDiscount})}},
+                                     "Discount"));
+        QCOMPARE(bench.log(),
+                 (QStringList{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")}));
+    }
+
+    void theChoicesPersistBetweenShowings() {
+        Bench bench;
+        auto* frame = discountFrame(bench);
+        QVERIFY(pickWithKeys(frame->ComboBox1, 1));
+        QVERIFY(pickWithKeys(frame->ComboBox2, 0));
+        frame->Edit2->setText(QStringLiteral("7"));
+        bench.showCommand(closeButton);
+        QCOMPARE(discountFrame(bench), frame);
+        QCOMPARE(frame->ComboBox1->currentText(), QStringLiteral("Надбавка"));
+        QCOMPARE(frame->ComboBox2->currentText(), QStringLiteral("Продажа"));
+        QCOMPARE(frame->Edit2->text(), QStringLiteral("7"));
+    }
+
+    void aRejectedRateSendsNothing_data() {
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("words") << QStringLiteral("пять");
+        QTest::newRow("two separators") << QStringLiteral("1.2.3");
+        QTest::newRow("too large") << QStringLiteral("21474836.48");
+    }
+    void aRejectedRateSendsNothing() {
+        QFETCH(QString, rate);
+        Bench bench;
+        auto* frame = discountFrame(bench);
+        frame->Edit2->setText(rate);
+        frame->Button1->setFocus();
+        click(frame->Button1);
+        const auto message = QStringLiteral("Неккоректное значение ставки!");
+        QCOMPARE(bench.log(), QStringList{message});
+        QCOMPARE(bench.boxes().texts(), QStringList{message});
+        QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
+        QCOMPARE(frame->window()->focusWidget(), frame->Edit2);
+        QVERIFY(memberSequence().isEmpty());
+        QVERIFY(bench.panel().button(1)->isEnabled());
+        QVERIFY(frame->Button1->isEnabled());
+    }
+
+    void aFailureShowsTheDriversDescription() {
+        Bench bench;
+        bench.component().setResult("Discount", Variant(std::int32_t{0x10C}));
+        bench.component().setResult("GetLastErr", Variant(std::int32_t{12}));
+        bench.component().setResult("DescriptionError", Variant(u"Скидка больше итога"));
+        click(discountFrame(bench)->Button1);
+        QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."),
+                                           QStringLiteral("Ошибка: (12) Скидка больше итога")}));
+        QCOMPARE(memberSequence(QStringLiteral("Discount")),
+                 (QStringList{"Discount", "GetDescriptionError", "DescriptionError", "GetLastErr"}));
+    }
+
+    void theExecuteButtonIsLockedWhileTheDriverWorks() {
+        Bench bench;
+        auto* execute = discountFrame(bench)->Button1;
+        bool executeEnabled = true;
+        connect(bench.logMemo(), &QPlainTextEdit::textChanged, this, [&] {
+            if (bench.logMemo()->toPlainText().endsWith(QStringLiteral("Ждите...")))
+                executeEnabled = execute->isEnabled();
+        });
+        click(execute);
+        QVERIFY(!executeEnabled);
+        QVERIFY(execute->isEnabled());
+    }
+
+    void anAutomationFailureEndsTheProgram() {
+        Bench bench;
+        auto* frame = discountFrame(bench);
+        bench.component().failInvoke("StavkaDiscount", automation::status::exception, u"обрыв связи");
+        click(frame->Button1);
+        QCOMPARE(bench.log(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
+        QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
+        QVERIFY(!memberSequence().contains(QStringLiteral("AttrDiscount")));
+        QTRY_VERIFY(!bench.form().isVisible());
+    }
+};
+
+QTEST_MAIN(DiscountTest)
+#include "discount_test.moc"
