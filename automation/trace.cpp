@@ -121,7 +121,11 @@ std::string isoTime(std::chrono::system_clock::time_point time) {
     }
     const std::time_t whole = static_cast<std::time_t>(seconds.count());
     std::tm utc{};
+#if defined(_WIN32)
+    gmtime_s(&utc, &whole);
+#else
     gmtime_r(&whole, &utc);
+#endif
     char text[40];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
     std::snprintf(text + length, sizeof text - length, ".%06lldZ", static_cast<long long>(micros.count()));

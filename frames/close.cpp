@@ -16,6 +16,7 @@ TCloseFrame::TCloseFrame(driver::CommandHost& host, QWidget* parent)
                       {.maroon = true});
     Label4 = addLabel(this, "Label4", 16, 40, QStringLiteral("Тип оплаты:"));
     ComboBox1 = addPickList(this, "ComboBox1", QRect(16, 56, 89, 21));
+    setItemHeight(ComboBox1, 15);
     Label3 = addLabel(this, "Label3", 112, 40, QStringLiteral("Сумма:"));
     Edit3 = addEdit(this, "Edit3", QRect(112, 56, 105, 21), QStringLiteral("100.00"));
     frames::setTabOrder({Edit3, ComboBox1, Button1});

@@ -26,6 +26,8 @@ TDiscontFrame::TDiscontFrame(driver::CommandHost& host, QWidget* parent)
     Label1 = addLabel(this, "Label1", 96, 40, QStringLiteral("Аттрибут:"));
     ComboBox2 = addPickList(this, "ComboBox2", QRect(96, 56, 89, 22),
                             {QStringLiteral("Продажа"), QStringLiteral("Итог")}, total);
+    setItemHeight(ComboBox1, 15);
+    setItemHeight(ComboBox2, 16);
     Label2 = addLabel(this, "Label2", 192, 40, QStringLiteral("Ставка (%) или сумма:"));
     Edit2 = addEdit(this, "Edit2", QRect(192, 56, 145, 21), QStringLiteral("5.00"));
     frames::setTabOrder({Edit2, ComboBox1, Button1, ComboBox2});

@@ -65,6 +65,8 @@ ItemFrame::ItemFrame(driver::CommandHost& host, const Kind& kind, QWidget* paren
     Label11 = addLabel(this, "Label11", 207, 80, QStringLiteral("Способ расчета:"));
     Label11->hide();
     ComboBox3 = addPickList(this, "ComboBox3", QRect(207, 96, 144, 21));
+    setItemHeight(ComboBox1, 15);
+    setItemHeight(ComboBox3, 15);
     Label5 = addLabel(this, "Label5", 207, 81, QStringLiteral("Нал. группа:"));
     ComboBox2 = addPickList(this, "ComboBox2", QRect(207, 97, 73, 21),
                             {QStringLiteral("Группа 0"), QStringLiteral("Группа 1"),

@@ -53,6 +53,8 @@ TTextFrame::TTextFrame(driver::CommandHost& host, QWidget* parent) : CommandFram
     ComboBox1 = addPickList(this, "ComboBox1", QRect(16, 99, 145, 22), lineKinds());
     Label3 = addLabel(this, "Label3", 223, 83, QStringLiteral("Номер строки:"));
     ComboBox2 = addPickList(this, "ComboBox2", QRect(223, 99, 130, 22), lineNumbers());
+    setItemHeight(ComboBox1, 16);
+    setItemHeight(ComboBox2, 16);
     frames::setTabOrder({Edit1, Button1, CheckBox1, ComboBox2, ComboBox1});
 
     connect(CheckBox1, &QCheckBox::toggled, this, &TTextFrame::CheckBox1Click);

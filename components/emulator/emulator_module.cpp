@@ -1,29 +1,33 @@
-// The emulator as a component module for the bench's module host: the
-// member table served through the component ABI, the settings page in Qt
-// Widgets, the module's own path from the dynamic loader.
+// The emulator as a component module: the member table served through the
+// component ABI, the settings page in Qt Widgets where the build has them,
+// the module's own path from whichever server hosts it (module_file.h).
 #include "component_support.h"
 #include "emulator_component.h"
+#include "module_file.h"
+#if DRVTEST_EMULATOR_SETTINGS_PAGE
 #include "settings_page.h"
+#endif
 
-#include <dlfcn.h>
 #include <thread>
 
 namespace {
 
-std::u16string moduleFile() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<const void*>(&moduleFile), &info) == 0 || !info.dli_fname) {
-        return {};
-    }
-    return automation::fromUtf8(info.dli_fname);
+// Without the page the member table answers ShowPropPage with 1, as when no
+// widget application is there to show it in.
+std::function<int()> settingsPageHook([[maybe_unused]] emulator::EmulatorComponent& component) {
+#if DRVTEST_EMULATOR_SETTINGS_PAGE
+    return [&component] { return emulator::showSettingsPage(component); };
+#else
+    return {};
+#endif
 }
 
 class EmulatorObject : public component::MemberTableObject {
 public:
     EmulatorObject()
         : component_(emulator::ComponentHooks{
-              [this] { return emulator::showSettingsPage(component_); },
-              &moduleFile,
+              settingsPageHook(component_),
+              &emulator::moduleFile,
               [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); },
           }) {
         std::vector<component::Member> members;

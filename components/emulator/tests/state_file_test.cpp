@@ -151,16 +151,30 @@ TEST(StateFileStore, SurvivesAKillDuringAWrite) {
     int lastSeen = -1;
     int interruptedWrites = 0; // rounds whose kill left a half-written temporary
     for (int round = 0; round < 25; ++round) {
+        // The writer tells when its first save is complete, so every round
+        // kills it in the middle of later saves however slow the machine is.
+        int firstSaved[2];
+        ASSERT_EQ(::pipe(firstSaved), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(firstSaved[0]);
             StateFile writer(path);
             DeviceState s = big;
             for (int n = lastSeen + 1;; ++n) {
                 s.lastDocument = n;
                 writer.save(s);
+                if (firstSaved[1] >= 0) {
+                    [[maybe_unused]] const auto written = ::write(firstSaved[1], "s", 1);
+                    ::close(firstSaved[1]);
+                    firstSaved[1] = -1;
+                }
             }
         }
+        ::close(firstSaved[1]);
+        char signal = 0;
+        ASSERT_EQ(::read(firstSaved[0], &signal, 1), 1);
+        ::close(firstSaved[0]);
         ::usleep(std::uniform_int_distribution<useconds_t>(200, 20000)(random));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "automation/object_factory.h"
+#include "com_apartment.h"
+
+#include <memory>
+#include <string>
+
+namespace automation::com {
+
+// The Windows object factory: CLSIDFromProgID, then CoCreateInstance
+// (in-process or local server) for IDispatch. The calling thread joins a
+// single-threaded apartment for as long as the factory or any object it made
+// lives; use all of them on that thread.
+class ComObjectFactory : public ObjectFactory {
+public:
+    ComObjectFactory();
+
+    // Throws automation::Error with the system's status and its text.
+    std::unique_ptr<Dispatch> create(const std::string& progId) override;
+
+private:
+    std::shared_ptr<ComApartment> apartment_;
+};
+
+} // namespace automation::com

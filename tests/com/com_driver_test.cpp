@@ -1,0 +1,277 @@
+// The driver layer over the Windows COM backend, against the scripted
+// component served as a COM in-process server: what the server receives for
+// every argument form, what comes back, and how failures reach the caller.
+#include "com_test_support.h"
+
+#include "automation/com/com_apartment.h"
+#include "automation/error.h"
+#include "automation/object_factory.h"
+#include "driver/driver_object.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using automation::Variant;
+using automation::status::exception;
+using comtest::callsTo;
+using comtest::scriptedControl;
+
+constexpr std::uint16_t byRef = 0x4000;
+constexpr std::uint16_t vtI4 = 3, vtBstr = 8, vtError = 10, vtUi1 = 17, vtI8 = 20;
+
+class DriverOverCom : public testing::Test {
+protected:
+    void SetUp() override {
+        scriptedControl().reset();
+        driver = comtest::makeScriptedDriver();
+    }
+
+    std::shared_ptr<automation::ComApartment> apartment = automation::joinApartment();
+    std::unique_ptr<driver::DriverObject> driver;
+};
+
+// ---- Argument forms, as the server receives them ---------------------------
+
+struct PutCase {
+    const char* form;
+    std::function<void(driver::DriverObject&)> put;
+    std::uint16_t vt;
+    Variant received;
+};
+
+class PutForms : public DriverOverCom, public testing::WithParamInterface<PutCase> {};
+
+std::u16string textVariable = u"COM3";
+std::int32_t intVariable = -70000;
+std::uint8_t byteVariable = 200;
+std::int64_t int64Variable = 5'000'000'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryForm, PutForms,
+    testing::Values(PutCase{"text expression", [](auto& d) { d.put("Member", Variant(u"Молоко 3,2%")); },
+                            vtBstr, Variant(u"Молоко 3,2%")},
+                    PutCase{"text variable", [](auto& d) { d.put("Member", &textVariable); }, vtBstr | byRef,
+                            Variant(u"COM3")},
+                    PutCase{"integer", [](auto& d) { d.put("Member", Variant(std::int32_t{-1})); }, vtI4,
+                            Variant(std::int32_t{-1})},
+                    PutCase{"byte", [](auto& d) { d.put("Member", Variant(std::uint8_t{255})); }, vtUi1,
+                            Variant(std::uint8_t{255})},
+                    PutCase{"integer variable", [](auto& d) { d.put("Member", &intVariable); }, vtI4 | byRef,
+                            Variant(std::int32_t{-70000})},
+                    PutCase{"byte variable", [](auto& d) { d.put("Member", &byteVariable); }, vtUi1 | byRef,
+                            Variant(std::uint8_t{200})},
+                    PutCase{"64-bit variable", [](auto& d) { d.put("Member", &int64Variable); }, vtI8 | byRef,
+                            Variant(std::int64_t{5'000'000'000})}),
+    [](const auto& info) {
+        std::string name = info.param.form;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        std::erase(name, '-');
+        return name;
+    });
+
+TEST_P(PutForms, ArrivesAsOneNamedPutValueOfItsKind) {
+    GetParam().put(*driver);
+
+    const auto calls = callsTo("Member");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].isPut);
+    EXPECT_EQ(calls[0].flags, 4u); // DISPATCH_PROPERTYPUT
+    ASSERT_EQ(calls[0].args.size(), 1u);
+    EXPECT_EQ(calls[0].args[0].vt, GetParam().vt) << automation::kindName(calls[0].args[0].vt);
+    EXPECT_EQ(calls[0].args[0].value, GetParam().received) << automation::describe(calls[0].args[0].value);
+}
+
+TEST_F(DriverOverCom, MethodCallSendsOneOmittedArgument) {
+    driver->call("Sale");
+
+    const auto calls = callsTo("Sale");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].flags, 1u); // DISPATCH_METHOD
+    ASSERT_EQ(calls[0].args.size(), 1u);
+    EXPECT_EQ(calls[0].args[0].vt, vtError);
+    EXPECT_EQ(calls[0].args[0].value, Variant::omitted());
+}
+
+TEST_F(DriverOverCom, ReadIsMethodOrPropertyGetWithoutArguments) {
+    driver->read("NamePort");
+
+    const auto calls = callsTo("NamePort");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].flags, 3u); // DISPATCH_METHOD | DISPATCH_PROPERTYGET
+    EXPECT_TRUE(calls[0].args.empty());
+    EXPECT_FALSE(calls[0].isPut);
+}
+
+TEST_F(DriverOverCom, EveryAccessLooksTheNameUpAgain) {
+    driver->read("TimeOut");
+    driver->put("TimeOut", Variant(std::int32_t{7500}));
+    driver->read("TimeOut");
+
+    EXPECT_EQ(scriptedControl().lookups(), (std::vector<std::string>{"TimeOut", "TimeOut", "TimeOut"}));
+}
+
+// ---- Variables changed by the component ------------------------------------
+
+TEST_F(DriverOverCom, ComponentChangesTheCallersVariables) {
+    scriptedControl().setWriteBack("NamePort", Variant(u"Порт №5"));
+    scriptedControl().setWriteBack("SpeedPort", Variant(std::int32_t{115200}));
+    scriptedControl().setWriteBack("Section", Variant(std::int32_t{9}));
+    scriptedControl().setWriteBack("Total", Variant(std::int64_t{-5'000'000'000}));
+    std::u16string port = u"COM1";
+    std::int32_t speed = 19200;
+    std::uint8_t section = 1;
+    std::int64_t total = 0;
+
+    driver->put("NamePort", &port);
+    driver->put("SpeedPort", &speed);
+    driver->put("Section", &section);
+    driver->put("Total", &total);
+
+    EXPECT_EQ(port, u"Порт №5");
+    EXPECT_EQ(speed, 115200);
+    EXPECT_EQ(section, 9);
+    EXPECT_EQ(total, -5'000'000'000);
+}
+
+TEST_F(DriverOverCom, TextVariableKeepsItsValueWhenThePutFails) {
+    scriptedControl().setWriteBack("NamePort", Variant(u"COM9"));
+    scriptedControl().failInvoke("NamePort", exception, u"Порт занят");
+    std::u16string port = u"COM1";
+
+    EXPECT_THROW(driver->put("NamePort", &port), automation::Error);
+    EXPECT_EQ(port, u"COM1");
+}
+
+// ---- Results -----------------------------------------------------------------
+
+struct ResultCase {
+    const char* kind;
+    Variant answer;
+};
+
+class Results : public DriverOverCom, public testing::WithParamInterface<ResultCase> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, Results,
+                         testing::Values(ResultCase{"empty", Variant()},
+                                         ResultCase{"int32", Variant(std::int32_t{-2147483647 - 1})},
+                                         ResultCase{"byte", Variant(std::uint8_t{255})},
+                                         ResultCase{"int64", Variant(std::int64_t{4'294'967'295})},
+                                         ResultCase{"text", Variant(u"Смена открыта")},
+                                         ResultCase{"empty_text", Variant(u"")},
+                                         ResultCase{"bool", Variant(true)},
+                                         ResultCase{"double", Variant(2.5)}),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+TEST_P(Results, CrossUnchanged) {
+    scriptedControl().setResult("Answer", GetParam().answer);
+
+    EXPECT_EQ(driver->read("Answer"), GetParam().answer);
+    EXPECT_EQ(driver->call("Answer"), GetParam().answer);
+}
+
+TEST_F(DriverOverCom, ResultsConvertAsTheCommandsNeedThem) {
+    scriptedControl().setResult("Code", Variant(std::int32_t{300}));
+    scriptedControl().setResult("Count", Variant(u" 42 "));
+    scriptedControl().setResult("Serial", Variant(std::int64_t{3'000'000'000}));
+    scriptedControl().setResult("Flag", Variant(true));
+    scriptedControl().setResult("Rate", Variant(2.5));
+
+    EXPECT_EQ(driver->callInt32("Code"), 300);
+    EXPECT_EQ(driver->readInt32("Count"), 42);
+    EXPECT_EQ(static_cast<std::uint32_t>(driver->readInt64("Serial")), 3'000'000'000u);
+    EXPECT_EQ(driver->readInt32("Flag"), -1);
+    EXPECT_EQ(driver->readInt32("Rate"), 2);
+    EXPECT_EQ(driver->readText("Code"), u"300");
+}
+
+TEST_F(DriverOverCom, ResultThatDoesNotConvertThrows) {
+    scriptedControl().setResult("Count", Variant(u"сорок два"));
+
+    try {
+        driver->readInt32("Count");
+        FAIL() << "no exception";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.status(), automation::status::typeMismatch);
+    }
+}
+
+TEST_F(DriverOverCom, CyrillicTextBothWays) {
+    const std::u16string sent = u"Кефир «Домик в деревне» ёЁ №7";
+    const std::u16string answered = u"Ошибка связи: ЩЪЫЭЮЯ";
+    scriptedControl().setResult("DescriptionError", Variant(answered));
+
+    driver->put("NameGoods", Variant(sent));
+
+    ASSERT_EQ(callsTo("NameGoods").size(), 1u);
+    EXPECT_EQ(callsTo("NameGoods")[0].args[0].value, Variant(sent));
+    EXPECT_EQ(driver->readText("DescriptionError"), answered);
+}
+
+// ---- Failures ------------------------------------------------------------------
+
+TEST_F(DriverOverCom, UnknownNameThrowsNamingTheMember) {
+    scriptedControl().failLookup("NoSuchMember");
+
+    try {
+        driver->read("NoSuchMember");
+        FAIL() << "no exception";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.status(), automation::status::unknownName);
+        EXPECT_NE(std::string(e.what()).find("NoSuchMember"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(callsTo("NoSuchMember").empty());
+}
+
+TEST_F(DriverOverCom, ExceptionCarriesTheComponentsDescription) {
+    scriptedControl().failInvoke("PrintText", exception, u"Нет бумаги в принтере");
+
+    try {
+        driver->call("PrintText");
+        FAIL() << "no exception";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.status(), exception);
+        EXPECT_NE(std::string(e.what()).find(automation::toUtf8(u"Нет бумаги в принтере")), std::string::npos)
+            << e.what();
+    }
+}
+
+TEST_F(DriverOverCom, FailedInvokeKeepsItsStatus) {
+    scriptedControl().failInvoke("OpenCheck", automation::status::badParamCount);
+
+    try {
+        driver->call("OpenCheck");
+        FAIL() << "no exception";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.status(), automation::status::badParamCount);
+    }
+}
+
+TEST_F(DriverOverCom, ReleasedDriverReleasesTheServersObject) {
+    const int before = scriptedControl().liveObjects();
+    EXPECT_GE(before, 1);
+
+    driver.reset();
+
+    EXPECT_EQ(scriptedControl().liveObjects(), before - 1);
+}
+
+TEST(ComCreation, UnregisteredProgIdThrowsTheSystemsStatus) {
+    const auto apartment = automation::joinApartment();
+    const auto factory = automation::makeDefaultObjectFactory();
+
+    try {
+        factory->create("DrvTest.NeverRegistered");
+        FAIL() << "no exception";
+    } catch (const automation::Error& e) {
+        EXPECT_TRUE(e.status() == automation::status::invalidClassString ||
+                    e.status() == automation::status::classNotRegistered)
+            << automation::statusHex(e.status());
+        EXPECT_NE(std::string(e.what()).find("DrvTest.NeverRegistered"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace

@@ -1,0 +1,220 @@
+// The bundled emulator served as a real COM in-process server under the
+// driver's ProgID, driven through the COM backend and the driver layer as
+// the bench drives it: the connection pushed by reference before every
+// command, methods called with one omitted argument, results read by name.
+#include "automation/com/com_apartment.h"
+#include "automation/object_factory.h"
+#include "driver/driver_object.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using automation::Variant;
+
+constexpr char emulatorProgId[] = "AddIn.tarvik_v2019y";
+
+// The error numbers and texts the device reports (the emulator's own table).
+constexpr std::int32_t noLink = 1, shiftAlreadyOpen = 10, shiftClosed = 11, receiptOpen = 13,
+                       paymentBelowTotal = 42;
+
+// Sets a process environment variable for the test's lifetime. The server is
+// in-process and shares the C runtime, so the emulator reads it when created.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        _putenv_s(name, value.c_str());
+    }
+    ~ScopedVariable() { _putenv_s(name_.c_str(), old_ ? old_->c_str() : ""); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// A fresh device for each test: its own settings and data folders, removed
+// afterwards.
+class TempFolder {
+public:
+    TempFolder() {
+        static int counter = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("drvtest-emulator-com-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(counter++));
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string operator/(const char* name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The device as the bench's commands reach it.
+class Register {
+public:
+    Register()
+        : driver_(std::make_unique<driver::DriverObject>(
+              automation::makeDefaultObjectFactory()->create(emulatorProgId))) {}
+
+    driver::DriverObject& driver() { return *driver_; }
+
+    // A command: the connection first, by reference, then the method.
+    std::int32_t command(const char* method) {
+        driver_->put("NamePort", &port);
+        driver_->put("SpeedPort", &speed);
+        driver_->put("TimeOut", &timeout);
+        driver_->put("NumKKM", &deviceNumber);
+        return driver_->callInt32(method);
+    }
+    std::int32_t sale(const char16_t* name, std::int32_t quantity, std::int32_t price) {
+        driver_->put("NameGoods", Variant(name));
+        quantity_ = quantity;
+        price_ = price;
+        driver_->put("KolGoods", &quantity_);
+        driver_->put("PriceGoods", &price_);
+        driver_->put("Section", Variant(std::int32_t{1}));
+        driver_->put("TaxGroup", Variant(std::int32_t{0}));
+        driver_->put("IsMark", Variant(std::uint8_t{0}));
+        driver_->put("AttrRaschet", Variant(std::int32_t{0}));
+        driver_->put("TypeRaschet", Variant(std::int32_t{4}));
+        return command("Sale");
+    }
+    std::int32_t closeWithCash(std::int32_t sum) {
+        driver_->put("CodePay", Variant(std::int32_t{0}));
+        payment_ = sum;
+        driver_->put("SumPay", &payment_);
+        return command("CloseCheckExt");
+    }
+    // The error report the bench builds after a refusal.
+    std::pair<std::int32_t, std::u16string> lastError() {
+        driver_->call("GetDescriptionError");
+        const std::u16string description = driver_->readText("DescriptionError");
+        return {driver_->callInt32("GetLastErr"), description};
+    }
+
+    std::u16string port = u"COM1";
+    std::int32_t speed = 19200;
+    std::int32_t timeout = 7500;
+    std::int32_t deviceNumber = 0;
+
+private:
+    std::unique_ptr<driver::DriverObject> driver_;
+    std::int32_t quantity_ = 0;
+    std::int32_t price_ = 0;
+    std::int32_t payment_ = 0;
+};
+
+class EmulatorOverCom : public testing::Test {
+protected:
+    std::shared_ptr<automation::ComApartment> apartment = automation::joinApartment();
+    TempFolder folder;
+    ScopedVariable data{"XDG_DATA_HOME", folder / "data"};
+    ScopedVariable config{"XDG_CONFIG_HOME", folder / "config"};
+    ScopedVariable clock{"DRVTEST_EMULATOR_CLOCK", "2024-03-05 09:30:00"};
+};
+
+TEST_F(EmulatorOverCom, ShiftReceiptSaleAndCashClose) {
+    Register kkm;
+    ASSERT_EQ(kkm.command("GetStateVx"), 0);
+    EXPECT_EQ(kkm.driver().readInt32("ModeVx"), 0) << "a fresh device has no shift open";
+    EXPECT_EQ(kkm.command("OpenCheck"), shiftClosed);
+
+    ASSERT_EQ(kkm.command("OpenSmen"), 0);
+    ASSERT_EQ(kkm.command("OpenCheck"), 0);
+    ASSERT_EQ(kkm.sale(u"ХЛЕБ \"БОРОДИНСКИЙ\"", 2000, 4550), 0); // 2 × 45.50
+    EXPECT_EQ(kkm.closeWithCash(9000), paymentBelowTotal);
+    EXPECT_EQ(kkm.lastError(),
+              std::make_pair(paymentBelowTotal, std::u16string(u"Сумма оплаты меньше итога чека")));
+    ASSERT_EQ(kkm.closeWithCash(10000), 0);
+    EXPECT_EQ(kkm.lastError(), std::make_pair(0, std::u16string(u"Ошибок нет")));
+
+    ASSERT_EQ(kkm.command("GetStateVx"), 0);
+    EXPECT_EQ(kkm.driver().readInt32("ModeVx"), 1);
+    EXPECT_EQ(kkm.driver().readInt32("StateDocVx"), 0) << "no receipt left open";
+    EXPECT_EQ(kkm.driver().readInt32("CurDocVx"), 2) << "the shift opening and the receipt";
+    EXPECT_EQ(kkm.driver().readInt32("DayKKM"), 5);
+    EXPECT_EQ(kkm.driver().readInt32("HourKKM"), 9);
+}
+
+TEST_F(EmulatorOverCom, RefusalIsReportedThroughTheErrorMembers) {
+    Register kkm;
+    ASSERT_EQ(kkm.command("OpenSmen"), 0);
+    ASSERT_EQ(kkm.command("OpenCheck"), 0);
+
+    EXPECT_EQ(kkm.command("OpenCheck"), receiptOpen);
+    EXPECT_EQ(kkm.lastError(),
+              std::make_pair(receiptOpen, std::u16string(u"Открыт чек, операция невозможна")));
+    EXPECT_EQ(kkm.command("OpenSmen"), shiftAlreadyOpen);
+    EXPECT_EQ(kkm.lastError(), std::make_pair(shiftAlreadyOpen, std::u16string(u"Смена уже открыта")));
+}
+
+struct ConnectionCase {
+    const char* name;
+    void (*spoil)(Register&);
+};
+
+class BadConnection : public EmulatorOverCom, public testing::WithParamInterface<ConnectionCase> {};
+
+INSTANTIATE_TEST_SUITE_P(EverySetting, BadConnection,
+                         testing::Values(ConnectionCase{"port", [](Register& r) { r.port = u"COM0"; }},
+                                         ConnectionCase{"speed", [](Register& r) { r.speed = 19201; }},
+                                         ConnectionCase{"timeout", [](Register& r) { r.timeout = 0; }},
+                                         ConnectionCase{"device_number",
+                                                        [](Register& r) { r.deviceNumber = 12345; }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(BadConnection, FailsTheCommandAsNoLinkAndLeavesTheDeviceAlone) {
+    Register kkm;
+    GetParam().spoil(kkm);
+    EXPECT_EQ(kkm.command("OpenSmen"), noLink);
+    EXPECT_EQ(kkm.lastError(), std::make_pair(noLink, std::u16string(u"Нет связи с ККТ")));
+
+    Register good;
+    EXPECT_EQ(good.command("OpenSmen"), 0) << "the refused opening changed nothing";
+}
+
+TEST_F(EmulatorOverCom, StateOutlivesTheObject) {
+    {
+        Register kkm;
+        ASSERT_EQ(kkm.command("OpenSmen"), 0);
+        ASSERT_EQ(kkm.command("OpenCheck"), 0);
+        ASSERT_EQ(kkm.sale(u"ТОВАР", 1000, 1234), 0);
+    }
+    Register kkm;
+    ASSERT_EQ(kkm.command("GetStateVx"), 0);
+    EXPECT_EQ(kkm.driver().readInt32("StateDocVx"), 1) << "the receipt is still open";
+    EXPECT_EQ(kkm.closeWithCash(1234), 0) << "and closes with the total sold before";
+}
+
+TEST_F(EmulatorOverCom, ServerDescribesItself) {
+    Register kkm;
+    const std::u16string file = kkm.driver().readText("NameFileServer");
+    EXPECT_TRUE(file.ends_with(u"\\drvtest_emulator_com.dll")) << automation::toUtf8(file);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(file))) << automation::toUtf8(file);
+    EXPECT_FALSE(kkm.driver().readText("VersionFileServer").empty());
+    EXPECT_EQ(kkm.driver().callInt32("ShowPropPage"), 1) << "this server has no settings page to show";
+}
+
+} // namespace
