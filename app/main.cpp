@@ -66,10 +66,11 @@ int main(int argc, char* argv[]) {
     // shown, so that a bad name is reported even where no window can open.
     const auto platformFactory = automation::makeDefaultObjectFactory();
     std::unique_ptr<automation::ObjectFactory> tracingFactory;
+    std::shared_ptr<automation::TraceFile> trace;
     if (const auto traceFile = automation::chosenTraceFile(commandLine.traceFile); !traceFile.empty()) {
         try {
-            tracingFactory = std::make_unique<automation::TracingObjectFactory>(
-                *platformFactory, std::make_shared<automation::TraceFile>(traceFile));
+            trace = std::make_shared<automation::TraceFile>(traceFile);
+            tracingFactory = std::make_unique<automation::TracingObjectFactory>(*platformFactory, trace);
         } catch (const automation::Error& error) {
             std::cerr << "drvtest: " << error.what() << '\n';
             return 2;
@@ -88,6 +89,9 @@ int main(int argc, char* argv[]) {
     if (std::getenv("DRVTEST_QUIT_WHEN_IDLE") != nullptr)
         QTimer::singleShot(0, &application, &QApplication::quit);
     const int status = QApplication::exec();
-    // A bench that could not create its driver did not do its job.
-    return window.hasDriver() ? status : 1;
+    // A bench that could not create its driver, was closed by an automation
+    // failure or lost part of its trace did not do its job; each cause is on
+    // standard error already.
+    const bool failed = !window.hasDriver() || window.closedByFailure() || (trace && trace->failed());
+    return failed ? 1 : status;
 }

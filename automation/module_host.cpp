@@ -1,5 +1,6 @@
 #include "module_host.h"
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/registry.h"
 #include "host_strings.h"
@@ -25,9 +26,7 @@ std::string statusText(Status s) {
 }
 
 bool sameProgId(std::string_view a, std::string_view b) {
-    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+    return equalIgnoringAsciiCase(a, b);
 }
 
 std::string joined(const std::vector<std::string>& items) {

@@ -1,5 +1,6 @@
 #include "automation/registry.h"
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "module_host.h"
 
@@ -24,13 +25,6 @@ std::string_view trimmed(std::string_view text) {
     }
     const auto last = text.find_last_not_of(blanks);
     return text.substr(first, last - first + 1);
-}
-
-std::string folded(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return out;
 }
 
 [[noreturn]] void malformed(const std::filesystem::path& file, int line, const std::string& what) {
@@ -99,7 +93,7 @@ Registry Registry::load(const std::filesystem::path& file) {
             if (line.back() != ']') {
                 malformed(file, lineNumber, "section header without a closing ']'");
             }
-            section = folded(trimmed(line.substr(1, line.size() - 2)));
+            section = asciiLowered(trimmed(line.substr(1, line.size() - 2)));
             inSection = true;
             continue;
         }
@@ -118,7 +112,7 @@ Registry Registry::load(const std::filesystem::path& file) {
         }
         // Other sections are left for later uses of the file.
         if (section == "components") {
-            registry.entries_[folded(progId)] = {progId, module};
+            registry.entries_[asciiLowered(progId)] = {progId, module};
         }
     }
     if (in.bad()) {
@@ -128,7 +122,7 @@ Registry Registry::load(const std::filesystem::path& file) {
 }
 
 std::optional<std::filesystem::path> Registry::find(const std::string& progId) const {
-    const auto found = entries_.find(folded(progId));
+    const auto found = entries_.find(asciiLowered(progId));
     if (found == entries_.end()) {
         return std::nullopt;
     }
@@ -138,11 +132,11 @@ std::optional<std::filesystem::path> Registry::find(const std::string& progId) c
 
 void Registry::set(const std::string& progId, const std::filesystem::path& module) {
     checkEntry(progId, module);
-    entries_[folded(progId)] = {progId, module};
+    entries_[asciiLowered(progId)] = {progId, module};
 }
 
 bool Registry::remove(const std::string& progId) {
-    return entries_.erase(folded(progId)) != 0;
+    return entries_.erase(asciiLowered(progId)) != 0;
 }
 
 std::vector<std::string> Registry::progIds() const {

@@ -1,6 +1,8 @@
 #include "automation/trace.h"
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
+#include "automation/overloaded.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,13 +12,15 @@
 #include <cstring>
 #include <ctime>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace automation {
 
 namespace {
-
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-// Spelled out for compilers without aggregate deduction (clang before 17, used for fuzzing).
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::string jsonString(std::string_view utf8) {
     std::string out = "\"";
@@ -132,9 +136,39 @@ std::string isoTime(std::chrono::system_clock::time_point time) {
     return text;
 }
 
+// Opens the trace for writing, emptied; a file it creates or finds is left
+// readable by its owner only. Null with errno set when it cannot be opened.
+std::FILE* openPrivately(const std::filesystem::path& file) {
+#if defined(_WIN32)
+    return _wfopen(file.c_str(), L"w");
+#else
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return nullptr;
+    // An existing file keeps its mode on open; only a regular file is ours to
+    // change (a device's mode belongs to the system).
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
+        ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+        return nullptr;
+    }
+    std::FILE* out = ::fdopen(fd, "w");
+    if (out == nullptr) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+    }
+    return out;
+#endif
+}
+
 } // namespace
 
-TraceFile::TraceFile(const std::filesystem::path& file) : out_(file, std::ios::out | std::ios::trunc) {
+TraceFile::TraceFile(const std::filesystem::path& file, std::ostream& errors)
+    : path_(file), out_(openPrivately(file)), errors_(errors) {
     if (!out_) {
         throw Error(status::fail,
                     "cannot write the trace file " + file.string() + ": " + std::strerror(errno));
@@ -142,16 +176,23 @@ TraceFile::TraceFile(const std::filesystem::path& file) : out_(file, std::ios::o
 }
 
 void TraceFile::write(std::string_view line) {
-    out_ << line << '\n';
-    out_.flush();
+    std::FILE* out = out_.get();
+    const bool written = std::fwrite(line.data(), 1, line.size(), out) == line.size() &&
+                         std::fputc('\n', out) != EOF && std::fflush(out) == 0;
+    if (written)
+        return;
+    const int cause = errno;
+    std::clearerr(out);
+    if (!failed_) {
+        failed_ = true;
+        errors_ << "drvtest: cannot write the trace file " << path_.string() << ": " << std::strerror(cause)
+                << "; the trace is incomplete from here on" << std::endl;
+    }
 }
 
 bool isSecretMember(std::u16string_view member) {
     constexpr std::u16string_view password = u"PasswordOper";
-    const auto fold = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; };
-    return member.size() == password.size() &&
-           std::equal(member.begin(), member.end(), password.begin(),
-                      [&](char16_t a, char16_t b) { return fold(a) == fold(b); });
+    return equalIgnoringAsciiCase(member, password);
 }
 
 std::string traceLine(const TraceRecord& record) {

@@ -9,9 +9,10 @@
 #include "object_factory.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,15 +32,27 @@ public:
 
 // Writes lines to a file, replacing what it held, and flushes each line so
 // that the trace is complete up to the last access even if the program ends
-// abruptly.
+// abruptly. The trace can hold customer data (phones, e-mail addresses, INNs),
+// so a file it creates or replaces is readable and writable by its owner only.
+// A line that cannot be written (a full disk, a device that refuses writes)
+// is reported on `errors` at once, the first time only; the program goes on
+// and failed() tells it afterwards.
 class TraceFile : public TraceSink {
 public:
     // Throws automation::Error when the file cannot be opened for writing.
-    explicit TraceFile(const std::filesystem::path& file);
+    explicit TraceFile(const std::filesystem::path& file, std::ostream& errors = std::cerr);
     void write(std::string_view line) override;
+    bool failed() const { return failed_; }
 
 private:
-    std::ofstream out_;
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    std::filesystem::path path_;
+    std::unique_ptr<std::FILE, Closer> out_;
+    std::ostream& errors_;
+    bool failed_ = false;
 };
 
 // Members whose values are secrets: their values appear in a trace only as

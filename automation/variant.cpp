@@ -1,6 +1,8 @@
 #include "automation/variant.h"
 
+#include "automation/decimal.h"
 #include "automation/error.h"
+#include "automation/overloaded.h"
 #include "number_text.h"
 
 #include <cmath>
@@ -9,10 +11,6 @@
 namespace automation {
 
 namespace {
-
-template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
-// Spelled out for compilers without aggregate deduction (clang before 17, used for fuzzing).
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // The value a by-reference variant points at, as a plain variant; a plain
 // variant is returned as it is.
@@ -141,12 +139,11 @@ std::int64_t toInt64(const Variant& v) {
 
 std::u16string toText(const Variant& original) {
     const Variant v = dereferenced(original);
-    const auto decimal = [](auto x) { return fromUtf8(std::to_string(x)); };
     return std::visit(Overloaded{
                           [](std::monostate) { return std::u16string(); },
-                          [&](std::int32_t x) { return decimal(x); },
-                          [&](std::uint8_t x) { return decimal(static_cast<unsigned>(x)); },
-                          [&](std::int64_t x) { return decimal(x); },
+                          [](std::int32_t x) { return decimal(x); },
+                          [](std::uint8_t x) { return decimal(x); },
+                          [](std::int64_t x) { return decimal(x); },
                           [](const std::u16string& x) { return x; },
                           // The English names, as the platform gives them for VARIANT_ALPHABOOL.
                           [](bool x) { return std::u16string(x ? u"True" : u"False"); },

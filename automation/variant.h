@@ -2,6 +2,8 @@
 
 #include "status.h"
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -36,6 +38,11 @@ template <typename T> struct Ref {
     bool operator==(const Ref&) const = default;
 };
 
+// The kinds of variable a by-reference value can point at.
+template <typename T>
+concept RefTarget = std::same_as<T, std::int32_t> || std::same_as<T, std::uint8_t> ||
+    std::same_as<T, std::int64_t> || std::same_as<T, std::u16string>;
+
 // A VARIANT-like value. Text is UTF-16 as on the platform.
 class Variant {
 public:
@@ -47,15 +54,26 @@ public:
     Variant(std::int32_t v) : value_(v) {}
     Variant(std::uint8_t v) : value_(v) {}
     Variant(std::int64_t v) : value_(v) {}
+    Variant(double v) : value_(v) {}
     Variant(std::u16string v) : value_(std::move(v)) {}
     Variant(const char16_t* v) : value_(std::u16string(v)) {}
     Variant(ErrorCode v) : value_(v) {}
-    Variant(bool v) : value_(v) {}
-    Variant(double v) : value_(v) {}
-    Variant(std::int32_t* ref) : value_(Ref<std::int32_t>{ref}) {}
-    Variant(std::uint8_t* ref) : value_(Ref<std::uint8_t>{ref}) {}
-    Variant(std::int64_t* ref) : value_(Ref<std::int64_t>{ref}) {}
-    Variant(std::u16string* ref) : value_(Ref<std::u16string>{ref}) {}
+    // Only a real bool: a pointer or a number would otherwise become one.
+    template <std::same_as<bool> B> Variant(B v) : value_(v) {}
+
+    // Any other pointer is refused: a narrow string literal or the address of
+    // a variable would silently become a boolean. By-reference values are made
+    // with byRef, so that the call site says so.
+    template <typename T> Variant(T*) = delete;
+    Variant(std::nullptr_t) = delete;
+
+    // A by-reference value pointing at the caller's variable, which the
+    // component may change during the call.
+    template <RefTarget T> static Variant byRef(T* target) {
+        Variant v;
+        v.value_ = Ref<T>{target};
+        return v;
+    }
 
     // The omitted-argument marker sent with every method call.
     static Variant omitted() { return Variant(ErrorCode{status::paramNotFound}); }
@@ -64,7 +82,6 @@ public:
     bool isByRef() const;
     // Kind number with the by-reference flag, as the platform's vt field.
     std::uint16_t vt() const;
-    bool isEmpty() const { return std::holds_alternative<std::monostate>(value_); }
 
     const Storage& storage() const { return value_; }
     Storage& storage() { return value_; }

@@ -80,7 +80,7 @@ void DriverPut(benchmark::State& state) {
     driver::DriverObject object(benchObject());
     std::int32_t speed = 19200;
     for (auto _ : state) {
-        object.put("SpeedPort", &speed);
+        object.put("SpeedPort", automation::Variant::byRef(&speed));
     }
 }
 BENCHMARK(DriverPut);
@@ -106,7 +106,7 @@ void TracedPut(benchmark::State& state) {
         std::make_unique<automation::TracingDispatch>(benchObject(), std::make_shared<DroppingSink>()));
     std::int32_t speed = 19200;
     for (auto _ : state) {
-        object.put("SpeedPort", &speed);
+        object.put("SpeedPort", automation::Variant::byRef(&speed));
     }
 }
 BENCHMARK(TracedPut);
@@ -138,8 +138,8 @@ void SaleCommand(benchmark::State& state) {
     driver::Command sale("Sale", driver::ErrorReport::Short);
     sale.putParameters = [&](driver::DriverObject& d) {
         d.put("NameGoods", Variant(u"Товар"));
-        d.put("KolGoods", &quantity);
-        d.put("PriceGoods", &price);
+        d.put("KolGoods", automation::Variant::byRef(&quantity));
+        d.put("PriceGoods", automation::Variant::byRef(&price));
         d.put("Section", Variant(std::int32_t{1}));
         d.put("TaxGroup", Variant(std::int32_t{0}));
         d.put("IsMark", Variant(std::uint8_t{0}));

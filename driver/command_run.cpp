@@ -1,17 +1,16 @@
 #include "command_run.h"
 
+#include "automation/decimal.h"
+
 #include "messages.h"
+#include "narrowing.h"
 
 #include <exception>
+#include <iostream>
 
 namespace driver {
 
 namespace {
-
-std::u16string decimal(std::int64_t value) {
-    const auto text = std::to_string(value);
-    return {text.begin(), text.end()};
-}
 
 // Reports a failed check the way the check asks for.
 void reject(CommandHost& host, const InputCheck& check) {
@@ -37,11 +36,12 @@ bool succeeded(const Command& command, std::int32_t value) {
 } // namespace
 
 std::uint8_t resultCode(std::int32_t value) {
-    return static_cast<std::uint8_t>(value & 0xFF);
+    return lowByte(value);
 }
 
 std::u16string shortErrorReport(std::int32_t code) {
-    return std::u16string(messages::errorPrefix) + decimal(code) + std::u16string(messages::errorSuffix);
+    return std::u16string(messages::errorPrefix) + automation::decimal(code) +
+           std::u16string(messages::errorSuffix);
 }
 
 std::u16string fullErrorReport(DriverObject& driver, const StepObserver& beforeEach) {
@@ -58,13 +58,37 @@ std::u16string fullErrorReport(DriverObject& driver, const StepObserver& beforeE
     return shortErrorReport(lastError) + description;
 }
 
-void reportAutomationFailure(CommandHost& host, std::u16string_view boxText) {
+void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, std::string_view cause) {
+    std::cerr << "drvtest: automation failure, the bench closes: " << cause << std::endl;
     host.log().append(messages::internalError);
     host.showMessage(BoxKind::Error, boxText);
     host.closeMainWindow();
 }
 
-Outcome runCommand(CommandHost& host, const Command& command) {
+Outcome runExclusively(CommandHost& host, const std::function<Outcome()>& run) {
+    if (host.commandRunning_)
+        return Outcome::Busy;
+    // Cleared only after the host has heard the end: input the window drains
+    // then must still find a command running.
+    struct Running {
+        CommandHost& host;
+        explicit Running(CommandHost& running) : host(running) {
+            host.commandRunning_ = true;
+            host.commandStarted();
+        }
+        ~Running() {
+            host.commandFinished();
+            host.commandRunning_ = false;
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    } running(host);
+    return run();
+}
+
+namespace {
+
+Outcome runUnguarded(CommandHost& host, const Command& command) {
     if (const auto* failing = firstFailing(command.checksBeforeLock)) {
         InputCheck boxOnly = *failing;
         boxOnly.logLine = false;
@@ -99,12 +123,18 @@ Outcome runCommand(CommandHost& host, const Command& command) {
         }
         host.SetCommandsEnabled(true);
         return outcome;
-    } catch (const std::exception&) {
-        reportAutomationFailure(host, messages::internalError);
+    } catch (const std::exception& error) {
+        reportAutomationFailure(host, messages::internalError, error.what());
         if (command.unlockAfterException)
             host.SetCommandsEnabled(true);
         return Outcome::Aborted;
     }
+}
+
+} // namespace
+
+Outcome runCommand(CommandHost& host, const Command& command) {
+    return runExclusively(host, [&] { return runUnguarded(host, command); });
 }
 
 } // namespace driver

@@ -21,6 +21,10 @@ public:
 
 enum class BoxKind { Error, Information, Plain };
 
+// How a command run ended. Busy: another command was running, so this one
+// did nothing.
+enum class Outcome { Rejected, Succeeded, Failed, Aborted, Busy };
+
 // What a command needs from the window around it. The main window provides it.
 class CommandHost {
 public:
@@ -35,6 +39,15 @@ public:
     virtual void showMessage(BoxKind kind, std::u16string_view text) = 0;
     // Ends the program after an automation failure.
     virtual void closeMainWindow() = 0;
+    // A command run begins and ends (see runExclusively). The window drops
+    // the operator's input from the start until the end, including input
+    // that a blocking driver call left queued.
+    virtual void commandStarted() {}
+    virtual void commandFinished() {}
+
+private:
+    friend Outcome runExclusively(CommandHost& host, const std::function<Outcome()>& run);
+    bool commandRunning_ = false;
 };
 
 // The low byte of a command method's value: 0 is success.
@@ -80,16 +93,23 @@ struct Command {
     bool unlockAfterException = false;
 };
 
-enum class Outcome { Rejected, Succeeded, Failed, Aborted };
-
 // Runs one command: busy lock, log cleared, input checks, connection push,
 // parameters, "Выполняем... Ждите...", the method, "Ок..." or the error
 // report, lock released. An automation failure anywhere after the checks logs
-// "Внутрення ошибка драйвера!", shows it in an error box and closes the main
-// window.
+// "Внутрення ошибка драйвера!", shows it in an error box, writes its cause to
+// standard error and closes the main window.
 Outcome runCommand(CommandHost& host, const Command& command);
 
-// The exception path on its own, for commands that run their own sequence.
-void reportAutomationFailure(CommandHost& host, std::u16string_view boxText);
+// Runs one command on the host, and only one: while a command runs there
+// (a modal box or a repaint inside it lets queued clicks through), another
+// one is refused with Outcome::Busy and touches nothing. The host hears the
+// start and the end. runCommand runs through here; so must a command that
+// runs its own sequence.
+Outcome runExclusively(CommandHost& host, const std::function<Outcome()>& run);
+
+// The exception path on its own, for commands that run their own sequence:
+// the box names no cause, so the cause (the member, the status and the
+// component's description) goes to standard error, before the window closes.
+void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, std::string_view cause);
 
 } // namespace driver

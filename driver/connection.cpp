@@ -1,18 +1,15 @@
 #include "connection.h"
 
 #include "driver_object.h"
+#include "narrowing.h"
 
 namespace driver {
 
 namespace {
-std::uint32_t low32(std::int64_t value) {
-    return static_cast<std::uint32_t>(value);
-}
-
 // The component takes the unsigned fields as 32-bit signed variables; the
 // bit pattern is the same.
-std::int32_t* asSigned(std::uint32_t& field) {
-    return reinterpret_cast<std::int32_t*>(&field);
+automation::Variant asSigned(std::uint32_t& field) {
+    return automation::Variant::byRef(reinterpret_cast<std::int32_t*>(&field));
 }
 } // namespace
 
@@ -29,7 +26,7 @@ void pushConnection(DriverObject& driver, TCOM& settings, const StepObserver& be
             beforeEach(position);
     };
     step(0);
-    driver.put("NamePort", &settings.NamePort);
+    driver.put("NamePort", automation::Variant::byRef(&settings.NamePort));
     step(1);
     driver.put("SpeedPort", asSigned(settings.SpeedPort));
     step(2);

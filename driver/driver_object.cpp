@@ -23,6 +23,36 @@ Variant DriverObject::call(std::string_view member) {
     return invoke(member, automation::invokeMethod, args, true);
 }
 
+namespace {
+
+template <typename Convert>
+auto converted(std::string_view member, const Variant& answer, Convert convert) -> decltype(convert(answer)) {
+    try {
+        return convert(answer);
+    } catch (const automation::Error& error) {
+        throw automation::Error(error.status(),
+                                "the answer of \"" + std::string(member) + "\" is unusable: " + error.what());
+    }
+}
+
+} // namespace
+
+std::int32_t DriverObject::callInt32(std::string_view member) {
+    return converted(member, call(member), automation::toInt32);
+}
+
+std::int32_t DriverObject::readInt32(std::string_view member) {
+    return converted(member, read(member), automation::toInt32);
+}
+
+std::int64_t DriverObject::readInt64(std::string_view member) {
+    return converted(member, read(member), automation::toInt64);
+}
+
+std::u16string DriverObject::readText(std::string_view member) {
+    return converted(member, read(member), automation::toText);
+}
+
 Variant DriverObject::invoke(std::string_view member, std::uint32_t flags, std::span<Variant> args,
                              bool wantResult) {
     // Member names are short ASCII words; widening them on the stack keeps a

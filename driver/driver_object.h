@@ -29,10 +29,11 @@ public:
     // Method call with the one omitted argument.
     automation::Variant call(std::string_view member);
 
-    std::int32_t callInt32(std::string_view member) { return automation::toInt32(call(member)); }
-    std::int32_t readInt32(std::string_view member) { return automation::toInt32(read(member)); }
-    std::int64_t readInt64(std::string_view member) { return automation::toInt64(read(member)); }
-    std::u16string readText(std::string_view member) { return automation::toText(read(member)); }
+    // The answer converted; a failed conversion names the member too.
+    std::int32_t callInt32(std::string_view member);
+    std::int32_t readInt32(std::string_view member);
+    std::int64_t readInt64(std::string_view member);
+    std::u16string readText(std::string_view member);
 
     automation::Dispatch& dispatch() { return *object_; }
 

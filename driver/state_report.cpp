@@ -6,11 +6,6 @@
 
 namespace driver::state_report {
 
-std::u16string decimal(std::uint64_t value) {
-    const auto text = std::to_string(value);
-    return {text.begin(), text.end()};
-}
-
 std::u16string line(std::u16string_view label, std::u16string_view value) {
     std::u16string result(label);
     if (result.size() < labelWidth)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "automation/decimal.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,7 +28,7 @@ inline constexpr std::u16string_view lastClosedShift = u"Номер послед
 inline constexpr std::u16string_view inn = u"ИНН";
 } // namespace labels
 
-std::u16string decimal(std::uint64_t value);
+using automation::decimal;
 
 // "<label padded with full stops>: <value>"
 std::u16string line(std::u16string_view label, std::u16string_view value);

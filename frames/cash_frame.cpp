@@ -31,7 +31,9 @@ void CashFrame::Button1Click() {
     command.checks.push_back({.passes = [&] { return driver::ParseAmount(textOf(SumEdit), hundredths); },
                               .message = u"Неккоректное значение суммы!",
                               .focus = focusOn(SumEdit)});
-    command.putParameters = [&](driver::DriverObject& driver) { driver.put("Sum", &hundredths); };
+    command.putParameters = [&](driver::DriverObject& driver) {
+        driver.put("Sum", automation::Variant::byRef(&hundredths));
+    };
     driver::runCommand(host, command);
 }
 

@@ -36,7 +36,7 @@ void TCloseFrame::Button1Click() {
                        .focus = frames::focusOn(Edit3)}};
     command.putParameters = [&](driver::DriverObject& driver) {
         driver.put("CodePay", std::int32_t{ComboBox1->currentIndex()});
-        driver.put("SumPay", &sum);
+        driver.put("SumPay", automation::Variant::byRef(&sum));
     };
     driver::runCommand(host, command);
 }

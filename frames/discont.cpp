@@ -41,7 +41,7 @@ void TDiscontFrame::Button1Click() {
                        .focus = frames::focusOn(Edit2)}};
     command.putParameters = [&](driver::DriverObject& driver) {
         driver.put("CodeDiscount", std::int32_t{ComboBox1->currentIndex()});
-        driver.put("StavkaDiscount", &rate);
+        driver.put("StavkaDiscount", automation::Variant::byRef(&rate));
         driver.put("AttrDiscount", std::int32_t{ComboBox2->currentIndex()});
     };
     driver::runCommand(host, command);

@@ -32,9 +32,9 @@ void TInnFrame::Button1Click() {
          .message = u"Неккоректное значение ИНН!",
          .focus = {}}); // the focus stays where the operator left it
     command.putParameters = [&](driver::DriverObject& driver) {
-        driver.put("IsInn", &hasName);
+        driver.put("IsInn", automation::Variant::byRef(&hasName));
         driver.put("Text", automation::Variant(frames::textOf(Edit1)));
-        driver.put("Inn_V2019Y", &inn);
+        driver.put("Inn_V2019Y", automation::Variant::byRef(&inn));
     };
     driver::runCommand(host, command);
 }

@@ -147,8 +147,8 @@ void ItemFrame::Button1Click() {
     };
     command.putParameters = [&](driver::DriverObject& driver) {
         driver.put("NameGoods", textOf(Edit1));
-        driver.put("KolGoods", &quantity);
-        driver.put("PriceGoods", &price);
+        driver.put("KolGoods", automation::Variant::byRef(&quantity));
+        driver.put("PriceGoods", automation::Variant::byRef(&price));
         driver.put("Section", std::int32_t{ComboBox1->currentIndex() + 1});
         driver.put("TaxGroup", std::int32_t{ComboBox2->currentIndex()});
         driver.put("IsMark", static_cast<std::uint8_t>(tick(CheckBox2)));

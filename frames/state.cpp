@@ -55,16 +55,21 @@ TStateFrame::TStateFrame(driver::CommandHost& host, QWidget* parent)
 }
 
 void TStateFrame::Button1Click() {
-    host.SetCommandsEnabled(false);
-    host.log().clear();
-    Memo1->clear();
-    int step = 0;
-    try {
-        queryState(host.driver(), step);
-    } catch (const std::exception&) {
-        driver::reportAutomationFailure(host, report::failureBoxText(step));
-    }
-    host.SetCommandsEnabled(true);
+    driver::runExclusively(host, [this] {
+        host.SetCommandsEnabled(false);
+        host.log().clear();
+        Memo1->clear();
+        int step = 0;
+        auto outcome = driver::Outcome::Succeeded;
+        try {
+            queryState(host.driver(), step);
+        } catch (const std::exception& error) {
+            driver::reportAutomationFailure(host, report::failureBoxText(step), error.what());
+            outcome = driver::Outcome::Aborted;
+        }
+        host.SetCommandsEnabled(true);
+        return outcome;
+    });
 }
 
 void TStateFrame::queryState(driver::DriverObject& driver, int& step) {

@@ -123,16 +123,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Variant value;
     switch (selector & 0x07) {
     case 0:
-        value = byRef ? Variant(&i4) : Variant(i4);
+        value = byRef ? Variant::byRef(&i4) : Variant(i4);
         break;
     case 1:
-        value = byRef ? Variant(&ui1) : Variant(ui1);
+        value = byRef ? Variant::byRef(&ui1) : Variant(ui1);
         break;
     case 2:
-        value = byRef ? Variant(&i8) : Variant(i8);
+        value = byRef ? Variant::byRef(&i8) : Variant(i8);
         break;
     case 3:
-        value = byRef ? Variant(&text) : Variant(text);
+        value = byRef ? Variant::byRef(&text) : Variant(text);
         break;
     case 4:
         value = Variant(Bytes<double>(payload, length));
@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     default:
         // Empty, or a reference without a target.
-        value = byRef ? Variant(static_cast<std::int32_t*>(nullptr)) : Variant();
+        value = byRef ? Variant::byRef(static_cast<std::int32_t*>(nullptr)) : Variant();
         break;
     }
     CheckAll(value);

@@ -1,6 +1,7 @@
 #include "main_form.h"
 
 #include "drv_frame.h"
+#include "input_drop.h"
 #include "memo_log.h"
 #include "message_boxes.h"
 
@@ -104,6 +105,7 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
     // Single fixed border: the window keeps the size its contents need.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
+    inputDrop_ = new shell::InputDrop(*this);
     FormCreate();
 }
 
@@ -126,8 +128,9 @@ bool TForm1::createDriver() {
         Driver = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
         return true;
     } catch (const std::exception& error) {
-        // The box does not tell the cause; whoever started the bench sees it here.
-        std::cerr << "drvtest: cannot create \"" << driverProgId << "\": " << error.what() << '\n';
+        // The box does not tell the cause; whoever started the bench sees it
+        // here. The factory's message already names the ProgID.
+        std::cerr << "drvtest: " << error.what() << '\n';
         return false;
     }
 }
@@ -263,5 +266,14 @@ void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
 }
 
 void TForm1::closeMainWindow() {
+    closedByFailure_ = true;
     close();
+}
+
+void TForm1::commandStarted() {
+    inputDrop_->start();
+}
+
+void TForm1::commandFinished() {
+    inputDrop_->finish();
 }

@@ -31,6 +31,10 @@ class TOpenSmenFrame;
 class TSmenReportFrame;
 class TOpenCheckFrame;
 
+namespace shell {
+class InputDrop;
+}
+
 namespace automation {
 class ObjectFactory;
 }
@@ -52,6 +56,8 @@ public:
 
     // Whether the driver object exists (start-up created it).
     bool hasDriver() const { return Driver != nullptr; }
+    // Whether an automation failure closed the window.
+    bool closedByFailure() const { return closedByFailure_; }
 
     // Writes the four status-bar panels.
     void ShowConnectionSettings(const QString& port, const QString& speed, const QString& timeOut,
@@ -69,6 +75,8 @@ public:
     void SetCommandsEnabled(bool enabled) override;
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
     void closeMainWindow() override;
+    void commandStarted() override;
+    void commandFinished() override;
 
     QAction* N1;
     QAction* N2;
@@ -115,6 +123,8 @@ private:
 
     automation::ObjectFactory& factory_;
     std::unique_ptr<driver::OperationLog> log_;
+    shell::InputDrop* inputDrop_;
     std::array<QLabel*, 4> statusPanels_{};
     bool shown_ = false;
+    bool closedByFailure_ = false;
 };

@@ -3,6 +3,7 @@
 // the bench can run against it without a device.
 #include "scripted_control.h"
 
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "component_support.h"
 
@@ -16,12 +17,7 @@ namespace scripted {
 
 namespace {
 
-std::string folded(std::string_view name) {
-    std::string out(name);
-    std::ranges::transform(out, out.begin(),
-                           [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-    return out;
-}
+using automation::asciiLowered;
 
 struct Failure {
     automation::Status status;
@@ -36,6 +32,7 @@ public:
         results_.clear();
         properties_.clear();
         writeBacks_.clear();
+        duringCalls_.clear();
         failedLookups_.clear();
         failures_.clear();
         invokeCounts_.clear();
@@ -45,23 +42,41 @@ public:
 
     void setResult(const std::string& member, automation::Variant value) override {
         std::lock_guard lock(mutex_);
-        results_[folded(member)] = std::move(value);
+        results_[asciiLowered(member)] = std::move(value);
     }
 
     void failLookup(const std::string& member) override {
         std::lock_guard lock(mutex_);
-        failedLookups_.insert(folded(member));
+        failedLookups_.insert(asciiLowered(member));
     }
 
     void failInvoke(const std::string& member, automation::Status status, std::u16string description,
                     int occurrence) override {
         std::lock_guard lock(mutex_);
-        failures_[folded(member)].push_back(Failure{status, std::move(description), occurrence});
+        failures_[asciiLowered(member)].push_back(Failure{status, std::move(description), occurrence});
     }
 
     void setWriteBack(const std::string& member, automation::Variant value) override {
         std::lock_guard lock(mutex_);
-        writeBacks_[folded(member)] = std::move(value);
+        writeBacks_[asciiLowered(member)] = std::move(value);
+    }
+
+    void setDuringCall(const std::string& member, std::function<void()> action) override {
+        std::lock_guard lock(mutex_);
+        duringCalls_[asciiLowered(member)] = std::move(action);
+    }
+
+    // Runs the member's during-call action, outside the lock so that it may
+    // use the control itself.
+    void runDuringCall(const std::string& name) {
+        std::function<void()> action;
+        {
+            std::lock_guard lock(mutex_);
+            if (const auto found = duringCalls_.find(asciiLowered(name)); found != duringCalls_.end())
+                action = found->second;
+        }
+        if (action)
+            action();
     }
 
     std::vector<Call> calls() const override {
@@ -80,7 +95,7 @@ public:
     bool lookup(const std::string& name) {
         std::lock_guard lock(mutex_);
         lookups_.push_back(name);
-        return !failedLookups_.contains(folded(name));
+        return !failedLookups_.contains(asciiLowered(name));
     }
 
     automation::Variant invoke(const std::string& name, std::uint32_t flags,
@@ -93,7 +108,7 @@ public:
         }
         calls_.push_back(call);
 
-        const std::string key = folded(name);
+        const std::string key = asciiLowered(name);
         if (isPut && args.size() != 1) {
             throw automation::Error(automation::status::badParamCount, "a put takes one value");
         }
@@ -141,6 +156,7 @@ private:
     std::map<std::string, automation::Variant> results_;
     std::map<std::string, automation::Variant> properties_;
     std::map<std::string, automation::Variant> writeBacks_;
+    std::map<std::string, std::function<void()>> duringCalls_;
     std::set<std::string> failedLookups_;
     std::map<std::string, std::vector<Failure>> failures_;
     std::map<std::string, int> invokeCounts_;
@@ -178,7 +194,9 @@ public:
         if (id < 1 || static_cast<std::size_t>(id) > names_.size()) {
             throw automation::Error(automation::status::memberNotFound, "no member with this id");
         }
-        return state().invoke(names_[static_cast<std::size_t>(id) - 1], flags, args);
+        const std::string& name = names_[static_cast<std::size_t>(id) - 1];
+        state().runDuringCall(name);
+        return state().invoke(name, flags, args);
     }
 
 private:

@@ -8,6 +8,7 @@
 #include "automation/variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     // happens before a failure set with failInvoke, as a real component may change the variable
     // and still fail.
     virtual void setWriteBack(const std::string& member, automation::Variant value) = 0;
+    // Every invoke of the member runs `action` before it answers, the way a
+    // slow device keeps the caller waiting (a test posts input meanwhile).
+    virtual void setDuringCall(const std::string& member, std::function<void()> action) = 0;
     virtual std::vector<Call> calls() const = 0;          // in order, lookups excluded
     virtual std::vector<std::string> lookups() const = 0; // every looked-up name, in order
     // Objects created and not yet released, so tests can see that the host lets go.

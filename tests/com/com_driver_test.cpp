@@ -54,18 +54,22 @@ INSTANTIATE_TEST_SUITE_P(
     EveryForm, PutForms,
     testing::Values(PutCase{"text expression", [](auto& d) { d.put("Member", Variant(u"Молоко 3,2%")); },
                             vtBstr, Variant(u"Молоко 3,2%")},
-                    PutCase{"text variable", [](auto& d) { d.put("Member", &textVariable); }, vtBstr | byRef,
-                            Variant(u"COM3")},
+                    PutCase{"text variable",
+                            [](auto& d) { d.put("Member", automation::Variant::byRef(&textVariable)); },
+                            vtBstr | byRef, Variant(u"COM3")},
                     PutCase{"integer", [](auto& d) { d.put("Member", Variant(std::int32_t{-1})); }, vtI4,
                             Variant(std::int32_t{-1})},
                     PutCase{"byte", [](auto& d) { d.put("Member", Variant(std::uint8_t{255})); }, vtUi1,
                             Variant(std::uint8_t{255})},
-                    PutCase{"integer variable", [](auto& d) { d.put("Member", &intVariable); }, vtI4 | byRef,
-                            Variant(std::int32_t{-70000})},
-                    PutCase{"byte variable", [](auto& d) { d.put("Member", &byteVariable); }, vtUi1 | byRef,
-                            Variant(std::uint8_t{200})},
-                    PutCase{"64-bit variable", [](auto& d) { d.put("Member", &int64Variable); }, vtI8 | byRef,
-                            Variant(std::int64_t{5'000'000'000})}),
+                    PutCase{"integer variable",
+                            [](auto& d) { d.put("Member", automation::Variant::byRef(&intVariable)); },
+                            vtI4 | byRef, Variant(std::int32_t{-70000})},
+                    PutCase{"byte variable",
+                            [](auto& d) { d.put("Member", automation::Variant::byRef(&byteVariable)); },
+                            vtUi1 | byRef, Variant(std::uint8_t{200})},
+                    PutCase{"64-bit variable",
+                            [](auto& d) { d.put("Member", automation::Variant::byRef(&int64Variable)); },
+                            vtI8 | byRef, Variant(std::int64_t{5'000'000'000})}),
     [](const auto& info) {
         std::string name = info.param.form;
         std::replace(name.begin(), name.end(), ' ', '_');
@@ -126,10 +130,10 @@ TEST_F(DriverOverCom, ComponentChangesTheCallersVariables) {
     std::uint8_t section = 1;
     std::int64_t total = 0;
 
-    driver->put("NamePort", &port);
-    driver->put("SpeedPort", &speed);
-    driver->put("Section", &section);
-    driver->put("Total", &total);
+    driver->put("NamePort", automation::Variant::byRef(&port));
+    driver->put("SpeedPort", automation::Variant::byRef(&speed));
+    driver->put("Section", automation::Variant::byRef(&section));
+    driver->put("Total", automation::Variant::byRef(&total));
 
     EXPECT_EQ(port, u"Порт №5");
     EXPECT_EQ(speed, 115200);
@@ -142,7 +146,7 @@ TEST_F(DriverOverCom, TextVariableKeepsItsValueWhenThePutFails) {
     scriptedControl().failInvoke("NamePort", exception, u"Порт занят");
     std::u16string port = u"COM1";
 
-    EXPECT_THROW(driver->put("NamePort", &port), automation::Error);
+    EXPECT_THROW(driver->put("NamePort", automation::Variant::byRef(&port)), automation::Error);
     EXPECT_EQ(port, u"COM1");
 }
 

@@ -82,18 +82,18 @@ public:
 
     // A command: the connection first, by reference, then the method.
     std::int32_t command(const char* method) {
-        driver_->put("NamePort", &port);
-        driver_->put("SpeedPort", &speed);
-        driver_->put("TimeOut", &timeout);
-        driver_->put("NumKKM", &deviceNumber);
+        driver_->put("NamePort", automation::Variant::byRef(&port));
+        driver_->put("SpeedPort", automation::Variant::byRef(&speed));
+        driver_->put("TimeOut", automation::Variant::byRef(&timeout));
+        driver_->put("NumKKM", automation::Variant::byRef(&deviceNumber));
         return driver_->callInt32(method);
     }
     std::int32_t sale(const char16_t* name, std::int32_t quantity, std::int32_t price) {
         driver_->put("NameGoods", Variant(name));
         quantity_ = quantity;
         price_ = price;
-        driver_->put("KolGoods", &quantity_);
-        driver_->put("PriceGoods", &price_);
+        driver_->put("KolGoods", automation::Variant::byRef(&quantity_));
+        driver_->put("PriceGoods", automation::Variant::byRef(&price_));
         driver_->put("Section", Variant(std::int32_t{1}));
         driver_->put("TaxGroup", Variant(std::int32_t{0}));
         driver_->put("IsMark", Variant(std::uint8_t{0}));
@@ -104,7 +104,7 @@ public:
     std::int32_t closeWithCash(std::int32_t sum) {
         driver_->put("CodePay", Variant(std::int32_t{0}));
         payment_ = sum;
-        driver_->put("SumPay", &payment_);
+        driver_->put("SumPay", automation::Variant::byRef(&payment_));
         return command("CloseCheckExt");
     }
     // The error report the bench builds after a refusal.

@@ -96,15 +96,15 @@ void exerciseTheComPath() {
     scriptedControl().failLookup("Unknown");
 
     std::u16string port = u"COM1";
-    driver->put("NamePort", &port);
+    driver->put("NamePort", automation::Variant::byRef(&port));
     std::u16string kept = u"не меняется";
-    driver->put("NameGoods", &kept);
+    driver->put("NameGoods", automation::Variant::byRef(&kept));
     driver->put("NameGoods", Variant(u"Хлеб"));
     driver->readText("DescriptionError");
     driver->call("VersionFileServer");
     EXPECT_THROW(driver->call("PrintText"), automation::Error);
     std::u16string failing = u"текст";
-    EXPECT_THROW(driver->put("Text", &failing), automation::Error);
+    EXPECT_THROW(driver->put("Text", automation::Variant::byRef(&failing)), automation::Error);
     EXPECT_THROW(driver->read("Unknown"), automation::Error);
     scriptedControl().reset();
 }

@@ -1,6 +1,9 @@
 #include "scripted_client.h"
 
+#include "automation/ascii_case.h"
+
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,9 +14,33 @@ namespace scripted {
 namespace {
 
 bool sameName(const std::string& a, const std::string& b) {
-    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(a, b, [&](char x, char y) { return fold(x) == fold(y); });
+    return automation::equalIgnoringAsciiCase(a, b);
 }
+
+// A test program started by hand, not through ctest, gets the environment
+// ctest gives it. Always the registry of the scripted component, so that the
+// driver is never the emulator of the default registry or a real driver, and
+// the build's own settings folders. The offscreen platform, so that no window
+// waits for an operator, the time limit per test function and the runtime
+// folder only where the caller chose none (one may watch the tests on screen).
+const bool testEnvironment = [] {
+    struct Default {
+        const char* name;
+        const char* value;
+        bool replaces;
+    };
+    const Default defaults[] = {
+        {"DRVTEST_COMPONENTS", DRVTEST_TEST_REGISTRY, true},
+        {"XDG_CONFIG_HOME", DRVTEST_TEST_CONFIG_HOME, true},
+        {"XDG_DATA_HOME", DRVTEST_TEST_DATA_HOME, true},
+        {"QT_QPA_PLATFORM", "offscreen", false},
+        {"QTEST_FUNCTION_TIMEOUT", "60000", false},
+        {"XDG_RUNTIME_DIR", DRVTEST_TEST_RUNTIME_DIR, false},
+    };
+    for (const auto& [name, value, replaces] : defaults)
+        ::setenv(name, value, replaces ? 1 : 0);
+    return true;
+}();
 
 Control& loadControl() {
     // The same file the host loads for the scripted ProgIDs, so both see one state.

@@ -35,7 +35,7 @@ TEST_F(MemberTableTest, PropertiesStoreAndReadBackWithCaseInsensitiveNames) {
     EXPECT_EQ(scripted::putByName(object(), u"COUNTER", Variant(u" 42 ")).status, status::ok);
     EXPECT_EQ(scripted::readByName(object(), u"counter").result, Variant(std::int32_t{42}));
     std::u16string label = u"Метка";
-    EXPECT_EQ(scripted::putByName(object(), u"Label", Variant(&label)).status, status::ok);
+    EXPECT_EQ(scripted::putByName(object(), u"Label", Variant::byRef(&label)).status, status::ok);
     EXPECT_EQ(scripted::readByName(object(), u"label").result, Variant(u"Метка"));
     EXPECT_EQ(label, u"Метка") << "a put that writes nothing back leaves the text";
 }
@@ -107,17 +107,18 @@ TEST_F(MemberTableTest, MethodResultAndWriteBackThroughEveryReferenceKind) {
     std::uint8_t byte = 100;
     std::int64_t wide = std::int64_t{1} << 40;
     std::u16string text = u"ab";
-    EXPECT_EQ(call(u"Twice", {Variant(&number)}).result, Variant(std::int32_t{DT_VT_I4 | DT_VT_BYREF}));
-    EXPECT_EQ(call(u"Twice", {Variant(&byte)}).status, status::ok);
-    EXPECT_EQ(call(u"Twice", {Variant(&wide)}).status, status::ok);
-    EXPECT_EQ(call(u"Twice", {Variant(&text)}).status, status::ok);
+    EXPECT_EQ(call(u"Twice", {Variant::byRef(&number)}).result,
+              Variant(std::int32_t{DT_VT_I4 | DT_VT_BYREF}));
+    EXPECT_EQ(call(u"Twice", {Variant::byRef(&byte)}).status, status::ok);
+    EXPECT_EQ(call(u"Twice", {Variant::byRef(&wide)}).status, status::ok);
+    EXPECT_EQ(call(u"Twice", {Variant::byRef(&text)}).status, status::ok);
     EXPECT_EQ(number, 42);
     EXPECT_EQ(byte, 200);
     EXPECT_EQ(wide, std::int64_t{1} << 41);
     EXPECT_EQ(text, u"abab");
 
     std::uint8_t tooBig = 200;
-    EXPECT_EQ(call(u"Twice", {Variant(&tooBig)}).status, status::overflow);
+    EXPECT_EQ(call(u"Twice", {Variant::byRef(&tooBig)}).status, status::overflow);
     EXPECT_EQ(tooBig, 200) << "a value that does not fit leaves the variable";
 }
 

@@ -65,12 +65,12 @@ TEST_F(ModuleHostTest, EveryArgumentFormArrivesWithItsKind) {
     };
     const Case cases[] = {
         {Variant(u"COM1"), DT_VT_STR, Variant(u"COM1")},
-        {Variant(&text), DT_VT_STR | DT_VT_BYREF, Variant(u"Товар")},
+        {Variant::byRef(&text), DT_VT_STR | DT_VT_BYREF, Variant(u"Товар")},
         {Variant(std::int32_t{19200}), DT_VT_I4, Variant(std::int32_t{19200})},
         {Variant(std::uint8_t{1}), DT_VT_UI1, Variant(std::uint8_t{1})},
-        {Variant(&number), DT_VT_I4 | DT_VT_BYREF, Variant(std::int32_t{1500})},
-        {Variant(&byte), DT_VT_UI1 | DT_VT_BYREF, Variant(std::uint8_t{3})},
-        {Variant(&wide), DT_VT_I8 | DT_VT_BYREF, Variant(std::int64_t{1234567890123LL})},
+        {Variant::byRef(&number), DT_VT_I4 | DT_VT_BYREF, Variant(std::int32_t{1500})},
+        {Variant::byRef(&byte), DT_VT_UI1 | DT_VT_BYREF, Variant(std::uint8_t{3})},
+        {Variant::byRef(&wide), DT_VT_I8 | DT_VT_BYREF, Variant(std::int64_t{1234567890123LL})},
         {Variant(true), DT_VT_BOOL, Variant(true)},
         {Variant(2.5), DT_VT_R8, Variant(2.5)},
         {Variant(), DT_VT_EMPTY, Variant()},
@@ -118,7 +118,7 @@ TEST_F(ModuleHostTest, DefaultAnswersOfTheScriptedComponent) {
     EXPECT_EQ(scripted::readByName(object(), u"NamePort").result, Variant(u"COM9"));
 
     std::u16string kept = u"COM2";
-    scripted::putByName(object(), u"Port2", Variant(&kept));
+    scripted::putByName(object(), u"Port2", Variant::byRef(&kept));
     EXPECT_EQ(scripted::readByName(object(), u"Port2").result, Variant(u"COM2")) << "stores the plain value";
 
     EXPECT_EQ(scripted::memberSequence(),
@@ -133,9 +133,9 @@ TEST_F(ModuleHostTest, ByReferenceNumbersChangedByTheComponentReachTheCaller) {
     scripted::control().setWriteBack("KolGoods", Variant(std::int32_t{1234}));
     scripted::control().setWriteBack("Section", Variant(std::int32_t{200}));
     scripted::control().setWriteBack("Total", Variant(std::int64_t{1} << 40));
-    EXPECT_EQ(scripted::putByName(object(), u"KolGoods", Variant(&number)).status, status::ok);
-    EXPECT_EQ(scripted::putByName(object(), u"Section", Variant(&byte)).status, status::ok);
-    EXPECT_EQ(scripted::putByName(object(), u"Total", Variant(&wide)).status, status::ok);
+    EXPECT_EQ(scripted::putByName(object(), u"KolGoods", Variant::byRef(&number)).status, status::ok);
+    EXPECT_EQ(scripted::putByName(object(), u"Section", Variant::byRef(&byte)).status, status::ok);
+    EXPECT_EQ(scripted::putByName(object(), u"Total", Variant::byRef(&wide)).status, status::ok);
     EXPECT_EQ(number, 1234);
     EXPECT_EQ(byte, 200);
     EXPECT_EQ(wide, std::int64_t{1} << 40);
@@ -146,13 +146,13 @@ TEST_F(ModuleHostTest, ByReferenceNumbersChangedByTheComponentReachTheCaller) {
 TEST_F(ModuleHostTest, ByReferenceTextIsCopiedBackOnlyAfterSuccess) {
     std::u16string text = u"старое";
     scripted::control().setWriteBack("NameGoods", Variant(u"новое значение"));
-    EXPECT_EQ(scripted::putByName(object(), u"NameGoods", Variant(&text)).status, status::ok);
+    EXPECT_EQ(scripted::putByName(object(), u"NameGoods", Variant::byRef(&text)).status, status::ok);
     EXPECT_EQ(text, u"новое значение");
 
     // The component writes the text and then fails: the caller keeps its text.
     text = u"старое";
     scripted::control().failInvoke("NameGoods", status::exception, u"Ошибка записи");
-    EXPECT_EQ(scripted::putByName(object(), u"NameGoods", Variant(&text)).status, status::exception);
+    EXPECT_EQ(scripted::putByName(object(), u"NameGoods", Variant::byRef(&text)).status, status::exception);
     EXPECT_EQ(text, u"старое");
 }
 
@@ -185,7 +185,7 @@ TEST_F(ModuleHostTest, UnknownNamesFailTheLookupAndAreRecordedAsLookups) {
 
 TEST_F(ModuleHostTest, ReferenceWithoutVariableIsRejectedBeforeTheCall) {
     const auto outcome =
-        scripted::putByName(object(), u"KolGoods", Variant(static_cast<std::int32_t*>(nullptr)));
+        scripted::putByName(object(), u"KolGoods", Variant::byRef(static_cast<std::int32_t*>(nullptr)));
     EXPECT_EQ(outcome.status, status::invalidArg);
     EXPECT_TRUE(scripted::control().calls().empty());
 }

@@ -100,9 +100,9 @@ TEST(AutomationVariant, ToInt32FollowsThePlatformCoercion) {
         {Variant(u"--1"), fails<std::int32_t>(status::typeMismatch)},
         {Variant(u"4,5"), fails<std::int32_t>(status::typeMismatch)},
         {Variant::omitted(), fails<std::int32_t>(status::typeMismatch)},
-        {Variant(&refTarget), gives(i32(9))},
-        {Variant(&refText), gives(i32(12))},
-        {Variant(&refBig), fails<std::int32_t>(status::overflow)},
+        {Variant::byRef(&refTarget), gives(i32(9))},
+        {Variant::byRef(&refText), gives(i32(12))},
+        {Variant::byRef(&refBig), fails<std::int32_t>(status::overflow)},
     };
     for (const auto& [input, expected] : cases) {
         check(input, expected, automation::toInt32);
@@ -146,8 +146,8 @@ TEST(AutomationVariant, ToTextGivesDecimalTextAndEnglishBooleans) {
         {Variant(0.1), gives(std::u16string(u"0.1"))},
         {Variant(1e20), gives(std::u16string(u"1E+20"))},
         {Variant(u"Продажа"), gives(std::u16string(u"Продажа"))},
-        {Variant(&refText), gives(std::u16string(u"ссылка"))},
-        {Variant(&refByte), gives(std::u16string(u"7"))},
+        {Variant::byRef(&refText), gives(std::u16string(u"ссылка"))},
+        {Variant::byRef(&refByte), gives(std::u16string(u"7"))},
         {Variant::omitted(), fails<std::u16string>(status::typeMismatch)},
     };
     for (const auto& [input, expected] : cases) {
@@ -156,7 +156,7 @@ TEST(AutomationVariant, ToTextGivesDecimalTextAndEnglishBooleans) {
 }
 
 TEST(AutomationVariant, ByReferenceWithoutTargetIsAnInvalidArgument) {
-    const Variant dangling(static_cast<std::int32_t*>(nullptr));
+    const Variant dangling = Variant::byRef(static_cast<std::int32_t*>(nullptr));
     EXPECT_EQ(automation::describe(dangling), "VT_I4|VT_BYREF (no target)");
     try {
         automation::toInt32(dangling);
@@ -180,10 +180,10 @@ TEST(AutomationVariant, KindsAndVtCarryTheByReferenceFlag) {
         {Variant(true), 11},
         {Variant(std::uint8_t{1}), 17},
         {Variant(i64(1)), 20},
-        {Variant(&i), 0x4003},
-        {Variant(&b), 0x4011},
-        {Variant(&l), 0x4014},
-        {Variant(&t), 0x4008},
+        {Variant::byRef(&i), 0x4003},
+        {Variant::byRef(&b), 0x4011},
+        {Variant::byRef(&l), 0x4014},
+        {Variant::byRef(&t), 0x4008},
     };
     for (const auto& [value, vt] : cases) {
         SCOPED_TRACE(vt);
@@ -202,8 +202,8 @@ TEST(AutomationVariant, KindNamesAndDescriptions) {
     std::u16string text = u"x";
     std::int32_t number = -3;
     EXPECT_EQ(automation::describe(Variant(i32(1000))), "VT_I4 1000");
-    EXPECT_EQ(automation::describe(Variant(&text)), "VT_BSTR|VT_BYREF \"x\"");
-    EXPECT_EQ(automation::describe(Variant(&number)), "VT_I4|VT_BYREF -3");
+    EXPECT_EQ(automation::describe(Variant::byRef(&text)), "VT_BSTR|VT_BYREF \"x\"");
+    EXPECT_EQ(automation::describe(Variant::byRef(&number)), "VT_I4|VT_BYREF -3");
     EXPECT_EQ(automation::describe(Variant()), "VT_EMPTY");
     EXPECT_EQ(automation::describe(Variant::omitted()), "VT_ERROR 0x80020004");
     EXPECT_EQ(automation::describe(Variant(u"Ок")), "VT_BSTR \"Ок\"");

@@ -1,3 +1,5 @@
+#include "captured_errors.h"
+#include "recording_host.h"
 #include "scripted_client.h"
 
 #include "automation/object_factory.h"
@@ -6,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,39 +23,26 @@ using driver::Outcome;
 
 namespace {
 
-// A window stand-in that records what the command run does to it.
-class RecordingHost : public driver::CommandHost, public driver::OperationLog {
-public:
-    RecordingHost() {
+// A driver object of its own over the scripted component, made before the
+// host that uses it.
+struct ScriptedDriver {
+    ScriptedDriver() {
         scripted::control().reset();
-        factory_ = automation::makeDefaultObjectFactory();
-        driver_ = std::make_unique<driver::DriverObject>(factory_->create("DrvTest.Scripted"));
+        factory = automation::makeDefaultObjectFactory();
+        object = std::make_unique<driver::DriverObject>(factory->create("DrvTest.Scripted"));
     }
+    std::unique_ptr<automation::ObjectFactory> factory;
+    std::unique_ptr<driver::DriverObject> object;
+};
 
-    driver::DriverObject& driver() override { return *driver_; }
-    driver::TCOM& connection() override { return settings; }
-    driver::OperationLog& log() override { return *this; }
-    void SetCommandsEnabled(bool enabled) override { locks.push_back(enabled); }
-    void showMessage(BoxKind kind, std::u16string_view text) override {
-        boxes.push_back({kind, std::u16string(text)});
+// The window stand-in over the scripted component, with connection settings
+// and a report left in the log from before.
+class RecordingHost : private ScriptedDriver, public testing_support::RecordingHost {
+public:
+    RecordingHost() : testing_support::RecordingHost(*object) {
+        settings = {u"COM2", 57600, 1000, 12};
+        lines = {u"earlier report"};
     }
-    void closeMainWindow() override { closed = true; }
-    void clear() override { lines.clear(); }
-    void append(std::u16string_view line) override { lines.emplace_back(line); }
-
-    struct Box {
-        BoxKind kind;
-        std::u16string text;
-    };
-    driver::TCOM settings{u"COM2", 57600, 1000, 12};
-    std::vector<bool> locks;
-    std::vector<Box> boxes;
-    std::vector<std::u16string> lines{u"earlier report"};
-    bool closed = false;
-
-private:
-    std::unique_ptr<automation::ObjectFactory> factory_;
-    std::unique_ptr<driver::DriverObject> driver_;
 };
 
 InputCheck failingCheck(std::u16string message, bool* focused = nullptr) {
@@ -72,7 +63,9 @@ TEST(CommandRun, SuccessPushesTheConnectionThenTheParametersThenCalls) {
     RecordingHost host;
     std::int32_t amount = 1234;
     Command command("Deposit", ErrorReport::Short);
-    command.putParameters = [&](driver::DriverObject& d) { d.put("Sum", &amount); };
+    command.putParameters = [&](driver::DriverObject& d) {
+        d.put("Sum", automation::Variant::byRef(&amount));
+    };
 
     EXPECT_EQ(driver::runCommand(host, command), Outcome::Succeeded);
     EXPECT_EQ(host.lines, (std::vector<std::u16string>{u"Выполняем... Ждите...", u"Ок..."}));
@@ -258,4 +251,104 @@ TEST(CommandRun, AnUnknownMemberTakesTheExceptionPath) {
     EXPECT_EQ(driver::runCommand(host, Command("Method", ErrorReport::Short)), Outcome::Aborted);
     EXPECT_EQ(host.lines, std::vector<std::u16string>{internal});
     EXPECT_TRUE(host.closed);
+}
+
+using testing_support::CapturedErrors;
+
+TEST(CommandRun, TheCauseOfAnAutomationFailureGoesToStandardError) {
+    RecordingHost host;
+    scripted::control().failInvoke("Sale", automation::status::exception, u"Нет бумаги");
+    CapturedErrors errors;
+    EXPECT_EQ(driver::runCommand(host, Command("Sale", ErrorReport::Short)), Outcome::Aborted);
+    const auto text = errors.text();
+    EXPECT_NE(text.find("\"Sale\" failed: 0x80020009 DISP_E_EXCEPTION: Нет бумаги"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\"Sale\""), text.rfind("\"Sale\"")) << "reported once: " << text;
+    EXPECT_EQ(host.boxes.at(0).text, internal);
+}
+
+TEST(CommandRun, AFailureIsNotWrittenToStandardErrorWhenNothingFailed) {
+    RecordingHost host;
+    scripted::control().setResult("Sale", Variant(std::int32_t{3}));
+    CapturedErrors errors;
+    EXPECT_EQ(driver::runCommand(host, Command("Sale", ErrorReport::Short)), Outcome::Failed);
+    EXPECT_EQ(errors.text(), "");
+}
+
+// A command started while another runs on the same window (a queued click
+// let through by a box or a repaint inside the run) does nothing at all.
+TEST(CommandRun, NoCommandStartsWhileAnotherRuns) {
+    RecordingHost host;
+    std::vector<Outcome> inner;
+    const auto startAnother = [&] {
+        Command other("Other", ErrorReport::Short);
+        other.checksBeforeLock = {failingCheck(u"never checked")};
+        other.putParameters = [](driver::DriverObject& d) { d.put("OtherParam", Variant(std::int32_t{1})); };
+        inner.push_back(driver::runCommand(host, other));
+        inner.push_back(driver::runExclusively(host, [] { return Outcome::Succeeded; }));
+    };
+    int startedDuringTheCall = -1;
+    int finishedDuringTheCall = -1;
+    scripted::control().setDuringCall("Sale", [&] {
+        startedDuringTheCall = host.started;
+        finishedDuringTheCall = host.finished;
+        startAnother();
+    });
+    EXPECT_EQ(driver::runCommand(host, Command("Sale", ErrorReport::Short)), Outcome::Succeeded);
+    EXPECT_EQ(inner, (std::vector<Outcome>{Outcome::Busy, Outcome::Busy}));
+    EXPECT_EQ(startedDuringTheCall, 1);
+    EXPECT_EQ(finishedDuringTheCall, 0);
+    EXPECT_EQ(host.started, 1);
+    EXPECT_EQ(host.finished, 1);
+    EXPECT_EQ(host.lines, (std::vector<std::u16string>{working, u"Ок..."}));
+    EXPECT_EQ(host.locks, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_TRUE(scripted::callsTo("Other").empty());
+    EXPECT_TRUE(scripted::callsTo("OtherParam").empty());
+}
+
+TEST(CommandRun, ACommandStartedFromABoxOfARunningOneIsRefused) {
+    RecordingHost host;
+    std::vector<Outcome> inner;
+    host.whileBoxShown = [&] {
+        inner.push_back(driver::runCommand(host, Command("Other", ErrorReport::Short)));
+    };
+    Command sale("Sale", ErrorReport::Short);
+    sale.checks = {failingCheck(u"Неккоректное значение цены!")};
+    EXPECT_EQ(driver::runCommand(host, sale), Outcome::Rejected);
+    EXPECT_EQ(inner, std::vector<Outcome>{Outcome::Busy});
+    EXPECT_TRUE(scripted::memberSequence().empty());
+}
+
+// However a run ends, the next one runs.
+TEST(CommandRun, TheNextCommandRunsAfterAnyOutcome) {
+    const std::pair<const char*, std::function<void(Command&)>> endings[] = {
+        {"succeeded", [](Command&) {}},
+        {"failed", [](Command&) { scripted::control().setResult("Sale", Variant(std::int32_t{5})); }},
+        {"rejected", [](Command& c) { c.checks = {failingCheck(u"нет")}; }},
+        {"aborted",
+         [](Command&) { scripted::control().failInvoke("Sale", automation::status::fail, {}, 1); }},
+    };
+    for (const auto& [name, prepare] : endings) {
+        SCOPED_TRACE(name);
+        RecordingHost host;
+        Command first("Sale", ErrorReport::Short);
+        prepare(first);
+        CapturedErrors quiet;
+        driver::runCommand(host, first);
+        scripted::control().setResult("Next", Variant(std::int32_t{0}));
+        EXPECT_EQ(driver::runCommand(host, Command("Next", ErrorReport::Short)), Outcome::Succeeded);
+        EXPECT_EQ(host.started, 2);
+        EXPECT_EQ(host.finished, 2);
+    }
+}
+
+// A run that ends in an exception it does not catch still ends: the window
+// hears it and the next command runs.
+TEST(CommandRun, ARunLeftByAnExceptionEnds) {
+    RecordingHost host;
+    EXPECT_THROW(driver::runExclusively(host, []() -> Outcome { throw std::logic_error("out"); }),
+                 std::logic_error);
+    EXPECT_EQ(host.finished, 1);
+    EXPECT_EQ(driver::runExclusively(host, [] { return Outcome::Succeeded; }), Outcome::Succeeded);
 }

@@ -33,7 +33,7 @@ TEST(DriverObject, PutReadAndCallUseTheirFlagsAndArguments) {
     auto object = makeDriver(factory);
     std::int64_t inn = 123456789012;
     object.put("IsMark", Variant(std::uint8_t{1}));
-    object.put("Inn_V2019Y", &inn);
+    object.put("Inn_V2019Y", automation::Variant::byRef(&inn));
     (void)object.read("DescriptionError");
     (void)object.call("Sale");
     const auto calls = scripted::control().calls();

@@ -2,6 +2,7 @@
 #include "automation/module_host.h"
 #include "driver/command_run.h"
 #include "driver/driver_object.h"
+#include "recording_host.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,9 @@ TEST(HostileModule, BadAnswersAreClearErrors) {
         {"by-reference result", [](auto& d) { d.read("ByRefResult"); }, status::typeMismatch,
          "\"ByRefResult\" failed"},
         {"error code as a number", [](auto& d) { d.readInt32("ErrorResult"); }, status::typeMismatch,
-         "cannot convert VT_ERROR 0x80004005 to VT_I4"},
+         "the answer of \"ErrorResult\" is unusable: cannot convert VT_ERROR 0x80004005 to VT_I4"},
         {"text that is no number", [](auto& d) { d.callInt32("NotANumber"); }, status::typeMismatch,
-         "cannot convert VT_BSTR \"12 monkeys\""},
+         "the answer of \"NotANumber\" is unusable: cannot convert VT_BSTR \"12 monkeys\""},
         {"very long digits", [](auto& d) { d.callInt32("LongText"); }, status::overflow, "out of the range"},
         {"exception without description", [](auto& d) { d.call("ExceptionWithoutDescription"); },
          status::exception, "\"ExceptionWithoutDescription\" failed: 0x80020009 DISP_E_EXCEPTION"},
@@ -95,41 +96,21 @@ TEST(HostileModule, APositiveStatusIsASuccess) {
 
 TEST(HostileModule, ANullTextWrittenBackEmptiesTheVariable) {
     std::u16string text = u"before";
-    hostileDriver()->put("NullWriteBack", &text);
+    hostileDriver()->put("NullWriteBack", automation::Variant::byRef(&text));
     EXPECT_EQ(text, u"");
 }
 
 // The command run meets the hostile driver at its first put and takes the
 // exception path: the internal error in the log and in a box, the window
 // closed.
-class RecordingHost : public driver::CommandHost, public driver::OperationLog {
-public:
-    explicit RecordingHost(driver::DriverObject& object) : object_(object) {}
-    driver::DriverObject& driver() override { return object_; }
-    driver::TCOM& connection() override { return settings_; }
-    driver::OperationLog& log() override { return *this; }
-    void SetCommandsEnabled(bool) override {}
-    void showMessage(driver::BoxKind, std::u16string_view text) override { boxes.emplace_back(text); }
-    void closeMainWindow() override { closed = true; }
-    void clear() override { lines.clear(); }
-    void append(std::u16string_view line) override { lines.emplace_back(line); }
-
-    std::vector<std::u16string> lines;
-    std::vector<std::u16string> boxes;
-    bool closed = false;
-
-private:
-    driver::DriverObject& object_;
-    driver::TCOM settings_;
-};
-
 TEST(HostileModule, ACommandAgainstItTakesTheExceptionPath) {
     const auto object = hostileDriver();
-    RecordingHost host(*object);
+    testing_support::RecordingHost host(*object);
     EXPECT_EQ(driver::runCommand(host, driver::Command("WrongKind", driver::ErrorReport::Full)),
               driver::Outcome::Aborted);
     EXPECT_EQ(host.lines, std::vector<std::u16string>{u"Внутрення ошибка драйвера!"});
-    EXPECT_EQ(host.boxes, std::vector<std::u16string>{u"Внутрення ошибка драйвера!"});
+    EXPECT_EQ(host.boxes, (std::vector<testing_support::RecordingHost::Box>{
+                              {driver::BoxKind::Error, u"Внутрення ошибка драйвера!"}}));
     EXPECT_TRUE(host.closed);
 }
 

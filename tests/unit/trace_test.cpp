@@ -4,16 +4,21 @@
 #include "driver/command_run.h"
 #include "driver/connection.h"
 #include "driver/driver_object.h"
+#include "recording_host.h"
 #include "scripted_client.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,34 +75,16 @@ protected:
 };
 
 // The sale command as the sale frame runs it with a fresh start's defaults.
-class SaleHost : public driver::CommandHost, public driver::OperationLog {
-public:
-    explicit SaleHost(driver::DriverObject& object) : object_(object) {}
-    driver::DriverObject& driver() override { return object_; }
-    driver::TCOM& connection() override { return settings; }
-    driver::OperationLog& log() override { return *this; }
-    void SetCommandsEnabled(bool) override {}
-    void showMessage(driver::BoxKind, std::u16string_view) override {}
-    void closeMainWindow() override {}
-    void clear() override { lines.clear(); }
-    void append(std::u16string_view line) override { lines.emplace_back(line); }
-
-    driver::TCOM settings{u"COM1", 19200, 7500, 0};
-    std::vector<std::u16string> lines;
-
-private:
-    driver::DriverObject& object_;
-};
-
 TEST_F(TraceTest, ASaleShowsEveryPutWithItsKindAndValue) {
-    SaleHost host(*driver);
+    testing_support::RecordingHost host(*driver);
+    host.settings = {u"COM1", 19200, 7500, 0};
     std::int32_t quantity = 1000;
     std::int32_t price = 10000;
     driver::Command sale("Sale", driver::ErrorReport::Short);
     sale.putParameters = [&](driver::DriverObject& d) {
         d.put("NameGoods", Variant(u"Товар \"А\""));
-        d.put("KolGoods", &quantity);
-        d.put("PriceGoods", &price);
+        d.put("KolGoods", automation::Variant::byRef(&quantity));
+        d.put("PriceGoods", automation::Variant::byRef(&price));
         d.put("Section", Variant(std::int32_t{1}));
         d.put("TaxGroup", Variant(std::int32_t{0}));
         d.put("IsMark", Variant(std::uint8_t{0}));
@@ -134,7 +121,7 @@ TEST_F(TraceTest, TheOperatorPasswordIsNeverWrittenInTheClear) {
     scripted::control().setWriteBack("passwordoper", Variant(std::int32_t{555111}));
     scripted::control().setResult("PasswordOper", Variant(std::u16string(u"424242")));
     driver->put("PasswordOper", Variant(std::int32_t{123456}));
-    driver->put("PASSWORDOPER", &variable);
+    driver->put("PASSWORDOPER", automation::Variant::byRef(&variable));
     EXPECT_EQ(driver->readText("PasswordOper"), u"424242");
 
     EXPECT_EQ(lines(),
@@ -156,8 +143,8 @@ TEST_F(TraceTest, ByReferenceArgumentsShowTheirValueAfterTheCall) {
     std::int32_t speed = 9600;
     scripted::control().setWriteBack("NamePort", Variant(std::u16string(u"COM9")));
     scripted::control().setWriteBack("SpeedPort", Variant(std::int32_t{115200}));
-    driver->put("NamePort", &port);
-    driver->put("SpeedPort", &speed);
+    driver->put("NamePort", automation::Variant::byRef(&port));
+    driver->put("SpeedPort", automation::Variant::byRef(&speed));
 
     EXPECT_EQ(lines(),
               (std::vector<std::string>{
@@ -231,7 +218,7 @@ TEST_F(TraceTest, TracingChangesNoAnswerTheDriverLayerSees) {
     scripted::control().setResult("DescriptionError", Variant(std::u16string(u"Бумага")));
     std::u16string port = u"COM3";
     scripted::control().setWriteBack("NamePort", Variant(std::u16string(u"COM4")));
-    driver->put("NamePort", &port);
+    driver->put("NamePort", automation::Variant::byRef(&port));
     EXPECT_EQ(port, u"COM4");
     EXPECT_EQ(driver::fullErrorReport(*driver), u"Ошибка: (-1) Бумага");
     EXPECT_EQ(scripted::memberSequence(), (std::vector<std::string>{"NamePort", "GetDescriptionError",
@@ -262,6 +249,96 @@ TEST(TraceFile, AFileThatCannotBeWrittenIsAClearError) {
     } catch (const automation::Error& e) {
         EXPECT_NE(std::string(e.what()).find("/nonexistent-folder/trace.jsonl"), std::string::npos);
     }
+}
+
+namespace {
+
+std::filesystem::path scratchFile(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("drvtest-" + name + "-" + std::to_string(getpid()));
+}
+
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Lowers this process's file-size limit while it lives, so that a regular
+// file stops taking writes as on a full disk. The signal the system sends on
+// the refused write is ignored meanwhile, as a shell's `trap '' XFSZ` would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &previous_);
+        previousSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousSignal_)(int) = nullptr;
+};
+
+} // namespace
+
+TEST(TraceFile, IsReadableByItsOwnerOnly) {
+    const auto created = scratchFile("trace-new");
+    const auto replaced = scratchFile("trace-old");
+    std::filesystem::remove(created);
+    std::ofstream(replaced) << "old content\n";
+    std::filesystem::permissions(
+        replaced, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    const mode_t previousMask = ::umask(0);
+    for (const auto& file : {created, replaced}) {
+        SCOPED_TRACE(file.string());
+        {
+            automation::TraceFile trace(file);
+            trace.write("{\"phone\":\"+79161234567\"}");
+        }
+        EXPECT_EQ(std::filesystem::status(file).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(contentOf(file), "{\"phone\":\"+79161234567\"}\n");
+        std::filesystem::remove(file);
+    }
+    ::umask(previousMask);
+}
+
+// The bench keeps running when its trace can no longer be written; the
+// failure is said at once, once, with the file and the cause.
+TEST(TraceFile, AWriteThatFailsAfterStartUpIsReportedOnceAndRemembered) {
+    const auto file = scratchFile("trace-full");
+    std::ostringstream errors;
+    {
+        automation::TraceFile trace(file, errors);
+        FileSizeLimit limit(12);
+        trace.write("{\"a\":1}");
+        EXPECT_FALSE(trace.failed());
+        EXPECT_EQ(errors.str(), "");
+
+        trace.write("{\"b\":\"a line longer than what is left\"}");
+        EXPECT_TRUE(trace.failed());
+        const std::string reported = errors.str();
+        EXPECT_NE(reported.find("cannot write the trace file " + file.string() + ": File too large"),
+                  std::string::npos)
+            << reported;
+        EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 1) << reported;
+
+        trace.write("{\"c\":3}");
+        EXPECT_EQ(errors.str(), reported);
+        EXPECT_TRUE(trace.failed());
+    }
+    EXPECT_EQ(contentOf(file).substr(0, 8), "{\"a\":1}\n");
+    std::filesystem::remove(file);
 }
 
 TEST(TraceFile, TheOptionWinsOverTheEnvironment) {

@@ -53,10 +53,10 @@ public:
 
     // A command as the bench runs it: the connection first, then the method.
     std::int32_t command(std::u16string_view name) {
-        put(u"NamePort", Variant(&port));
-        put(u"SpeedPort", Variant(&speed));
-        put(u"TimeOut", Variant(&timeout));
-        put(u"NumKKM", Variant(&deviceNumber));
+        put(u"NamePort", Variant::byRef(&port));
+        put(u"SpeedPort", Variant::byRef(&speed));
+        put(u"TimeOut", Variant::byRef(&timeout));
+        put(u"NumKKM", Variant::byRef(&deviceNumber));
         Variant result;
         EXPECT_EQ(tryInvoke(name, automation::invokeMethod, {Variant::omitted()}, &result),
                   automation::status::ok);
@@ -76,8 +76,8 @@ public:
         put(u"NameGoods", Variant(name));
         quantity_ = quantity;
         price_ = price;
-        put(u"KolGoods", Variant(&quantity_));
-        put(u"PriceGoods", Variant(&price_));
+        put(u"KolGoods", Variant::byRef(&quantity_));
+        put(u"PriceGoods", Variant::byRef(&price_));
         put(u"Section", Variant(std::int32_t{1}));
         put(u"TaxGroup", Variant(std::int32_t{0}));
         put(u"IsMark", Variant(std::uint8_t{0}));
@@ -87,12 +87,12 @@ public:
     std::int32_t closeWith(std::int32_t type, std::int32_t sum) {
         put(u"CodePay", Variant(type));
         money_ = sum;
-        put(u"SumPay", Variant(&money_));
+        put(u"SumPay", Variant::byRef(&money_));
         return command(u"CloseCheckExt");
     }
     std::int32_t cash(const char16_t* method, std::int32_t sum) {
         money_ = sum;
-        put(u"Sum", Variant(&money_));
+        put(u"Sum", Variant::byRef(&money_));
         return command(method);
     }
     std::int32_t report(std::int32_t type, std::int32_t password = 1111) {
@@ -177,7 +177,7 @@ TEST_F(ModuleTest, AWholeShiftGivesTheExpectedTotalsTapeAndState) {
     ASSERT_EQ(kkm.command(u"Sale"), 0);
     kkm.put(u"CodeDiscount", Variant(std::int32_t{0}));
     std::int32_t rate = 1000; // 10 %
-    kkm.put(u"StavkaDiscount", Variant(&rate));
+    kkm.put(u"StavkaDiscount", Variant::byRef(&rate));
     kkm.put(u"AttrDiscount", Variant(std::int32_t{1}));
     ASSERT_EQ(kkm.command(u"Discount"), 0);
     EXPECT_EQ(kkm.closeWith(0, 30000), 42) << "less than the total 315.00";
@@ -331,12 +331,12 @@ TEST_F(ModuleTest, AcceptsTheArgumentKindsTheBenchSends) {
     ASSERT_EQ(kkm.command(u"OpenCheck"), 0);
     std::uint8_t withName = 1;
     std::int64_t inn = 500100732259;
-    kkm.put(u"IsInn", Variant(&withName));
+    kkm.put(u"IsInn", Variant::byRef(&withName));
     kkm.put(u"Text", Variant(u"ИП ИВАНОВ И.И."));
-    kkm.put(u"Inn_V2019Y", Variant(&inn));
+    kkm.put(u"Inn_V2019Y", Variant::byRef(&inn));
     EXPECT_EQ(kkm.command(u"InputInnClient"), 0);
     inn = 123456789012;
-    kkm.put(u"Inn_V2019Y", Variant(&inn));
+    kkm.put(u"Inn_V2019Y", Variant::byRef(&inn));
     EXPECT_EQ(kkm.command(u"InputInnClient"), 74);
 
     kkm.put(u"TypeTelEmail", Variant(std::int32_t{0}));
@@ -356,8 +356,9 @@ TEST_F(ModuleTest, AcceptsTheArgumentKindsTheBenchSends) {
     EXPECT_EQ(kkm.lastError().second, "Неверная контрольная цифра EAN");
 
     std::u16string wrongKind = u"много";
-    EXPECT_EQ(kkm.tryInvoke(u"KolGoods", automation::invokePropertyPut, {Variant(&wrongKind)}, nullptr),
-              automation::status::typeMismatch);
+    EXPECT_EQ(
+        kkm.tryInvoke(u"KolGoods", automation::invokePropertyPut, {Variant::byRef(&wrongKind)}, nullptr),
+        automation::status::typeMismatch);
     EXPECT_EQ(
         kkm.tryInvoke(u"NoSuchMember", automation::invokePropertyPut, {Variant(std::int32_t{1})}, nullptr),
         automation::status::unknownName);

@@ -59,7 +59,7 @@ public:
                  return Variant(automation::toInt32(Variant(std::int64_t{1} << 40)));
              }},
             {.name = "RefResult",
-             .call = [this](std::span<component::Param>) -> Variant { return Variant(&counter_); }},
+             .call = [this](std::span<component::Param>) -> Variant { return Variant::byRef(&counter_); }},
         });
     }
 

@@ -1,0 +1,163 @@
+// Input the window system queued while a blocking driver call ran reaches the
+// window only after the call returns. It must not act then: one operator
+// action, one driver call, and the frame of the command stays in front.
+#include "widget_support.h"
+
+#include "frames/command_frame.h"
+#include "shell/drv_frame.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int saleButton = 1;    // a frame whose execute button the busy lock greys out
+constexpr int returnButton = 12; // a frame whose execute button stays enabled
+constexpr int textButton = 2;
+
+const QStringList completedRun{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")};
+
+enum class Input { Click, DoubleClick, SpaceKey };
+
+// Events made on the GUI thread and posted from another one, as the window
+// system queues input that arrives while the GUI thread is blocked.
+using QueuedEvents = std::vector<std::unique_ptr<QEvent>>;
+
+QueuedEvents mouseEvents(QWidget* target, std::initializer_list<QEvent::Type> types) {
+    const QPointF at = QRectF(target->rect()).center();
+    const QPointF global = target->mapToGlobal(at);
+    QueuedEvents events;
+    for (const auto type : types) {
+        const auto held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        events.push_back(std::make_unique<QMouseEvent>(type, at, at, global, Qt::LeftButton, held,
+                                                       Qt::NoModifier,
+                                                       QPointingDevice::primaryPointingDevice()));
+    }
+    return events;
+}
+
+QueuedEvents operatorInput(QWidget* target, Input input) {
+    using T = QEvent::Type;
+    switch (input) {
+    case Input::Click:
+        return mouseEvents(target, {T::MouseButtonPress, T::MouseButtonRelease});
+    case Input::DoubleClick:
+        return mouseEvents(target, {T::MouseButtonPress, T::MouseButtonRelease, T::MouseButtonDblClick,
+                                    T::MouseButtonRelease});
+    case Input::SpaceKey: {
+        QueuedEvents events;
+        events.push_back(
+            std::make_unique<QKeyEvent>(T::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+        events.push_back(
+            std::make_unique<QKeyEvent>(T::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+        return events;
+    }
+    }
+    return {};
+}
+
+// While the driver runs `method`, another thread posts `input` to `target`;
+// the call returns only once everything is posted.
+void queueDuring(Bench& bench, const char* method, QWidget* target, Input input) {
+    auto events = std::make_shared<QueuedEvents>(operatorInput(target, input));
+    bench.component().setDuringCall(method, [target, events] {
+        std::thread poster([&] {
+            for (auto& event : *events)
+                QCoreApplication::postEvent(target, event.release());
+        });
+        poster.join();
+        events->clear();
+    });
+}
+
+int callsOf(const char* method) {
+    return static_cast<int>(scripted::callsTo(method).size());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Input)
+
+class QueuedInputTest : public QObject {
+    Q_OBJECT
+private slots:
+    void inputQueuedOnTheExecuteButtonDoesNotRunTheCommandAgain_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<Input>("input");
+        const std::pair<const char*, Input> inputs[] = {
+            {"click", Input::Click}, {"double-click", Input::DoubleClick}, {"space key", Input::SpaceKey}};
+        for (const auto& [name, input] : inputs) {
+            QTest::addRow("sale, %s", name) << saleButton << QStringLiteral("Sale") << input;
+            QTest::addRow("return, %s", name) << returnButton << QStringLiteral("CashBack") << input;
+        }
+    }
+    void inputQueuedOnTheExecuteButtonDoesNotRunTheCommandAgain() {
+        QFETCH(int, button);
+        QFETCH(QString, method);
+        QFETCH(Input, input);
+        Bench bench;
+        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(button));
+        const QByteArray member = method.toLatin1();
+        frame->Button1->setFocus();
+        queueDuring(bench, member.constData(), frame->Button1, input);
+
+        click(frame->Button1);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(callsOf(member.constData()), 1);
+        QCOMPARE(bench.log(), completedRun);
+        QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(bench.panel().button(1)->isEnabled());
+    }
+
+    void aColumnButtonClickedDuringACommandDoesNotSwitchTheFrame_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("sale") << saleButton << QStringLiteral("Sale");
+        QTest::newRow("return") << returnButton << QStringLiteral("CashBack");
+    }
+    void aColumnButtonClickedDuringACommandDoesNotSwitchTheFrame() {
+        QFETCH(int, button);
+        QFETCH(QString, method);
+        Bench bench;
+        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(button));
+        const QByteArray member = method.toLatin1();
+        queueDuring(bench, member.constData(), bench.panel().button(textButton), Input::Click);
+
+        click(frame->Button1);
+        QCoreApplication::processEvents();
+
+        QCOMPARE(bench.form().CurrentFrame, frame);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(bench.log(), completedRun);
+        QCOMPARE(callsOf(member.constData()), 1);
+    }
+
+    void inputAfterTheCommandActsAgain() {
+        Bench bench;
+        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(returnButton));
+        queueDuring(bench, "CashBack", bench.panel().button(textButton), Input::Click);
+        click(frame->Button1);
+        QCoreApplication::processEvents();
+
+        click(frame->Button1);
+        QCOMPARE(callsOf("CashBack"), 2);
+        click(bench.panel().button(textButton));
+        QVERIFY(bench.form().CurrentFrame != frame);
+    }
+};
+
+QTEST_MAIN(QueuedInputTest)
+#include "queued_input_test.moc"
