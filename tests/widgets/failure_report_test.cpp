@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 
 using automation::Variant;
@@ -134,8 +135,8 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(!run.errors.contains(QStringLiteral("drvtest:")), qPrintable(run.errors));
         QVERIFY(QFile(trace).size() > 0);
-        QCOMPARE(QFile::permissions(trace) & ~(QFile::ReadUser | QFile::WriteUser),
-                 QFileDevice::Permissions{});
+        QVERIFY(std::filesystem::status(trace.toStdString()).permissions() ==
+                (std::filesystem::perms::owner_read | std::filesystem::perms::owner_write));
     }
 
     void aTraceThatStopsTakingWritesIsReportedAndEndsNonZero() {
