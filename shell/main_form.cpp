@@ -265,3 +265,21 @@ void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
 void TForm1::closeMainWindow() {
     close();
 }
+
+void TForm1::focusField(std::string_view control) {
+    if (!CurrentFrame)
+        return;
+    const auto name = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
+    if (auto* field = CurrentFrame->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::clearReport() {
+    if (CurrentFrame)
+        CurrentFrame->clearReport();
+}
+
+void TForm1::appendReportLine(std::u16string_view line) {
+    if (CurrentFrame)
+        CurrentFrame->appendReportLine(toQString(line));
+}

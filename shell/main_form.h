@@ -69,6 +69,9 @@ public:
     void SetCommandsEnabled(bool enabled) override;
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
     void closeMainWindow() override;
+    void focusField(std::string_view control) override;
+    void clearReport() override;
+    void appendReportLine(std::u16string_view line) override;
 
     QAction* N1;
     QAction* N2;
