@@ -3,6 +3,9 @@
 #include "driver/catalogue.h"
 
 // The catalogue's entries, one maker per command, and what their units share.
+//
+// The messages of the checks are the texts the operators know, misspellings
+// included ("Неккоректное", "введеной"): they are kept exactly, not corrected.
 namespace driver::commands {
 
 CatalogueEntry sale();
