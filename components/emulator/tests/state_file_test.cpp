@@ -306,17 +306,19 @@ TEST(StateFileStore, WhatIsNotARegularReadableFileIsDamagedNeverNew) {
 
 TEST(StateFileStore, AnUnreadableFolderIsDamaged) {
     if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop the superuser";
+        GTEST_SKIP() << "permissions do not stop the superuser (a folder that is a file stands in above)";
     }
     TempFolder folder;
     const auto data = folder / "data";
-    StateFile writer(data / "emulator-state.txt");
-    ASSERT_TRUE(writer.save(sampleState()));
-    std::filesystem::permissions(data,
-                                 std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
-    const auto loaded = StateFile(folder / "other/../data/emulator-state.txt").load();
+    {
+        StateFile writer(data / "emulator-state.txt");
+        ASSERT_TRUE(writer.save(sampleState()));
+    }
+    std::filesystem::permissions(data, std::filesystem::perms::none);
+    const auto loaded = StateFile(data / "emulator-state.txt").load();
     std::filesystem::permissions(data, std::filesystem::perms::owner_all);
-    EXPECT_NE(loaded.outcome, StateStore::Outcome::Missing);
+    EXPECT_EQ(loaded.outcome, StateStore::Outcome::Damaged);
+    EXPECT_FALSE(loaded.problem.empty());
 }
 
 TEST(StateFileStore, FilesAreTheOwnersOnly) {
