@@ -1,6 +1,7 @@
 #include "automation/error.h"
 #include "automation/module_host.h"
 #include "automation/trace.h"
+#include "driver/catalogue.h"
 #include "driver/command_run.h"
 #include "driver/connection.h"
 #include "driver/driver_object.h"
@@ -74,26 +75,19 @@ protected:
     std::unique_ptr<driver::DriverObject> driver;
 };
 
-// The sale command as the sale frame runs it with a fresh start's defaults.
+// The catalogue's sale, with a fresh start's connection settings.
 TEST_F(TraceTest, ASaleShowsEveryPutWithItsKindAndValue) {
     testing_support::RecordingHost host(*driver);
     host.settings = {u"COM1", 19200, 7500, 0};
-    std::int32_t quantity = 1000;
-    std::int32_t price = 10000;
-    driver::Command sale("Sale", driver::ErrorReport::Short);
-    sale.putParameters = [&](driver::DriverObject& d) {
-        d.put("NameGoods", Variant(u"Товар \"А\""));
-        d.put("KolGoods", automation::Variant::byRef(&quantity));
-        d.put("PriceGoods", automation::Variant::byRef(&price));
-        d.put("Section", Variant(std::int32_t{1}));
-        d.put("TaxGroup", Variant(std::int32_t{0}));
-        d.put("IsMark", Variant(std::uint8_t{0}));
-        d.put("AttrRaschet", Variant(std::int32_t{0}));
-        d.put("TypeRaschet", Variant(std::int32_t{4}));
-    };
+    const auto* sale = driver::findCommand("sale");
+    ASSERT_NE(sale, nullptr);
+    auto entries = sale->initialEntries();
+    entries.set("Edit1", u"Товар \"А\"");
+    entries.set("Edit2", u"1.000");
+    entries.set("Edit3", u"100.00");
     scripted::control().setResult("Sale", Variant(std::int32_t{0}));
 
-    ASSERT_EQ(driver::runCommand(host, sale), driver::Outcome::Succeeded);
+    ASSERT_EQ(sale->run(host, entries), driver::Outcome::Succeeded);
 
     const auto put = [](const std::string& member, const std::string& arg) {
         return line(member, "put", arg, "null");

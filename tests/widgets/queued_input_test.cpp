@@ -139,7 +139,7 @@ private slots:
         click(frame->Button1);
         QCoreApplication::processEvents();
 
-        QCOMPARE(bench.form().CurrentFrame, frame);
+        QCOMPARE(bench.form().currentFrame(), frame);
         QVERIFY(frame->isVisible());
         QCOMPARE(bench.log(), completedRun);
         QCOMPARE(callsOf(member.constData()), 1);
@@ -155,7 +155,7 @@ private slots:
         click(frame->Button1);
         QCOMPARE(callsOf("CashBack"), 2);
         click(bench.panel().button(textButton));
-        QVERIFY(bench.form().CurrentFrame != frame);
+        QVERIFY(bench.form().currentFrame() != frame);
     }
 };
 
