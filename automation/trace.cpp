@@ -1,6 +1,7 @@
 #include "automation/trace.h"
 
 #include "automation/error.h"
+#include "automation/file_checks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -132,9 +133,17 @@ std::string isoTime(std::chrono::system_clock::time_point time) {
     return text;
 }
 
+// A FIFO in the trace file's place would block the open until someone reads
+// it; a folder would fail with an unhelpful cause.
+const std::filesystem::path& checkedTraceFile(const std::filesystem::path& file) {
+    (void)isRegularFileOrAbsent(file, "trace file");
+    return file;
+}
+
 } // namespace
 
-TraceFile::TraceFile(const std::filesystem::path& file) : out_(file, std::ios::out | std::ios::trunc) {
+TraceFile::TraceFile(const std::filesystem::path& file)
+    : out_(checkedTraceFile(file), std::ios::out | std::ios::trunc) {
     if (!out_) {
         throw Error(status::fail,
                     "cannot write the trace file " + file.string() + ": " + std::strerror(errno));

@@ -49,6 +49,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace component {
@@ -105,6 +106,8 @@ private:
 // One argument of a call, as the component sees it.
 class Param {
 public:
+    // An empty slot, for arrays of parameters filled afterwards.
+    Param() = default;
     explicit Param(dt_variant& raw);
     // The kind sent, with DT_VT_BYREF for a by-reference argument.
     std::uint16_t vt() const { return raw_->vt; }
@@ -117,7 +120,7 @@ public:
     void writeBack(const automation::Variant& value);
 
 private:
-    dt_variant* raw_;
+    dt_variant* raw_ = nullptr;
     automation::Variant value_;
 };
 
@@ -174,20 +177,28 @@ struct Member {
 class MemberTableObject : public Object {
 public:
     MemberTableObject() = default;
-    explicit MemberTableObject(std::vector<Member> members) : members_(std::move(members)) {}
+    explicit MemberTableObject(std::vector<Member> members);
 
+    // Looks the name up by the hash of its folded form, so that every member
+    // costs the same to find however long the table is.
     std::optional<dt_dispid> findMember(std::u16string_view name) override;
     automation::Variant invokeMember(dt_dispid id, std::uint32_t flags, std::span<Param> args) override;
 
 protected:
-    void setMembers(std::vector<Member> members) { members_ = std::move(members); }
+    void setMembers(std::vector<Member> members);
 
 private:
     std::vector<Member> members_;
+    std::unordered_multimap<std::uint64_t, dt_dispid> byName_; // folded-name hash -> id
 };
 
 // ASCII case-insensitive equality of a UTF-16 name and an ASCII name.
 bool sameName(std::u16string_view a, std::string_view b);
+
+// A hash of a name with ASCII letters folded to lower case, equal for names
+// that sameName calls equal (an ASCII name's bytes are its code units).
+std::uint64_t foldedNameHash(std::u16string_view name);
+std::uint64_t foldedNameHash(std::string_view name);
 
 // ---- Module entry ---------------------------------------------------------
 

@@ -1,13 +1,15 @@
 #include "settings.h"
 
-#include "atomic_file.h"
+#include "automation/files/atomic_file.h"
+#include "automation/files/ini_file.h"
+#include "automation/files/xdg_folders.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <map>
+#include <optional>
 #include <sstream>
 
 namespace emulator {
@@ -24,35 +26,33 @@ constexpr std::array<std::pair<Fault, std::string_view>, 4> faultKeys{{
     {Fault::FiscalStorage, "fiscal-storage"},
 }};
 
-template <typename T>
-void readNumber(const std::map<std::string, std::string>& values, const char* key, T& out) {
-    const auto it = values.find(key);
-    if (it == values.end()) {
+// The emulator's keys each live in one section; a hand-edited file may have
+// moved one, so a key is looked up in whichever section holds it.
+std::optional<std::string> valueOf(const files::IniFile& ini, std::string_view key) {
+    for (const auto& entry : ini.entries()) {
+        if (files::sameAsciiText(entry.key, key)) {
+            return entry.value;
+        }
+    }
+    return std::nullopt;
+}
+
+template <typename T> void readNumber(const files::IniFile& ini, const char* key, T& out) {
+    const auto found = valueOf(ini, key);
+    if (!found) {
         return;
     }
     T value{};
-    const auto& text = it->second;
+    const auto& text = *found;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec == std::errc{} && result.ptr == text.data() + text.size()) {
         out = value;
     }
 }
 
-std::string trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r") - first + 1));
-}
-
-fs::path baseFolder(const char* variable, const char* fallbackUnderHome) {
-    const char* value = std::getenv(variable);
-    if (value && *value) {
-        return fs::path(value);
-    }
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : ".") / fallbackUnderHome;
+// Without a home folder the files go below the working folder.
+fs::path orWorkingFolder(const std::optional<fs::path>& folder, const char* defaultUnderHome) {
+    return folder.value_or(fs::path(".") / defaultUnderHome / "drvtest");
 }
 
 } // namespace
@@ -90,56 +90,60 @@ std::string_view faultKey(Fault fault) {
 
 Settings loadSettings(const fs::path& file) {
     Settings settings;
-    const auto content = readWholeFile(file);
+    const auto content = files::readWholeFile(file);
     if (!content) {
         return settings;
     }
-    std::map<std::string, std::string> values;
-    std::istringstream in(*content);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos && !line.starts_with('#') && !line.starts_with(';')) {
-            values[trim(std::string_view(line).substr(0, eq))] = trim(std::string_view(line).substr(eq + 1));
-        }
+    // Lines that do not read are skipped: a hand-edited file never stops the component.
+    const auto ini = files::IniFile::parse(*content);
+    if (auto port = valueOf(ini, "port")) {
+        settings.port = *port;
     }
-    if (values.count("port")) {
-        settings.port = values["port"];
+    readNumber(ini, "speed", settings.speed);
+    readNumber(ini, "timeout", settings.timeout);
+    readNumber(ini, "device", settings.deviceNumber);
+    readNumber(ini, "serial", settings.serialNumber);
+    if (auto inn = valueOf(ini, "inn")) {
+        settings.inn = *inn;
     }
-    readNumber(values, "speed", settings.speed);
-    readNumber(values, "timeout", settings.timeout);
-    readNumber(values, "device", settings.deviceNumber);
-    readNumber(values, "serial", settings.serialNumber);
-    if (values.count("inn")) {
-        settings.inn = values["inn"];
-    }
-    readNumber(values, "operatorPassword", settings.operatorPassword);
-    for (const auto& [fault, key] : faultKeys) {
-        if (values["fault"] == key) {
-            settings.fault = fault;
+    readNumber(ini, "operatorPassword", settings.operatorPassword);
+    const auto fault = valueOf(ini, "fault");
+    for (const auto& [f, key] : faultKeys) {
+        if (fault == key) {
+            settings.fault = f;
         }
     }
     int delay = settings.lineDelay ? 1 : 0;
-    readNumber(values, "lineDelay", delay);
+    readNumber(ini, "lineDelay", delay);
     settings.lineDelay = delay != 0;
     return settings;
 }
 
 bool saveSettings(const fs::path& file, const Settings& s) {
-    std::ostringstream out;
-    out << "[connection]\n"
-        << "port=" << s.port << "\nspeed=" << s.speed << "\ntimeout=" << s.timeout
-        << "\ndevice=" << s.deviceNumber << "\n\n[device]\n"
-        << "serial=" << s.serialNumber << "\ninn=" << s.inn << "\noperatorPassword=" << s.operatorPassword
-        << "\nfault=" << faultKey(s.fault) << "\nlineDelay=" << (s.lineDelay ? 1 : 0) << '\n';
-    return writeFileAtomically(file, out.str());
+    // Starts from what is there, so that the user's comments stay.
+    auto ini = files::IniFile::parse(files::readWholeFile(file).value_or(""));
+    const auto put = [&](std::string_view section, std::string_view key, const auto& value) {
+        std::ostringstream text;
+        text << value;
+        ini.set(section, key, text.str());
+    };
+    put("connection", "port", s.port);
+    put("connection", "speed", s.speed);
+    put("connection", "timeout", s.timeout);
+    put("connection", "device", s.deviceNumber);
+    put("device", "serial", s.serialNumber);
+    put("device", "inn", s.inn);
+    put("device", "operatorPassword", s.operatorPassword);
+    put("device", "fault", faultKey(s.fault));
+    put("device", "lineDelay", s.lineDelay ? 1 : 0);
+    return files::writeFileAtomically(file, ini.text());
 }
 
 fs::path dataFolder() {
-    return baseFolder("XDG_DATA_HOME", ".local/share") / "drvtest";
+    return orWorkingFolder(files::dataFolder(), ".local/share");
 }
 fs::path configFolder() {
-    return baseFolder("XDG_CONFIG_HOME", ".config") / "drvtest";
+    return orWorkingFolder(files::configFolder(), ".config");
 }
 fs::path settingsPath() {
     return configFolder() / "emulator.ini";

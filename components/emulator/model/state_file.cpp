@@ -1,6 +1,6 @@
 #include "state_file.h"
 
-#include "atomic_file.h"
+#include "automation/files/atomic_file.h"
 
 #include <charconv>
 #include <cstdio>
@@ -334,7 +334,7 @@ StateStore::LoadResult StateFile::load() {
     if (!std::filesystem::exists(file_, error)) {
         return {Outcome::Missing, {}, {}};
     }
-    const auto content = readWholeFile(file_);
+    const auto content = files::readWholeFile(file_);
     if (!content) {
         return {Outcome::Damaged, {}, "файл не читается"};
     }
@@ -346,7 +346,7 @@ StateStore::LoadResult StateFile::load() {
 }
 
 bool StateFile::save(const DeviceState& state) {
-    return writeFileAtomically(file_, serializeState(state));
+    return files::writeFileAtomically(file_, serializeState(state));
 }
 
 bool StateFile::setAside() {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace emulator {
+namespace files {
 
 // Replaces a file's content so that a reader (or the next run after a crash)
 // sees either the old content or the new one, never a mix: the content goes
@@ -17,4 +17,4 @@ bool writeFileAtomically(const std::filesystem::path& file, std::string_view con
 // The whole content of a file, or empty when it cannot be opened.
 std::optional<std::string> readWholeFile(const std::filesystem::path& file);
 
-} // namespace emulator
+} // namespace files

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "automation/files/atomic_file.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-namespace emulator {
+namespace files {
 namespace fs = std::filesystem;
 
 namespace {
@@ -91,4 +91,4 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
     return content.str();
 }
 
-} // namespace emulator
+} // namespace files
