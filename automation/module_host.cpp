@@ -6,6 +6,7 @@
 
 #include "automation/abi_values.h"
 #include "automation/file_checks.h"
+#include "automation/files/ini_file.h"
 #include "automation/small_array.h"
 
 #include <dlfcn.h>
@@ -27,18 +28,15 @@ namespace automation {
 namespace {
 
 std::string quoted(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
+    std::string text = path.string();
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
 }
 
 std::string statusText(Status s) {
     const std::string name = statusName(s);
     return name.empty() ? statusHex(s) : name + " (" + statusHex(s) + ")";
-}
-
-bool sameProgId(std::string_view a, std::string_view b) {
-    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -90,12 +88,14 @@ bool readAt(int fd, void* buffer, std::size_t size, off_t offset) {
 // So every table and loaded segment must lie within the file. Returns what
 // is wrong, or nothing.
 std::optional<std::string> elfProblem(int fd, std::uint64_t fileSize) {
+    unsigned char magic[SELFMAG] = {};
+    if (!readAt(fd, magic, sizeof magic, 0) || std::memcmp(magic, ELFMAG, SELFMAG) != 0) {
+        return std::nullopt; // not ELF at all: the loader says so itself
+    }
     Elf64_Ehdr header{};
     if (!readAt(fd, &header, sizeof header, 0)) {
-        return "is too short to be a shared library (" + std::to_string(fileSize) + " bytes)";
-    }
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
-        return std::nullopt; // not ELF at all: the loader says so itself
+        return "is truncated (" + std::to_string(fileSize) +
+               " bytes; an interrupted copy?): too short for its header";
     }
     if (header.e_ident[EI_CLASS] != ELFCLASS64) {
         return "is not a 64-bit shared library";
@@ -519,7 +519,7 @@ std::unique_ptr<Dispatch> createFromModule(const std::filesystem::path& module, 
     const dt_module& description = loadComponentModule(module);
     const std::vector<std::string> served = progIdsOf(description);
     if (std::none_of(served.begin(), served.end(),
-                     [&](const std::string& id) { return sameProgId(id, progId); })) {
+                     [&](const std::string& id) { return files::sameAsciiText(id, progId); })) {
         throw Error(status::classNotRegistered, "module " + quoted(module) + " does not serve ProgID \"" +
                                                     progId + "\" (it serves: " + joined(served) + ")");
     }

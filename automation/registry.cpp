@@ -18,16 +18,6 @@ namespace automation {
 namespace {
 
 constexpr std::string_view section = "components";
-constexpr std::string_view blanks = " \t";
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
 
 [[noreturn]] void malformed(const std::filesystem::path& file, int line, const std::string& what) {
     throw Error(status::fail,
@@ -42,12 +32,12 @@ void checkEntry(const std::string& progId, const std::filesystem::path& module) 
         return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
     };
     const std::string path = module.string();
-    if (progId.empty() || progId != trimmed(progId) || hasControl(progId) ||
+    if (progId.empty() || progId != files::trimmedBlanks(progId) || hasControl(progId) ||
         progId.find('=') != std::string::npos ||
         std::string_view("#;[").find(progId.front()) != std::string::npos) {
         throw Error(status::invalidArg, "not a usable ProgID: \"" + progId + "\"");
     }
-    if (path.empty() || path != trimmed(path) || hasControl(path)) {
+    if (path.empty() || path != files::trimmedBlanks(path) || hasControl(path)) {
         throw Error(status::invalidArg, "not a usable module path for \"" + progId + "\": \"" + path + "\"");
     }
 }

@@ -31,6 +31,41 @@ std::unique_ptr<automation::Dispatch> benchObject() {
     return automation::createFromModule(DRVTEST_BENCH_COMPONENT, progId);
 }
 
+// Looks the member name up on every access, as the driver contract asks.
+dt_dispid lookUp(dt_object* object) {
+    static constexpr std::u16string_view name = u"SpeedPort";
+    dt_dispid id = 0;
+    object->vtbl->get_id(object, reinterpret_cast<const dt_char*>(name.data()),
+                         static_cast<std::uint32_t>(name.size()), &id);
+    return id;
+}
+
+// One put by reference on the bare ABI, with hand-made arguments.
+void putThroughAbi(benchmark::State& state, dt_object* object) {
+    std::int32_t speed = 19200;
+    for (auto _ : state) {
+        dt_variant arg{};
+        arg.vt = DT_VT_I4 | DT_VT_BYREF;
+        arg.u.pi4 = &speed;
+        const dt_invoke_args args{&arg, 1, 1};
+        dt_exception exception{};
+        benchmark::DoNotOptimize(
+            object->vtbl->invoke(object, lookUp(object), DT_INVOKE_PROPERTYPUT, &args, nullptr, &exception));
+    }
+}
+
+// One read on the bare ABI.
+void readThroughAbi(benchmark::State& state, dt_object* object) {
+    const dt_invoke_args args{nullptr, 0, 0};
+    for (auto _ : state) {
+        dt_variant result{};
+        dt_exception exception{};
+        object->vtbl->invoke(object, lookUp(object), DT_INVOKE_METHOD | DT_INVOKE_PROPERTYGET, &args, &result,
+                             &exception);
+        benchmark::DoNotOptimize(result.u.i4);
+    }
+}
+
 // The module's own object, reached through the bare ABI: what a caller
 // without the driver and automation layers would do for one access. Names
 // are looked up on every access, as the driver contract asks, so the floor
@@ -44,42 +79,16 @@ struct PlainObject {
     PlainObject(const PlainObject&) = delete;
     PlainObject& operator=(const PlainObject&) = delete;
 
-    dt_dispid lookup() const {
-        static constexpr std::u16string_view name = u"SpeedPort";
-        dt_dispid id = 0;
-        object->vtbl->get_id(object, reinterpret_cast<const dt_char*>(name.data()),
-                             static_cast<std::uint32_t>(name.size()), &id);
-        return id;
-    }
-
     dt_object* object = nullptr;
 };
 
 void PlainPut(benchmark::State& state) {
-    PlainObject plain;
-    std::int32_t speed = 19200;
-    for (auto _ : state) {
-        dt_variant arg{};
-        arg.vt = DT_VT_I4 | DT_VT_BYREF;
-        arg.u.pi4 = &speed;
-        const dt_invoke_args args{&arg, 1, 1};
-        dt_exception exception{};
-        benchmark::DoNotOptimize(plain.object->vtbl->invoke(
-            plain.object, plain.lookup(), DT_INVOKE_PROPERTYPUT, &args, nullptr, &exception));
-    }
+    putThroughAbi(state, PlainObject().object);
 }
 BENCHMARK(PlainPut);
 
 void PlainRead(benchmark::State& state) {
-    PlainObject plain;
-    const dt_invoke_args args{nullptr, 0, 0};
-    for (auto _ : state) {
-        dt_variant result{};
-        dt_exception exception{};
-        plain.object->vtbl->invoke(plain.object, plain.lookup(), DT_INVOKE_METHOD | DT_INVOKE_PROPERTYGET,
-                                   &args, &result, &exception);
-        benchmark::DoNotOptimize(result.u.i4);
-    }
+    readThroughAbi(state, PlainObject().object);
 }
 BENCHMARK(PlainRead);
 
@@ -163,41 +172,18 @@ struct LeanComponent {
         }
     }
     dt_object* object() { return &lean.base; }
-    dt_dispid lookup() {
-        static constexpr std::u16string_view name = u"SpeedPort";
-        dt_dispid id = 0;
-        object()->vtbl->get_id(object(), reinterpret_cast<const dt_char*>(name.data()),
-                               static_cast<std::uint32_t>(name.size()), &id);
-        return id;
-    }
     LeanObject lean{};
 };
 
 void LeanPut(benchmark::State& state) {
     LeanComponent lean;
-    std::int32_t speed = 19200;
-    for (auto _ : state) {
-        dt_variant arg{};
-        arg.vt = DT_VT_I4 | DT_VT_BYREF;
-        arg.u.pi4 = &speed;
-        const dt_invoke_args args{&arg, 1, 1};
-        dt_exception exception{};
-        benchmark::DoNotOptimize(lean.object()->vtbl->invoke(
-            lean.object(), lean.lookup(), DT_INVOKE_PROPERTYPUT, &args, nullptr, &exception));
-    }
+    putThroughAbi(state, lean.object());
 }
 BENCHMARK(LeanPut);
 
 void LeanRead(benchmark::State& state) {
     LeanComponent lean;
-    const dt_invoke_args args{nullptr, 0, 0};
-    for (auto _ : state) {
-        dt_variant result{};
-        dt_exception exception{};
-        lean.object()->vtbl->invoke(lean.object(), lean.lookup(), DT_INVOKE_METHOD | DT_INVOKE_PROPERTYGET,
-                                    &args, &result, &exception);
-        benchmark::DoNotOptimize(result.u.i4);
-    }
+    readThroughAbi(state, lean.object());
 }
 BENCHMARK(LeanRead);
 

@@ -10,14 +10,6 @@ namespace {
 constexpr std::string_view blanks = " \t";
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 char foldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -29,6 +21,14 @@ std::string folded(std::string_view text) {
 }
 
 } // namespace
+
+std::string_view trimmedBlanks(std::string_view text) {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
 
 bool sameAsciiText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
@@ -59,7 +59,7 @@ IniFile IniFile::parse(std::string_view text, Names names) {
         const auto problem = [&](std::string what) {
             file.problems_.push_back(Problem{number, std::move(what)});
         };
-        const std::string_view content = trimmed(raw);
+        const std::string_view content = trimmedBlanks(raw);
         if (raw.find('\0') != std::string_view::npos) {
             problem("NUL character in the line");
         } else if (content.empty() || content.front() == '#' || content.front() == ';') {
@@ -68,15 +68,15 @@ IniFile IniFile::parse(std::string_view text, Names names) {
             if (content.back() != ']') {
                 problem("section header without a closing ']'");
             } else {
-                section = std::string(trimmed(content.substr(1, content.size() - 2)));
+                section = std::string(trimmedBlanks(content.substr(1, content.size() - 2)));
                 line.isSection = true;
                 line.section = section;
             }
         } else if (const auto equals = content.find('='); equals == std::string_view::npos) {
             problem("expected \"" + std::string(names.key) + " = " + std::string(names.value) + "\"");
         } else {
-            Entry entry{section, std::string(trimmed(content.substr(0, equals))),
-                        std::string(trimmed(content.substr(equals + 1))), number};
+            Entry entry{section, std::string(trimmedBlanks(content.substr(0, equals))),
+                        std::string(trimmedBlanks(content.substr(equals + 1))), number};
             if (entry.key.empty()) {
                 problem("entry without a " + std::string(names.key));
             } else if (const auto [first, added] =
@@ -137,7 +137,7 @@ void IniFile::set(std::string_view section, std::string_view key, std::string_vi
     if (lastInSection) {
         at = *lastInSection + 1;
     } else if (!section.empty()) {
-        if (!lines_.empty() && !trimmed(lines_.back().raw).empty()) {
+        if (!lines_.empty() && !trimmedBlanks(lines_.back().raw).empty()) {
             lines_.push_back(Line{"", std::nullopt, false, lines_.back().section});
         }
         lines_.push_back(Line{"[" + std::string(section) + "]", std::nullopt, true, std::string(section)});

@@ -77,6 +77,9 @@ private:
     std::string lineEnd_ = "\n";
 };
 
+// The text without leading and trailing blanks (spaces and tabs).
+std::string_view trimmedBlanks(std::string_view text);
+
 // Compares ignoring ASCII case (the rule for sections, keys and ProgIDs).
 bool sameAsciiText(std::string_view a, std::string_view b);
 

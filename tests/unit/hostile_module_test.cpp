@@ -372,8 +372,10 @@ TEST_F(HostileRegistry, AFifoAFolderOrASymlinkLoopIsAClearError) {
 // file holds; the loader would fault on it.
 TEST_F(HostileRegistry, ATruncatedModuleIsRefusedBeforeLoading) {
     const auto size = std::filesystem::file_size(DRVTEST_HOSTILE_MODULE);
-    const std::pair<std::uintmax_t, std::string> cases[] = {
-        {10, "is too short"}, {100, "is truncated"}, {size / 2, "is truncated"}, {size - 1, "is truncated"}};
+    const std::pair<std::uintmax_t, std::string> cases[] = {{10, "too short for its header"},
+                                                            {100, "is truncated"},
+                                                            {size / 2, "is truncated"},
+                                                            {size - 1, "is truncated"}};
     for (const auto& [length, messagePart] : cases) {
         SCOPED_TRACE(length);
         const auto copy = folder / ("truncated-" + std::to_string(length) + ".so");
