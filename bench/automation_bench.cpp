@@ -309,13 +309,14 @@ void SaleCommand(benchmark::State& state) {
 BENCHMARK(SaleCommand);
 
 // Keeps the time per iteration of every benchmark (the median over
-// repetitions) for the summary.
+// repetitions) for the summary. CPU time, not wall time: on a shared machine
+// the wall time mostly measures the other processes.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                samples_[run.run_name.function_name].push_back(run.real_accumulated_time /
+                samples_[run.run_name.function_name].push_back(run.cpu_accumulated_time /
                                                                static_cast<double>(run.iterations) * 1e9);
             }
         }

@@ -185,10 +185,8 @@ struct ObjectCalls {
                 return DT_E_INVALIDARG;
             }
             // Short argument lists stay on the stack: a call allocates nothing of its own.
-            automation::SmallArray<Param, inlineParams> params(count);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                params[i] = Param(args->args[i]);
-            }
+            automation::SmallArray<Param, inlineParams> params(
+                count, [&](std::size_t i) { return Param(args->args[i]); });
             const automation::Variant value =
                 self(object)->invokeMember(id, flags, std::span<Param>(params.data(), count));
             if (result != nullptr) {
@@ -269,16 +267,17 @@ void MemberTableObject::setMembers(std::vector<Member> members) {
     byName_.clear();
     byName_.reserve(members_.size());
     for (std::size_t i = 0; i < members_.size(); ++i) {
-        const std::string& name = members_[i].name;
-        byName_.emplace(foldedNameHash(name), static_cast<dt_dispid>(i) + 1);
+        byName_.emplace_back(foldedNameHash(members_[i].name), static_cast<dt_dispid>(i) + 1);
     }
+    std::ranges::sort(byName_);
 }
 
 std::optional<dt_dispid> MemberTableObject::findMember(std::u16string_view name) {
     // The hash of the folded name picks the candidates (almost always one);
-    // the comparison settles it. Nothing is allocated on the way.
-    const auto [first, last] = byName_.equal_range(foldedNameHash(name));
-    for (auto it = first; it != last; ++it) {
+    // the comparison settles it.
+    const std::uint64_t hash = foldedNameHash(name);
+    auto it = std::ranges::lower_bound(byName_, hash, {}, &std::pair<std::uint64_t, dt_dispid>::first);
+    for (; it != byName_.end() && it->first == hash; ++it) {
         if (sameName(name, members_[static_cast<std::size_t>(it->second) - 1].name)) {
             return it->second;
         }

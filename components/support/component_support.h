@@ -49,7 +49,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace component {
@@ -106,8 +105,6 @@ private:
 // One argument of a call, as the component sees it.
 class Param {
 public:
-    // An empty slot, for arrays of parameters filled afterwards.
-    Param() = default;
     explicit Param(dt_variant& raw);
     // The kind sent, with DT_VT_BYREF for a by-reference argument.
     std::uint16_t vt() const { return raw_->vt; }
@@ -120,7 +117,7 @@ public:
     void writeBack(const automation::Variant& value);
 
 private:
-    dt_variant* raw_ = nullptr;
+    dt_variant* raw_;
     automation::Variant value_;
 };
 
@@ -189,7 +186,9 @@ protected:
 
 private:
     std::vector<Member> members_;
-    std::unordered_multimap<std::uint64_t, dt_dispid> byName_; // folded-name hash -> id
+    // Folded-name hash and id, sorted by hash: a few comparisons find a name
+    // among any number of members, with no allocation and no division.
+    std::vector<std::pair<std::uint64_t, dt_dispid>> byName_;
 };
 
 // ASCII case-insensitive equality of a UTF-16 name and an ASCII name.
