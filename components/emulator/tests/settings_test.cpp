@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -57,6 +58,21 @@ TEST(Settings, AValueThatDoesNotReadKeepsItsDefault) {
     EXPECT_EQ(s.timeout, 300);
     EXPECT_EQ(s.operatorPassword, 1111);
     EXPECT_EQ(s.fault, Fault::None);
+}
+
+TEST(Settings, SavingKeepsTheUsersCommentsAndOrder) {
+    TempFolder folder;
+    std::ofstream(folder / "emulator.ini") << "# my bench\n[device]\n; a test device\ninn=500100732259\n"
+                                              "[connection]\nport=COM3\n";
+    Settings s = loadSettings(folder / "emulator.ini");
+    EXPECT_EQ(s.port, "COM3");
+    s.port = "COM4";
+    ASSERT_TRUE(saveSettings(folder / "emulator.ini", s));
+    std::ifstream in(folder / "emulator.ini");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("# my bench\n[device]\n; a test device\ninn = 500100732259\n", 0), 0u) << text;
+    EXPECT_NE(text.find("[connection]\nport = COM4\n"), std::string::npos) << text;
+    EXPECT_EQ(loadSettings(folder / "emulator.ini"), s);
 }
 
 TEST(Connection, StandardSpeedsOnly) {
