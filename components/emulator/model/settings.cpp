@@ -1,21 +1,24 @@
 #include "settings.h"
 
 #include "automation/files/atomic_file.h"
-#include "automation/files/ini_file.h"
-#include "automation/files/xdg_folders.h"
+#include "checks.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <optional>
+#include <limits>
+#include <map>
 #include <sstream>
 
 namespace emulator {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Far above any real settings file; a larger one is not read.
+constexpr std::uintmax_t maxSettingsFileBytes = 64 * 1024;
 
 constexpr std::array<std::int64_t, 8> standardSpeeds{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
@@ -26,42 +29,51 @@ constexpr std::array<std::pair<Fault, std::string_view>, 4> faultKeys{{
     {Fault::FiscalStorage, "fiscal-storage"},
 }};
 
-// The emulator's keys each live in one section; a hand-edited file may have
-// moved one, so a key is looked up in whichever section holds it.
-std::optional<std::string> valueOf(const files::IniFile& ini, std::string_view key) {
-    for (const auto& entry : ini.entries()) {
-        if (files::sameAsciiText(entry.key, key)) {
-            return entry.value;
-        }
-    }
-    return std::nullopt;
-}
-
-template <typename T> void readNumber(const files::IniFile& ini, const char* key, T& out) {
-    const auto found = valueOf(ini, key);
-    if (!found) {
+template <typename T>
+void readNumber(const std::map<std::string, std::string>& values, const char* key, T& out) {
+    const auto it = values.find(key);
+    if (it == values.end()) {
         return;
     }
     T value{};
-    const auto& text = *found;
+    const auto& text = it->second;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     if (result.ec == std::errc{} && result.ptr == text.data() + text.size()) {
         out = value;
     }
 }
 
-// Without a home folder the files go below the working folder.
-fs::path orWorkingFolder(const std::optional<fs::path>& folder, const char* defaultUnderHome) {
-    return folder.value_or(fs::path(".") / defaultUnderHome / "drvtest");
+std::string trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r") - first + 1));
+}
+
+fs::path baseFolder(const char* variable, const char* fallbackUnderHome) {
+    const char* value = std::getenv(variable);
+    if (value && *value) {
+        return fs::path(value);
+    }
+    const char* home = std::getenv("HOME");
+    return fs::path(home ? home : ".") / fallbackUnderHome;
 }
 
 } // namespace
+
+bool isValidOperatorPassword(std::int64_t password) {
+    return password >= 0 && password <= std::numeric_limits<std::int32_t>::max();
+}
 
 bool isStandardSpeed(std::int64_t speed) {
     return std::find(standardSpeeds.begin(), standardSpeeds.end(), speed) != standardSpeeds.end();
 }
 
 bool isValidPortName(std::string_view port) {
+    if (hasControlCharacters(port)) {
+        return false;
+    }
     if (port.size() > 3 && std::equal(port.begin(), port.begin() + 3, "COM", [](char a, char b) {
             return std::toupper(static_cast<unsigned char>(a)) == b;
         })) {
@@ -90,60 +102,63 @@ std::string_view faultKey(Fault fault) {
 
 Settings loadSettings(const fs::path& file) {
     Settings settings;
-    const auto content = files::readWholeFile(file);
-    if (!content) {
+    const auto read = files::readRegularFile(file, maxSettingsFileBytes);
+    if (read.status != files::FileRead::Status::Read) {
         return settings;
     }
-    // Lines that do not read are skipped: a hand-edited file never stops the component.
-    const auto ini = files::IniFile::parse(*content);
-    if (auto port = valueOf(ini, "port")) {
-        settings.port = *port;
+    std::map<std::string, std::string> values;
+    std::istringstream in(read.content);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos && !line.starts_with('#') && !line.starts_with(';')) {
+            values[trim(std::string_view(line).substr(0, eq))] = trim(std::string_view(line).substr(eq + 1));
+        }
     }
-    readNumber(ini, "speed", settings.speed);
-    readNumber(ini, "timeout", settings.timeout);
-    readNumber(ini, "device", settings.deviceNumber);
-    readNumber(ini, "serial", settings.serialNumber);
-    if (auto inn = valueOf(ini, "inn")) {
-        settings.inn = *inn;
+    if (values.count("port") && !hasControlCharacters(values["port"])) {
+        settings.port = values["port"];
     }
-    readNumber(ini, "operatorPassword", settings.operatorPassword);
-    const auto fault = valueOf(ini, "fault");
-    for (const auto& [f, key] : faultKeys) {
-        if (fault == key) {
-            settings.fault = f;
+    readNumber(values, "speed", settings.speed);
+    readNumber(values, "timeout", settings.timeout);
+    readNumber(values, "device", settings.deviceNumber);
+    readNumber(values, "serial", settings.serialNumber);
+    if (values.count("inn") && hasValidInnCheckDigits(values["inn"])) {
+        settings.inn = values["inn"];
+    }
+    std::int64_t password = settings.operatorPassword;
+    readNumber(values, "operatorPassword", password);
+    if (isValidOperatorPassword(password)) {
+        settings.operatorPassword = static_cast<std::int32_t>(password);
+    }
+    for (const auto& [fault, key] : faultKeys) {
+        if (values["fault"] == key) {
+            settings.fault = fault;
         }
     }
     int delay = settings.lineDelay ? 1 : 0;
-    readNumber(ini, "lineDelay", delay);
+    readNumber(values, "lineDelay", delay);
     settings.lineDelay = delay != 0;
     return settings;
 }
 
 bool saveSettings(const fs::path& file, const Settings& s) {
-    // Starts from what is there, so that the user's comments stay.
-    auto ini = files::IniFile::parse(files::readWholeFile(file).value_or(""));
-    const auto put = [&](std::string_view section, std::string_view key, const auto& value) {
-        std::ostringstream text;
-        text << value;
-        ini.set(section, key, text.str());
-    };
-    put("connection", "port", s.port);
-    put("connection", "speed", s.speed);
-    put("connection", "timeout", s.timeout);
-    put("connection", "device", s.deviceNumber);
-    put("device", "serial", s.serialNumber);
-    put("device", "inn", s.inn);
-    put("device", "operatorPassword", s.operatorPassword);
-    put("device", "fault", faultKey(s.fault));
-    put("device", "lineDelay", s.lineDelay ? 1 : 0);
-    return files::writeFileAtomically(file, ini.text());
+    if (hasControlCharacters(s.port) || hasControlCharacters(s.inn)) {
+        return false;
+    }
+    std::ostringstream out;
+    out << "[connection]\n"
+        << "port=" << s.port << "\nspeed=" << s.speed << "\ntimeout=" << s.timeout
+        << "\ndevice=" << s.deviceNumber << "\n\n[device]\n"
+        << "serial=" << s.serialNumber << "\ninn=" << s.inn << "\noperatorPassword=" << s.operatorPassword
+        << "\nfault=" << faultKey(s.fault) << "\nlineDelay=" << (s.lineDelay ? 1 : 0) << '\n';
+    return files::writeFileAtomically(file, out.str());
 }
 
 fs::path dataFolder() {
-    return orWorkingFolder(files::dataFolder(), ".local/share");
+    return baseFolder("XDG_DATA_HOME", ".local/share") / "drvtest";
 }
 fs::path configFolder() {
-    return orWorkingFolder(files::configFolder(), ".config");
+    return baseFolder("XDG_CONFIG_HOME", ".config") / "drvtest";
 }
 fs::path settingsPath() {
     return configFolder() / "emulator.ini";
