@@ -61,6 +61,15 @@ int main(int argc, char* argv[]) {
         break;
     }
 
+    // A registry named on purpose that cannot be read must stop the bench,
+    // not let it fall back to another component.
+    try {
+        automation::checkNamedRegistry();
+    } catch (const automation::Error& error) {
+        std::cerr << "drvtest: " << error.what() << '\n';
+        return 2;
+    }
+
     // Without a trace file there is no tracing layer at all, so nothing is
     // written and no call pays for it. The file is opened before anything is
     // shown, so that a bad name is reported even where no window can open.

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 namespace automation {
 
@@ -12,6 +14,34 @@ namespace {
 // A dt_str is preceded by its 32-bit length; the block is allocated as one
 // piece so that free_str can find its start again.
 constexpr std::size_t headerSize = sizeof(std::uint32_t);
+
+// Every text the host table has made and not yet freed. A component is
+// outside code: whatever pointer it hands back, the host frees only what it
+// finds here, so a stray or foreign pointer can never reach free().
+class LiveTexts {
+public:
+    void add(dt_str text) {
+        std::lock_guard lock(mutex_);
+        texts_.insert(text);
+    }
+    bool take(dt_str text) {
+        std::lock_guard lock(mutex_);
+        return texts_.erase(text) != 0;
+    }
+    bool contains(dt_str text) {
+        std::lock_guard lock(mutex_);
+        return texts_.count(text) != 0;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_set<dt_str> texts_;
+};
+
+LiveTexts& liveTexts() {
+    static LiveTexts texts;
+    return texts;
+}
 
 dt_str allocStr(const dt_char* text, std::uint32_t length) {
     if (text == nullptr && length != 0) {
@@ -28,11 +58,17 @@ dt_str allocStr(const dt_char* text, std::uint32_t length) {
         std::memcpy(chars, text, length * sizeof(dt_char));
     }
     chars[length] = 0;
+    try {
+        liveTexts().add(chars);
+    } catch (...) {
+        std::free(block);
+        return nullptr;
+    }
     return chars;
 }
 
 void freeStr(dt_str text) {
-    if (text != nullptr) {
+    if (text != nullptr && liveTexts().take(text)) {
         std::free(reinterpret_cast<unsigned char*>(text) - headerSize);
     }
 }
@@ -59,9 +95,8 @@ void freeHostStr(dt_str text) {
     freeStr(text);
 }
 
-std::u16string hostStrText(const dt_str text) {
-    return text ? std::u16string(reinterpret_cast<const char16_t*>(text), dt_str_length(text))
-                : std::u16string();
+bool isHostStr(const dt_str text) {
+    return text == nullptr || liveTexts().contains(text);
 }
 
 } // namespace automation

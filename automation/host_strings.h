@@ -13,7 +13,11 @@ const dt_host& moduleHostTable();
 
 // Copies text into a new dt_str; throws automation::Error(outOfMemory).
 dt_str makeHostStr(std::u16string_view text);
+// Frees a text the host made; any other pointer (a component's own, one
+// already freed) is left alone.
 void freeHostStr(dt_str text);
-std::u16string hostStrText(const dt_str text);
+// Whether text is null or a live text the host made: only such a text may be
+// read (automation::abiText) or freed.
+bool isHostStr(const dt_str text);
 
 } // namespace automation

@@ -5,28 +5,39 @@
 #include "automation/registry.h"
 #include "host_strings.h"
 
+#include "automation/abi_values.h"
+#include "automation/file_checks.h"
+#include "automation/files/ini_file.h"
+#include "automation/small_array.h"
+
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <span>
 
 namespace automation {
 
 namespace {
 
 std::string quoted(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
+    std::string text = path.string();
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
 }
 
 std::string statusText(Status s) {
     const std::string name = statusName(s);
     return name.empty() ? statusHex(s) : name + " (" + statusHex(s) + ")";
-}
-
-bool sameProgId(std::string_view a, std::string_view b) {
-    return equalIgnoringAsciiCase(a, b);
 }
 
 std::string joined(const std::vector<std::string>& items) {
@@ -57,11 +68,102 @@ ModuleCache& cache() {
     return instance;
 }
 
-const dt_module& loadUncached(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) {
+// Reads exactly size bytes at offset; false when the file ends before.
+bool readAt(int fd, void* buffer, std::size_t size, off_t offset) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        const ssize_t got = pread(fd, out, size, offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        out += got, size -= static_cast<std::size_t>(got), offset += got;
+    }
+    return true;
+}
+
+// The loader maps a module without checking that the file holds everything
+// its headers promise; a truncated copy then faults (SIGBUS) inside dlopen.
+// So every table and loaded segment must lie within the file. Returns what
+// is wrong, or nothing.
+std::optional<std::string> elfProblem(int fd, std::uint64_t fileSize) {
+    unsigned char magic[SELFMAG] = {};
+    if (!readAt(fd, magic, sizeof magic, 0) || std::memcmp(magic, ELFMAG, SELFMAG) != 0) {
+        return std::nullopt; // not ELF at all: the loader says so itself
+    }
+    Elf64_Ehdr header{};
+    if (!readAt(fd, &header, sizeof header, 0)) {
+        return "is truncated (" + std::to_string(fileSize) +
+               " bytes; an interrupted copy?): too short for its header";
+    }
+    if (header.e_ident[EI_CLASS] != ELFCLASS64) {
+        return "is not a 64-bit shared library";
+    }
+    const auto within = [&](std::uint64_t offset, std::uint64_t count, std::uint64_t entrySize) {
+        return offset <= fileSize && count <= (fileSize - offset) / std::max<std::uint64_t>(entrySize, 1);
+    };
+    const std::string truncated = "is truncated (" + std::to_string(fileSize) +
+                                  " bytes; an interrupted copy?): its headers reach beyond its end";
+    if (!within(header.e_phoff, header.e_phnum, header.e_phentsize) ||
+        !within(header.e_shoff, header.e_shnum, header.e_shentsize)) {
+        return truncated;
+    }
+    if (header.e_phentsize != sizeof(Elf64_Phdr)) {
+        return "has program headers of an unknown size";
+    }
+    for (std::uint16_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        if (!readAt(fd, &segment, sizeof segment, static_cast<off_t>(header.e_phoff + i * sizeof segment))) {
+            return truncated;
+        }
+        if (segment.p_offset > fileSize || segment.p_filesz > fileSize - segment.p_offset) {
+            return truncated;
+        }
+    }
+    return std::nullopt;
+}
+
+// A module file must be a regular file holding all of itself before the
+// loader sees it: a FIFO would block dlopen, a truncated file crashes it.
+void checkModuleFile(const std::filesystem::path& file) {
+    if (!isRegularFileOrAbsent(file, "module file", status::classNotRegistered)) {
         throw Error(status::classNotRegistered, "module file " + quoted(file) + " does not exist");
     }
+    // Non-blocking: the file may have been swapped for a FIFO since the check.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw Error(status::classNotRegistered,
+                    "cannot open module file " + quoted(file) + ": " + std::strerror(errno));
+    }
+    struct stat info {};
+    std::optional<std::string> problem;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        problem = "is not a regular file";
+    } else {
+        problem = elfProblem(fd, static_cast<std::uint64_t>(info.st_size));
+    }
+    ::close(fd);
+    if (problem) {
+        throw Error(status::classNotRegistered, "module file " + quoted(file) + " " + *problem);
+    }
+}
+
+// Calls the module's entry point; a C++ exception from it is a refusal.
+const dt_module* enterModule(dt_module_entry_fn entry, std::string& thrown) {
+    try {
+        return entry(&moduleHostTable());
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    } catch (...) {
+        thrown = "an unknown exception";
+    }
+    return nullptr;
+}
+
+const dt_module& loadUncached(const std::filesystem::path& file) {
+    checkModuleFile(file);
     dlerror();
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -81,7 +183,11 @@ const dt_module& loadUncached(const std::filesystem::path& file) {
     dt_module_entry_fn entry = nullptr;
     static_assert(sizeof entry == sizeof symbol);
     std::memcpy(&entry, &symbol, sizeof entry);
-    const dt_module* module = entry(&moduleHostTable());
+    std::string thrown;
+    const dt_module* module = enterModule(entry, thrown);
+    if (!thrown.empty()) {
+        reject("threw a C++ exception from its entry point: " + thrown);
+    }
     if (module == nullptr) {
         reject("refused this host (ABI version " + std::to_string(DT_ABI_VERSION) + ")");
     }
@@ -97,20 +203,61 @@ const dt_module& loadUncached(const std::filesystem::path& file) {
 
 // ---- Marshalling ------------------------------------------------------------
 
-// The dt_variant form of a call's arguments. Owns every text it makes and
-// frees it on destruction, on every path.
+// Argument lists of this size or less live on the stack: a member access
+// then makes no heap allocation of its own.
+constexpr std::size_t inlineArgs = 6;
+
+// Where a by-reference argument points during a call: a slot the host owns,
+// wider than any by-reference kind, so that a component writing the wrong
+// kind through the pointer stays inside it and is caught afterwards.
+struct RefSlot {
+    alignas(std::int64_t) unsigned char bytes[sizeof(std::int64_t)] = {};
+    template <class T> T read() const {
+        static_assert(sizeof(T) <= sizeof bytes);
+        T value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+    template <class T> void write(T value) {
+        static_assert(sizeof(T) <= sizeof bytes);
+        std::memcpy(bytes, &value, sizeof value);
+    }
+    template <class T> T* as() { return reinterpret_cast<T*>(bytes); }
+    // Whether anything was written past the first `used` bytes.
+    bool spillsPast(std::size_t used) const {
+        return std::any_of(bytes + used, std::end(bytes), [](unsigned char b) { return b != 0; });
+    }
+};
+static_assert(sizeof(dt_str) <= sizeof(RefSlot::bytes));
+
+// What the host sent for one argument, kept apart from what the component
+// can reach.
+struct SentArg {
+    dt_variant value{}; // the variant as handed over
+    dt_str ownText{};   // the text the host made for it, if any
+    RefSlot slot;       // the by-reference target
+};
+
+// The dt_variant form of a call's arguments. The component gets copies that
+// point into host-owned slots; after the call the host checks what the
+// component did with them, copies by-reference values back only when every
+// rule held, and frees only the texts it made itself.
 class MarshalledArgs {
 public:
     explicit MarshalledArgs(std::span<Variant> args)
-        : args_(args), values_(args.size(), dt_variant{}), byRefTexts_(args.size(), nullptr) {}
+        : args_(args), values_(args.size()), sent_(args.size()) {}
 
     ~MarshalledArgs() {
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            if (values_[i].vt == DT_VT_STR) {
-                freeHostStr(values_[i].u.str);
+        for (std::size_t i = 0; i < sent_.size(); ++i) {
+            const SentArg& sent = sent_[i];
+            if (sent.value.vt == (DT_VT_STR | DT_VT_BYREF)) {
+                // A replacement the component made is ours now; anything else
+                // there is not freed (freeHostStr ignores it).
+                if (const dt_str now = sent.slot.read<dt_str>(); now != sent.ownText) {
+                    freeHostStr(now);
+                }
             }
-            // The component may have replaced the text; whatever is there now is ours.
-            freeHostStr(byRefTexts_[i]);
+            freeHostStr(sent.ownText);
         }
     }
 
@@ -122,17 +269,39 @@ public:
     void fill() {
         for (std::size_t i = 0; i < args_.size(); ++i) {
             fillOne(i);
+            values_[i] = sent_[i].value;
         }
     }
 
     dt_variant* data() { return values_.data(); }
 
-    // By-reference text goes back to the caller only after a successful call.
-    void copyBackTexts() {
-        for (std::size_t i = 0; i < args_.size(); ++i) {
-            if (auto* ref = std::get_if<Ref<std::u16string>>(&args_[i].storage())) {
-                *ref->target = hostStrText(byRefTexts_[i]);
+    // The first rule the component broke with the arguments, or nothing.
+    std::optional<std::string> brokenRule() const {
+        for (std::size_t i = 0; i < sent_.size(); ++i) {
+            if (auto broken = brokenRule(i)) {
+                return "argument " + std::to_string(i + 1) + ": " + *broken;
             }
+        }
+        return std::nullopt;
+    }
+
+    // By-reference values go back to the caller only after a successful
+    // call that kept every rule.
+    void copyBack() {
+        for (std::size_t i = 0; i < args_.size(); ++i) {
+            const RefSlot& slot = sent_[i].slot;
+            std::visit(
+                [&](auto& x) {
+                    using T = std::decay_t<decltype(x)>;
+                    if constexpr (std::is_same_v<T, Ref<std::u16string>>) {
+                        *x.target = abiText(slot.read<dt_str>());
+                    } else if constexpr (std::is_same_v<T, Ref<std::int32_t>> ||
+                                         std::is_same_v<T, Ref<std::uint8_t>> ||
+                                         std::is_same_v<T, Ref<std::int64_t>>) {
+                        *x.target = slot.read<std::remove_pointer_t<decltype(x.target)>>();
+                    }
+                },
+                args_[i].storage());
         }
     }
 
@@ -144,44 +313,78 @@ private:
         return ref.target;
     }
 
+    std::optional<std::string> brokenRule(std::size_t i) const {
+        const SentArg& sent = sent_[i];
+        const dt_variant& now = values_[i];
+        if (now.vt != sent.value.vt) {
+            return "the component changed its kind from " + kindName(sent.value.vt) + " to " +
+                   kindName(now.vt);
+        }
+        if (std::memcmp(&now.u, &sent.value.u, sizeof now.u) != 0) {
+            return "the component replaced the " + kindName(now.vt) +
+                   " the host sent with a value of its own";
+        }
+        const auto spilled = [&](std::size_t used) -> std::optional<std::string> {
+            if (sent.slot.spillsPast(used)) {
+                return "the component wrote more than a " + kindName(now.vt & ~DT_VT_BYREF) +
+                       " through the reference";
+            }
+            return std::nullopt;
+        };
+        switch (now.vt) {
+        case DT_VT_STR:
+            if (!isHostStr(sent.ownText)) {
+                return "the component freed a text it was only lent";
+            }
+            return std::nullopt;
+        case DT_VT_I4 | DT_VT_BYREF:
+            return spilled(sizeof(std::int32_t));
+        case DT_VT_UI1 | DT_VT_BYREF:
+            return spilled(sizeof(std::uint8_t));
+        case DT_VT_STR | DT_VT_BYREF: {
+            const dt_str text = sent.slot.read<dt_str>();
+            if (!isHostStr(text)) {
+                return "the component stored something that is not a text made with alloc_str "
+                       "(a number, a freed text or a pointer of its own) through the reference";
+            }
+            return std::nullopt;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+
     void fillOne(std::size_t i) {
-        dt_variant& out = values_[i];
+        SentArg& sent = sent_[i];
+        dt_variant& out = sent.value;
+        if (toAbiValue(args_[i], out, &makeHostStr)) {
+            sent.ownText = out.vt == DT_VT_STR ? out.u.str : nullptr;
+            return;
+        }
         std::visit(
             [&](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, std::monostate>) {
-                    out.vt = DT_VT_EMPTY;
-                } else if constexpr (std::is_same_v<T, std::int32_t>) {
-                    out.u.i4 = x, out.vt = DT_VT_I4;
-                } else if constexpr (std::is_same_v<T, std::uint8_t>) {
-                    out.u.ui1 = x, out.vt = DT_VT_UI1;
-                } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                    out.u.i8 = x, out.vt = DT_VT_I8;
-                } else if constexpr (std::is_same_v<T, double>) {
-                    out.u.r8 = x, out.vt = DT_VT_R8;
-                } else if constexpr (std::is_same_v<T, bool>) {
-                    out.u.boolv = static_cast<std::int16_t>(x ? -1 : 0), out.vt = DT_VT_BOOL;
-                } else if constexpr (std::is_same_v<T, ErrorCode>) {
-                    out.u.scode = x.code, out.vt = DT_VT_ERROR;
-                } else if constexpr (std::is_same_v<T, std::u16string>) {
-                    out.u.str = makeHostStr(x), out.vt = DT_VT_STR;
-                } else if constexpr (std::is_same_v<T, Ref<std::int32_t>>) {
-                    out.u.pi4 = target(x), out.vt = DT_VT_I4 | DT_VT_BYREF;
+                if constexpr (std::is_same_v<T, Ref<std::int32_t>>) {
+                    sent.slot.write(*target(x));
+                    out.u.pi4 = sent.slot.as<std::int32_t>(), out.vt = DT_VT_I4 | DT_VT_BYREF;
                 } else if constexpr (std::is_same_v<T, Ref<std::uint8_t>>) {
-                    out.u.pui1 = target(x), out.vt = DT_VT_UI1 | DT_VT_BYREF;
+                    sent.slot.write(*target(x));
+                    out.u.pui1 = sent.slot.as<std::uint8_t>(), out.vt = DT_VT_UI1 | DT_VT_BYREF;
                 } else if constexpr (std::is_same_v<T, Ref<std::int64_t>>) {
-                    out.u.pi8 = target(x), out.vt = DT_VT_I8 | DT_VT_BYREF;
+                    sent.slot.write(*target(x));
+                    out.u.pi8 = sent.slot.as<std::int64_t>(), out.vt = DT_VT_I8 | DT_VT_BYREF;
                 } else if constexpr (std::is_same_v<T, Ref<std::u16string>>) {
-                    byRefTexts_[i] = makeHostStr(*target(x));
-                    out.u.pstr = &byRefTexts_[i], out.vt = DT_VT_STR | DT_VT_BYREF;
+                    sent.ownText = makeHostStr(*target(x));
+                    sent.slot.write(sent.ownText);
+                    out.u.pstr = sent.slot.as<dt_str>(), out.vt = DT_VT_STR | DT_VT_BYREF;
                 }
             },
             args_[i].storage());
     }
 
     std::span<Variant> args_;
-    std::vector<dt_variant> values_;
-    std::vector<dt_str> byRefTexts_; // sized once: the component holds pointers into it
+    automation::SmallArray<dt_variant, inlineArgs> values_; // what the component sees and may scribble on
+    automation::SmallArray<SentArg, inlineArgs> sent_; // sized once: the component holds pointers into it
 };
 
 // Takes over what a component put into a result or an exception record, so
@@ -202,40 +405,57 @@ struct ReturnedTexts {
     }
 };
 
-// A component's result as a Variant; nothing for a kind a result cannot have.
+// A component's result as a Variant; nothing for a kind a result cannot have
+// or a text the host did not make.
 std::optional<Variant> resultValue(const dt_variant& v) {
-    switch (v.vt) {
-    case DT_VT_EMPTY:
-        return Variant();
-    case DT_VT_I4:
-        return Variant(v.u.i4);
-    case DT_VT_UI1:
-        return Variant(v.u.ui1);
-    case DT_VT_I8:
-        return Variant(v.u.i8);
-    case DT_VT_R8:
-        return Variant(v.u.r8);
-    case DT_VT_BOOL:
-        return Variant(v.u.boolv != 0);
-    case DT_VT_ERROR:
-        return Variant(ErrorCode{v.u.scode});
-    case DT_VT_STR:
-        return Variant(hostStrText(v.u.str));
-    default:
+    if (v.vt == DT_VT_STR && !isHostStr(v.u.str)) {
         return std::nullopt;
+    }
+    return fromAbiValue(v);
+}
+
+// The text of an exception record field; a pointer the host did not make is
+// not read.
+std::u16string exceptionText(const dt_str text) {
+    return isHostStr(text) ? abiText(text) : u"(not a text made with alloc_str)";
+}
+
+// A failure the host found in what a component did, reported like the
+// component's own exception so that the message names it.
+Status brokeTheRules(ExceptionInfo& exception, const std::string& what) {
+    exception = ExceptionInfo{0, u"drvtest host", fromUtf8("the component broke the calling rules: " + what)};
+    return status::fail;
+}
+
+// Runs one call into a component. A C++ exception must not cross the C
+// interface; when a module lets one out anyway, it becomes a failure here
+// instead of unwinding through the host.
+template <class Call> Status callComponent(ExceptionInfo& exception, Call call) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        return brokeTheRules(exception, std::string("it threw a C++ exception: ") + e.what());
+    } catch (...) {
+        return brokeTheRules(exception, "it threw a C++ exception");
     }
 }
 
 class ModuleObject : public Dispatch {
 public:
     explicit ModuleObject(dt_object* object) : object_(object) {}
-    ~ModuleObject() override { object_->vtbl->release(object_); }
+    ~ModuleObject() override {
+        ExceptionInfo ignored;
+        callComponent(ignored, [&] { return static_cast<Status>(object_->vtbl->release(object_)); });
+    }
     ModuleObject(const ModuleObject&) = delete;
     ModuleObject& operator=(const ModuleObject&) = delete;
 
     Status lookup(std::u16string_view name, DispId& id) override {
-        return object_->vtbl->get_id(object_, reinterpret_cast<const dt_char*>(name.data()),
-                                     static_cast<std::uint32_t>(name.size()), &id);
+        ExceptionInfo ignored;
+        return callComponent(ignored, [&] {
+            return object_->vtbl->get_id(object_, reinterpret_cast<const dt_char*>(name.data()),
+                                         static_cast<std::uint32_t>(name.size()), &id);
+        });
     }
 
     Status invoke(DispId id, std::uint32_t flags, std::span<Variant> args, Variant* result,
@@ -249,11 +469,16 @@ public:
         const dt_invoke_args callArgs{marshalled.data(), static_cast<std::uint32_t>(args.size()),
                                       (flags & invokePropertyPut) ? 1 : 0};
         ReturnedTexts returned;
-        const Status s = object_->vtbl->invoke(object_, id, flags, &callArgs,
-                                               result ? &returned.result : nullptr, &returned.exception);
+        const Status s = callComponent(exception, [&] {
+            return object_->vtbl->invoke(object_, id, flags, &callArgs, result ? &returned.result : nullptr,
+                                         &returned.exception);
+        });
+        if (const auto broken = marshalled.brokenRule()) {
+            return brokeTheRules(exception, *broken);
+        }
         if (s == status::exception) {
-            exception = ExceptionInfo{returned.exception.scode, hostStrText(returned.exception.source),
-                                      hostStrText(returned.exception.description)};
+            exception = ExceptionInfo{returned.exception.scode, exceptionText(returned.exception.source),
+                                      exceptionText(returned.exception.description)};
         }
         if (failed(s)) {
             return s;
@@ -265,7 +490,7 @@ public:
             }
             *result = std::move(*value);
         }
-        marshalled.copyBackTexts();
+        marshalled.copyBack();
         return s;
     }
 
@@ -295,15 +520,29 @@ std::unique_ptr<Dispatch> createFromModule(const std::filesystem::path& module, 
     const dt_module& description = loadComponentModule(module);
     const std::vector<std::string> served = progIdsOf(description);
     if (std::none_of(served.begin(), served.end(),
-                     [&](const std::string& id) { return sameProgId(id, progId); })) {
+                     [&](const std::string& id) { return files::sameAsciiText(id, progId); })) {
         throw Error(status::classNotRegistered, "module " + quoted(module) + " does not serve ProgID \"" +
                                                     progId + "\" (it serves: " + joined(served) + ")");
     }
     dt_object* object = nullptr;
-    const Status s = description.create(progId.c_str(), &object);
+    ExceptionInfo thrown;
+    const Status s = callComponent(thrown, [&] { return description.create(progId.c_str(), &object); });
     if (failed(s) || object == nullptr) {
+        const std::string cause = !thrown.description.empty() ? toUtf8(thrown.description) : statusText(s);
         throw Error(failed(s) ? s : status::fail,
-                    "module " + quoted(module) + " failed to create \"" + progId + "\": " + statusText(s));
+                    "module " + quoted(module) + " failed to create \"" + progId + "\": " + cause);
+    }
+    const dt_object_vtbl* table = object->vtbl;
+    if (table == nullptr || table->add_ref == nullptr || table->release == nullptr ||
+        table->get_id == nullptr || table->invoke == nullptr) {
+        // Without a release function the object cannot be given back; it is
+        // left to the module rather than freed by a guess.
+        if (table != nullptr && table->release != nullptr) {
+            callComponent(thrown, [&] { return static_cast<Status>(table->release(object)); });
+        }
+        throw Error(status::fail,
+                    "module " + quoted(module) + " created \"" + progId + "\" with " +
+                        (table == nullptr ? "no function table" : "an incomplete function table"));
     }
     return std::make_unique<ModuleObject>(object);
 }

@@ -2,13 +2,15 @@
 
 #include "automation/ascii_case.h"
 #include "automation/error.h"
+#include "automation/file_checks.h"
+#include "automation/files/atomic_file.h"
+#include "automation/files/xdg_folders.h"
 #include "module_host.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -16,16 +18,7 @@ namespace automation {
 
 namespace {
 
-constexpr std::string_view blanks = " \t";
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
+constexpr std::string_view section = "components";
 
 [[noreturn]] void malformed(const std::filesystem::path& file, int line, const std::string& what) {
     throw Error(status::fail,
@@ -40,12 +33,12 @@ void checkEntry(const std::string& progId, const std::filesystem::path& module) 
         return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
     };
     const std::string path = module.string();
-    if (progId.empty() || progId != trimmed(progId) || hasControl(progId) ||
+    if (progId.empty() || progId != files::trimmedBlanks(progId) || hasControl(progId) ||
         progId.find('=') != std::string::npos ||
         std::string_view("#;[").find(progId.front()) != std::string::npos) {
         throw Error(status::invalidArg, "not a usable ProgID: \"" + progId + "\"");
     }
-    if (path.empty() || path != trimmed(path) || hasControl(path)) {
+    if (path.empty() || path != files::trimmedBlanks(path) || hasControl(path)) {
         throw Error(status::invalidArg, "not a usable module path for \"" + progId + "\": \"" + path + "\"");
     }
 }
@@ -55,14 +48,8 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
-std::filesystem::path homeFolder() {
-    if (const std::string home = environment("HOME"); !home.empty()) {
-        return home;
-    }
-    if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr) {
-        return user->pw_dir;
-    }
-    throw Error(status::fail, "cannot find the user's home folder for the component registry");
+std::filesystem::path absoluteModule(const std::filesystem::path& module) {
+    return std::filesystem::absolute(module).lexically_normal();
 }
 
 } // namespace
@@ -70,127 +57,109 @@ std::filesystem::path homeFolder() {
 Registry Registry::load(const std::filesystem::path& file) {
     Registry registry;
     registry.base_ = file.parent_path();
-    std::ifstream in(file);
+    if (!isRegularFileOrAbsent(file, "component registry")) {
+        registry.ini_ = files::IniFile::parse("# drvtest component registry: ProgID = module file\n");
+        return registry;
+    }
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
-        std::error_code ec;
-        if (!std::filesystem::exists(file, ec)) {
-            return registry;
-        }
-        throw Error(status::fail, "cannot read component registry " + file.string());
+        throw Error(status::fail,
+                    "cannot read component registry " + file.string() + ": " + std::strerror(errno));
     }
-    std::string section;
-    bool inSection = false;
-    std::string raw;
-    for (int lineNumber = 1; std::getline(in, raw); ++lineNumber) {
-        if (!raw.empty() && raw.back() == '\r') {
-            raw.pop_back();
-        }
-        const std::string_view line = trimmed(raw);
-        if (line.empty() || line.front() == '#' || line.front() == ';') {
-            continue;
-        }
-        if (line.front() == '[') {
-            if (line.back() != ']') {
-                malformed(file, lineNumber, "section header without a closing ']'");
-            }
-            section = asciiLowered(trimmed(line.substr(1, line.size() - 2)));
-            inSection = true;
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            malformed(file, lineNumber, "expected \"ProgID = module path\"");
-        }
-        const std::string progId(trimmed(line.substr(0, equals)));
-        const std::string module(trimmed(line.substr(equals + 1)));
-        if (progId.empty() || module.empty()) {
-            malformed(file, lineNumber,
-                      progId.empty() ? "entry without a ProgID" : "entry without a module path");
-        }
-        if (!inSection) {
-            malformed(file, lineNumber, "entry before the [components] section");
-        }
-        // Other sections are left for later uses of the file.
-        if (section == "components") {
-            registry.entries_[asciiLowered(progId)] = {progId, module};
-        }
-    }
+    std::ostringstream text;
+    text << in.rdbuf();
     if (in.bad()) {
         throw Error(status::fail, "cannot read component registry " + file.string());
+    }
+    registry.ini_ = files::IniFile::parse(text.str(), {"ProgID", "module path"});
+    if (const auto& problems = registry.ini_.problems(); !problems.empty()) {
+        malformed(file, problems.front().line, problems.front().what);
+    }
+    for (const auto& entry : registry.ini_.entries()) {
+        if (entry.section.empty()) {
+            malformed(file, entry.line, "entry before the [components] section");
+        }
+        if (files::sameAsciiText(entry.section, section) && entry.value.empty()) {
+            malformed(file, entry.line, "entry without a module path");
+        }
     }
     return registry;
 }
 
-std::optional<std::filesystem::path> Registry::find(const std::string& progId) const {
-    const auto found = entries_.find(asciiLowered(progId));
-    if (found == entries_.end()) {
-        return std::nullopt;
+std::vector<files::IniFile::Entry> Registry::components() const {
+    std::vector<files::IniFile::Entry> found;
+    for (auto& entry : ini_.entries()) {
+        // Other sections are left for later uses of the file.
+        if (files::sameAsciiText(entry.section, section)) {
+            found.push_back(std::move(entry));
+        }
     }
-    const std::filesystem::path& module = found->second.second;
+    return found;
+}
+
+std::filesystem::path Registry::resolved(const std::filesystem::path& module) const {
     return (module.is_relative() ? base_ / module : module).lexically_normal();
+}
+
+std::optional<std::filesystem::path> Registry::find(const std::string& progId) const {
+    if (const auto module = ini_.value(section, progId)) {
+        return resolved(*module);
+    }
+    return std::nullopt;
 }
 
 void Registry::set(const std::string& progId, const std::filesystem::path& module) {
     checkEntry(progId, module);
-    entries_[asciiLowered(progId)] = {progId, module};
+    ini_.set(section, progId, module.string());
 }
 
 bool Registry::remove(const std::string& progId) {
-    return entries_.erase(asciiLowered(progId)) != 0;
+    return ini_.removeIf(section,
+                         [&](const auto& entry) { return files::sameAsciiText(entry.key, progId); }) != 0;
+}
+
+std::vector<std::string> Registry::removeModule(const std::filesystem::path& module) {
+    const std::filesystem::path target = absoluteModule(module);
+    std::vector<std::string> removed;
+    ini_.removeIf(section, [&](const files::IniFile::Entry& entry) {
+        if (absoluteModule(resolved(entry.value)) != target) {
+            return false;
+        }
+        removed.push_back(entry.key);
+        return true;
+    });
+    return removed;
 }
 
 std::vector<std::string> Registry::progIds() const {
     std::vector<std::string> ids;
-    for (const auto& [key, entry] : entries_) {
-        ids.push_back(entry.first);
+    for (const auto& entry : components()) {
+        ids.push_back(entry.key);
     }
     return ids;
 }
 
 void Registry::save(const std::filesystem::path& file) const {
-    const std::filesystem::path folder = file.parent_path();
-    std::ostringstream text;
-    text << "# drvtest component registry: ProgID = module file\n[components]\n";
-    for (const auto& [key, entry] : entries_) {
-        const auto& [progId, module] = entry;
+    files::IniFile text = ini_;
+    if (file.parent_path() != base_) {
         // Relative paths are relative to the file they were read from.
-        const bool keepRelative = module.is_relative() && base_ == folder;
-        text << progId << " = " << (keepRelative ? module : find(progId).value()).string() << "\n";
-    }
-
-    std::error_code ec;
-    if (!folder.empty()) {
-        std::filesystem::create_directories(folder, ec);
-        if (ec) {
-            throw Error(status::fail, "cannot create folder " + folder.string() + ": " + ec.message());
+        for (const auto& entry : components()) {
+            if (std::filesystem::path(entry.value).is_relative()) {
+                text.set(section, entry.key, resolved(entry.value).string());
+            }
         }
     }
-    std::filesystem::path temporary = file;
-    temporary += ".tmp-" + std::to_string(getpid());
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << text.str();
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temporary, ec);
-            throw Error(status::fail, "cannot write component registry " + file.string());
-        }
-    }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw Error(status::fail, "cannot replace component registry " + file.string() + ": " + ec.message());
+    if (!files::writeFileAtomically(file, text.text())) {
+        throw Error(status::fail, "cannot write component registry " + file.string());
     }
 }
 
 std::filesystem::path userRegistryPath() {
-    // Per the XDG rules a relative XDG_CONFIG_HOME is ignored.
-    std::filesystem::path config = environment("XDG_CONFIG_HOME");
-    if (config.empty() || config.is_relative()) {
-        config = homeFolder() / ".config";
+    const auto config = files::configFolder();
+    if (!config) {
+        throw Error(status::fail, "cannot find the user's home folder for the component registry");
     }
-    return config / "drvtest" / "components.ini";
+    return *config / "components.ini";
 }
 
 std::vector<std::filesystem::path> registrySearchPath() {
@@ -209,7 +178,22 @@ std::vector<std::filesystem::path> registrySearchPath() {
     return paths;
 }
 
+void checkNamedRegistry() {
+    const std::string named = environment("DRVTEST_COMPONENTS");
+    if (named.empty()) {
+        return;
+    }
+    if (!isRegularFileOrAbsent(named, "component registry")) {
+        throw Error(status::fail,
+                    "the component registry named by DRVTEST_COMPONENTS, " + named + ", does not exist");
+    }
+    (void)Registry::load(named);
+}
+
 std::optional<std::filesystem::path> findModule(const std::string& progId) {
+    // A registry named on purpose that is not there must not quietly give way
+    // to the next one.
+    checkNamedRegistry();
     for (const auto& file : registrySearchPath()) {
         if (auto module = Registry::load(file).find(progId)) {
             return module;
@@ -219,7 +203,7 @@ std::optional<std::filesystem::path> findModule(const std::string& progId) {
 }
 
 std::vector<std::string> registerModule(const std::filesystem::path& module) {
-    const std::filesystem::path file = std::filesystem::absolute(module).lexically_normal();
+    const std::filesystem::path file = absoluteModule(module);
     const std::vector<std::string> ids = moduleProgIds(file);
     const std::filesystem::path user = userRegistryPath();
     Registry registry = Registry::load(user);
@@ -231,14 +215,17 @@ std::vector<std::string> registerModule(const std::filesystem::path& module) {
 }
 
 std::vector<std::string> unregisterModule(const std::filesystem::path& module) {
-    const std::vector<std::string> ids = moduleProgIds(std::filesystem::absolute(module).lexically_normal());
+    // The module is not loaded: it may be gone already, or be the very file
+    // that no longer loads.
     const std::filesystem::path user = userRegistryPath();
     Registry registry = Registry::load(user);
-    for (const auto& id : ids) {
-        registry.remove(id);
+    const std::vector<std::string> removed = registry.removeModule(module);
+    if (removed.empty()) {
+        throw Error(status::fail,
+                    "nothing was registered for " + absoluteModule(module).string() + " in " + user.string());
     }
     registry.save(user);
-    return ids;
+    return removed;
 }
 
 } // namespace automation

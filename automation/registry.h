@@ -1,7 +1,8 @@
 #pragma once
 
+#include "automation/files/ini_file.h"
+
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,21 +19,31 @@ namespace automation {
 // ProgIDs compare case-insensitively.
 class Registry {
 public:
-    // Reads a registry file. A missing file is an empty registry; a file that
-    // cannot be parsed throws automation::Error naming the file and line.
+    // Reads a registry file (UTF-8, with or without a byte-order mark, LF or
+    // CRLF lines). A missing file is an empty registry; a file that cannot be
+    // parsed (a NUL, a ProgID listed twice) throws automation::Error naming
+    // the file and line, and so does a folder, FIFO or device in its place.
     static Registry load(const std::filesystem::path& file);
 
     std::optional<std::filesystem::path> find(const std::string& progId) const;
+    // Changes the ProgID's entry in place, or adds it at the end.
     void set(const std::string& progId, const std::filesystem::path& module);
     bool remove(const std::string& progId);
+    // Removes every entry that points at the module; returns their ProgIDs.
+    std::vector<std::string> removeModule(const std::filesystem::path& module);
+    // In file order.
     std::vector<std::string> progIds() const;
 
-    // Writes atomically (temporary file, then rename), creating folders.
+    // Writes atomically (temporary file, then rename), creating folders. The
+    // user's comments, blank lines and order are kept.
     void save(const std::filesystem::path& file) const;
 
 private:
+    std::vector<files::IniFile::Entry> components() const;
+    std::filesystem::path resolved(const std::filesystem::path& module) const;
+
     std::filesystem::path base_;
-    std::map<std::string, std::pair<std::string, std::filesystem::path>> entries_; // key: lower-case ProgID
+    files::IniFile ini_;
 };
 
 // Where registries are looked up, in order:
@@ -45,14 +56,22 @@ private:
 std::vector<std::filesystem::path> registrySearchPath();
 std::filesystem::path userRegistryPath();
 
+// Throws automation::Error naming the file when DRVTEST_COMPONENTS names a
+// registry that is missing, unreadable or malformed; does nothing when the
+// variable is not set.
+void checkNamedRegistry();
+
 // Finds the module for a ProgID along the search path; the first registry
-// that names the ProgID wins.
+// that names the ProgID wins. The registry DRVTEST_COMPONENTS names must be
+// there.
 std::optional<std::filesystem::path> findModule(const std::string& progId);
 
-// Adds (or removes) every ProgID that the module serves to (from) the user's
-// registry. Returns the ProgIDs. Throws automation::Error when the module does
-// not load.
+// Adds every ProgID that the module serves to the user's registry. Returns
+// the ProgIDs. Throws automation::Error when the module does not load.
 std::vector<std::string> registerModule(const std::filesystem::path& module);
+// Removes from the user's registry the entries that point at the module,
+// without loading it (it may be gone). Returns their ProgIDs; throws
+// automation::Error when none did.
 std::vector<std::string> unregisterModule(const std::filesystem::path& module);
 
 } // namespace automation

@@ -3,6 +3,7 @@
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/overloaded.h"
+#include "automation/file_checks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -165,10 +166,17 @@ std::FILE* openPrivately(const std::filesystem::path& file) {
 #endif
 }
 
+// A FIFO in the trace file's place would block the open until someone reads
+// it; a folder would fail with an unhelpful cause.
+const std::filesystem::path& checkedTraceFile(const std::filesystem::path& file) {
+    (void)isRegularFileOrAbsent(file, "trace file");
+    return file;
+}
+
 } // namespace
 
 TraceFile::TraceFile(const std::filesystem::path& file, std::ostream& errors)
-    : path_(file), out_(openPrivately(file)), errors_(errors) {
+    : path_(file), out_(openPrivately(checkedTraceFile(file))), errors_(errors) {
     if (!out_) {
         throw Error(status::fail,
                     "cannot write the trace file " + file.string() + ": " + std::strerror(errno));

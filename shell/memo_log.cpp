@@ -1,6 +1,10 @@
 #include "memo_log.h"
 
+#include "driver/readable_text.h"
+
 #include <QPlainTextEdit>
+
+#include <iostream>
 
 namespace shell {
 
@@ -9,7 +13,8 @@ void MemoLog::clear() {
 }
 
 void MemoLog::append(std::u16string_view line) {
-    memo_->appendPlainText(QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size())));
+    const std::u16string shown = driver::readableText(line, std::cerr);
+    memo_->appendPlainText(QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 
 } // namespace shell

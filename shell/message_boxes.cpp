@@ -1,6 +1,10 @@
 #include "message_boxes.h"
 
+#include "driver/readable_text.h"
+
 #include <QMessageBox>
+
+#include <iostream>
 
 namespace shell::MessageBoxes {
 
@@ -33,13 +37,24 @@ QString captionOf(Kind kind) {
     }
     return QStringLiteral("Тест драйвера");
 }
+// A box lays its whole text out at once: a very long one freezes it.
+QString readable(const QString& text) {
+    if (static_cast<std::size_t>(text.size()) <= driver::readableLength)
+        return text;
+    const auto shown =
+        driver::readableText(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                 static_cast<std::size_t>(text.size())),
+                             std::cerr);
+    return QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
+}
 } // namespace
 
 void setAnswer(Answer answer) {
     answerSlot() = std::move(answer);
 }
 
-void show(QWidget* parent, Kind kind, const QString& text) {
+void show(QWidget* parent, Kind kind, const QString& wholeText) {
+    const QString text = readable(wholeText);
     if (const auto& answer = answerSlot()) {
         answer(kind, text);
         return;

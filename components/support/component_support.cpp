@@ -1,9 +1,12 @@
 #include "component_support.h"
 
+#include "automation/abi_values.h"
 #include "automation/error.h"
+#include "automation/small_array.h"
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
 
 namespace component {
 
@@ -54,28 +57,11 @@ dt_str makeStr(std::u16string_view text) {
 }
 
 std::u16string strText(const dt_str text) {
-    return text ? std::u16string(reinterpret_cast<const char16_t*>(text), dt_str_length(text))
-                : std::u16string();
+    return automation::abiText(text);
 }
 
 automation::Variant fromDt(const dt_variant& value) {
     switch (value.vt) {
-    case DT_VT_EMPTY:
-        return {};
-    case DT_VT_I4:
-        return automation::Variant(value.u.i4);
-    case DT_VT_UI1:
-        return automation::Variant(value.u.ui1);
-    case DT_VT_I8:
-        return automation::Variant(value.u.i8);
-    case DT_VT_R8:
-        return automation::Variant(value.u.r8);
-    case DT_VT_BOOL:
-        return automation::Variant(value.u.boolv != 0);
-    case DT_VT_ERROR:
-        return automation::Variant(automation::ErrorCode{value.u.scode});
-    case DT_VT_STR:
-        return automation::Variant(strText(value.u.str));
     case DT_VT_I4 | DT_VT_BYREF:
         return automation::Variant(target(value.u.pi4));
     case DT_VT_UI1 | DT_VT_BYREF:
@@ -85,39 +71,18 @@ automation::Variant fromDt(const dt_variant& value) {
     case DT_VT_STR | DT_VT_BYREF:
         return automation::Variant(strText(target(value.u.pstr)));
     default:
+        if (auto plain = automation::fromAbiValue(value)) {
+            return std::move(*plain);
+        }
         unknownKind(value.vt);
     }
 }
 
 void toDt(const automation::Variant& value, dt_variant& out) {
-    out = dt_variant{};
-    std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) {
-                out.vt = DT_VT_EMPTY;
-            } else if constexpr (std::is_same_v<T, std::int32_t>) {
-                out.vt = DT_VT_I4, out.u.i4 = x;
-            } else if constexpr (std::is_same_v<T, std::uint8_t>) {
-                out.vt = DT_VT_UI1, out.u.ui1 = x;
-            } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                out.vt = DT_VT_I8, out.u.i8 = x;
-            } else if constexpr (std::is_same_v<T, double>) {
-                out.vt = DT_VT_R8, out.u.r8 = x;
-            } else if constexpr (std::is_same_v<T, bool>) {
-                out.vt = DT_VT_BOOL, out.u.boolv = static_cast<std::int16_t>(x ? -1 : 0);
-            } else if constexpr (std::is_same_v<T, automation::ErrorCode>) {
-                out.vt = DT_VT_ERROR, out.u.scode = x.code;
-            } else if constexpr (std::is_same_v<T, std::u16string>) {
-                out.u.str = makeStr(x);
-                out.vt = DT_VT_STR;
-            } else {
-                throw automation::Error(automation::status::typeMismatch,
-                                        "a by-reference value cannot be a result: " +
-                                            automation::describe(value));
-            }
-        },
-        value.storage());
+    if (!automation::toAbiValue(value, out, &makeStr)) {
+        throw automation::Error(automation::status::typeMismatch,
+                                "a by-reference value cannot be a result: " + automation::describe(value));
+    }
 }
 
 void writeBack(dt_variant& arg, const automation::Variant& value) {
@@ -176,6 +141,8 @@ void Param::writeBack(const automation::Variant& value) {
     value_ = fromDt(*raw_);
 }
 
+constexpr std::size_t inlineParams = 6;
+
 // The C function table of every Object, and the one place where C++
 // exceptions turn into statuses.
 struct ObjectCalls {
@@ -213,17 +180,15 @@ struct ObjectCalls {
     static dt_status invoke(dt_object* object, dt_dispid id, std::uint32_t flags, const dt_invoke_args* args,
                             dt_variant* result, dt_exception* exc) {
         try {
-            std::vector<Param> params;
-            if (args != nullptr && args->count != 0) {
-                if (args->args == nullptr) {
-                    return DT_E_INVALIDARG;
-                }
-                params.reserve(args->count);
-                for (std::uint32_t i = 0; i < args->count; ++i) {
-                    params.emplace_back(args->args[i]);
-                }
+            const std::uint32_t count = args != nullptr ? args->count : 0;
+            if (count != 0 && args->args == nullptr) {
+                return DT_E_INVALIDARG;
             }
-            const automation::Variant value = self(object)->invokeMember(id, flags, params);
+            // Short argument lists stay on the stack: a call allocates nothing of its own.
+            automation::SmallArray<Param, inlineParams> params(
+                count, [&](std::size_t i) { return Param(args->args[i]); });
+            const automation::Variant value =
+                self(object)->invokeMember(id, flags, std::span<Param>(params.data(), count));
             if (result != nullptr) {
                 toDt(value, *result);
             }
@@ -266,19 +231,58 @@ Object::Object() : handle_{{&objectTable}, this} {}
 
 Object::~Object() = default;
 
+namespace {
+// FNV-1a over the folded code units.
+template <class Text> std::uint64_t foldedHash(Text name) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const auto c : name) {
+        const char16_t unit =
+            foldAscii(static_cast<char16_t>(static_cast<std::make_unsigned_t<decltype(c)>>(c)));
+        hash = (hash ^ unit) * 1099511628211ull;
+    }
+    return hash;
+}
+} // namespace
+
+std::uint64_t foldedNameHash(std::u16string_view name) {
+    return foldedHash(name);
+}
+
+std::uint64_t foldedNameHash(std::string_view name) {
+    return foldedHash(name);
+}
+
 bool sameName(std::u16string_view a, std::string_view b) {
     return std::ranges::equal(a, b, [](char16_t x, char y) {
         return foldAscii(x) == foldAscii(static_cast<char16_t>(static_cast<unsigned char>(y)));
     });
 }
 
-std::optional<dt_dispid> MemberTableObject::findMember(std::u16string_view name) {
-    const auto found =
-        std::ranges::find_if(members_, [&](const Member& m) { return sameName(name, m.name); });
-    if (found == members_.end()) {
-        return std::nullopt;
+MemberTableObject::MemberTableObject(std::vector<Member> members) {
+    setMembers(std::move(members));
+}
+
+void MemberTableObject::setMembers(std::vector<Member> members) {
+    members_ = std::move(members);
+    byName_.clear();
+    byName_.reserve(members_.size());
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+        byName_.emplace_back(foldedNameHash(members_[i].name), static_cast<dt_dispid>(i) + 1);
     }
-    return static_cast<dt_dispid>(found - members_.begin()) + 1;
+    std::ranges::sort(byName_);
+}
+
+std::optional<dt_dispid> MemberTableObject::findMember(std::u16string_view name) {
+    // The hash of the folded name picks the candidates (almost always one);
+    // the comparison settles it.
+    const std::uint64_t hash = foldedNameHash(name);
+    auto it = std::ranges::lower_bound(byName_, hash, {}, &std::pair<std::uint64_t, dt_dispid>::first);
+    for (; it != byName_.end() && it->first == hash; ++it) {
+        if (sameName(name, members_[static_cast<std::size_t>(it->second) - 1].name)) {
+            return it->second;
+        }
+    }
+    return std::nullopt;
 }
 
 automation::Variant MemberTableObject::invokeMember(dt_dispid id, std::uint32_t flags,

@@ -174,20 +174,30 @@ struct Member {
 class MemberTableObject : public Object {
 public:
     MemberTableObject() = default;
-    explicit MemberTableObject(std::vector<Member> members) : members_(std::move(members)) {}
+    explicit MemberTableObject(std::vector<Member> members);
 
+    // Looks the name up by the hash of its folded form, so that every member
+    // costs the same to find however long the table is.
     std::optional<dt_dispid> findMember(std::u16string_view name) override;
     automation::Variant invokeMember(dt_dispid id, std::uint32_t flags, std::span<Param> args) override;
 
 protected:
-    void setMembers(std::vector<Member> members) { members_ = std::move(members); }
+    void setMembers(std::vector<Member> members);
 
 private:
     std::vector<Member> members_;
+    // Folded-name hash and id, sorted by hash: a few comparisons find a name
+    // among any number of members, with no allocation and no division.
+    std::vector<std::pair<std::uint64_t, dt_dispid>> byName_;
 };
 
 // ASCII case-insensitive equality of a UTF-16 name and an ASCII name.
 bool sameName(std::u16string_view a, std::string_view b);
+
+// A hash of a name with ASCII letters folded to lower case, equal for names
+// that sameName calls equal (an ASCII name's bytes are its code units).
+std::uint64_t foldedNameHash(std::u16string_view name);
+std::uint64_t foldedNameHash(std::string_view name);
 
 // ---- Module entry ---------------------------------------------------------
 

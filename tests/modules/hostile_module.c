@@ -2,8 +2,11 @@
  * A component that keeps to the letter of the ABI but answers as badly as it
  * can: results of kinds a result may not have, empty, null and very long
  * texts, failures with and without descriptions, statuses nobody knows, and
- * texts left behind on failure. The host must turn each into a clear error
- * or a plain value, never a crash or a leak.
+ * texts left behind on failure. And some that break the rules outright:
+ * arguments changed in kind or replaced, the wrong kind written through a
+ * reference, pointers of its own handed over, C++ exceptions thrown through
+ * the C interface, objects without a complete function table. The host must
+ * turn each into a clear error or a plain value, never a crash or a leak.
  */
 #include <drvtest/component_abi.h>
 
@@ -30,7 +33,17 @@ enum member {
     POSITIVE_STATUS,
     TEXT_LEFT_ON_FAILURE,
     NULL_WRITE_BACK,
-    LOOKUP_ODD_STATUS
+    LOOKUP_ODD_STATUS,
+    CHANGE_ARGUMENT_KIND,
+    REPLACE_ARGUMENT,
+    NUMBER_THROUGH_TEXT_REF,
+    TEXT_THROUGH_NUMBER_REF,
+    OWN_TEXT_THROUGH_REF,
+    FREED_TEXT_LEFT_IN_REF,
+    FREE_LENT_TEXT,
+    OWN_TEXT_RESULT,
+    THROW_ON_INVOKE,
+    THROW_ON_LOOKUP
 };
 
 static const char* const member_names[] = {
@@ -49,11 +62,30 @@ static const char* const member_names[] = {
     "TextLeftOnFailure",
     "NullWriteBack",
     "LookupOddStatus",
+    "ChangeArgumentKind",
+    "ReplaceArgument",
+    "NumberThroughTextRef",
+    "TextThroughNumberRef",
+    "OwnTextThroughRef",
+    "FreedTextLeftInRef",
+    "FreeLentText",
+    "OwnTextResult",
+    "ThrowOnInvoke",
+    "ThrowOnLookup",
 };
+
+/* Throws a C++ exception (hostile_throwing.cpp). */
+void hostile_throw(const char* what);
 
 #define MEMBER_COUNT ((int)(sizeof member_names / sizeof member_names[0]))
 
 static int32_t stray_value = 7;
+
+/* A text laid out like a dt_str but not made by the host: "own". */
+static struct {
+    uint32_t length;
+    dt_char units[4];
+} own_text = {3, {'o', 'w', 'n', 0}};
 
 static int same_ascii_name(const dt_char* name, uint32_t length, const char* expected) {
     uint32_t i = 0;
@@ -114,6 +146,9 @@ static dt_status get_id(dt_object* self, const dt_char* name, uint32_t length, d
         if (same_ascii_name(name, length, member_names[i])) {
             if (i == LOOKUP_ODD_STATUS) {
                 return (dt_status)0x80041234u;
+            }
+            if (i == THROW_ON_LOOKUP) {
+                hostile_throw("lookup refused");
             }
             *id = i;
             return DT_S_OK;
@@ -198,6 +233,53 @@ static dt_status invoke(dt_object* self, dt_dispid id, uint32_t flags, const dt_
             *args->args[0].u.pstr = NULL;
         }
         return DT_S_OK;
+    case CHANGE_ARGUMENT_KIND:
+        /* A number becomes a "text" the host would free. */
+        if (args->count == 1) {
+            args->args[0].vt = DT_VT_STR;
+            args->args[0].u.str = (dt_str)(uintptr_t)0x4141414141414141u;
+        }
+        return DT_S_OK;
+    case REPLACE_ARGUMENT:
+        if (args->count == 1) {
+            args->args[0].u.str = own_text.units;
+        }
+        return DT_S_OK;
+    case NUMBER_THROUGH_TEXT_REF:
+        if (args->count == 1 && args->args[0].vt == (DT_VT_STR | DT_VT_BYREF)) {
+            *args->args[0].u.pi8 = 12345;
+        }
+        return DT_S_OK;
+    case TEXT_THROUGH_NUMBER_REF:
+        if (args->count == 1 && args->args[0].vt == (DT_VT_I4 | DT_VT_BYREF)) {
+            *args->args[0].u.pstr = own_text.units;
+        }
+        return DT_S_OK;
+    case OWN_TEXT_THROUGH_REF:
+        if (args->count == 1 && args->args[0].vt == (DT_VT_STR | DT_VT_BYREF)) {
+            host_table->free_str(*args->args[0].u.pstr);
+            *args->args[0].u.pstr = own_text.units;
+        }
+        return DT_S_OK;
+    case FREED_TEXT_LEFT_IN_REF:
+        if (args->count == 1 && args->args[0].vt == (DT_VT_STR | DT_VT_BYREF)) {
+            host_table->free_str(*args->args[0].u.pstr);
+        }
+        return DT_S_OK;
+    case FREE_LENT_TEXT:
+        if (args->count == 1 && args->args[0].vt == DT_VT_STR) {
+            host_table->free_str(args->args[0].u.str);
+        }
+        return DT_S_OK;
+    case OWN_TEXT_RESULT:
+        if (result) {
+            result->vt = DT_VT_STR;
+            result->u.str = own_text.units;
+        }
+        return DT_S_OK;
+    case THROW_ON_INVOKE:
+        hostile_throw("invoke refused");
+        return DT_S_OK;
     default:
         return DT_DISP_E_MEMBERNOTFOUND;
     }
@@ -206,11 +288,41 @@ static dt_status invoke(dt_object* self, dt_dispid id, uint32_t flags, const dt_
 static const dt_object_vtbl vtbl = {add_ref, release, get_id, invoke};
 static dt_object the_object = {&vtbl};
 
-static const char* const progids[] = {"DrvTest.Hostile", "AddIn.tarvik_v2019y", NULL};
+/* Objects whose function table is missing or has holes. */
+static const dt_object_vtbl short_vtbl = {add_ref, release, get_id, NULL};
+static dt_object no_table_object = {NULL};
+static dt_object short_table_object = {&short_vtbl};
+
+static const char* const progids[] = {"DrvTest.Hostile",         "AddIn.tarvik_v2019y",
+                                      "DrvTest.HostileNoTable",  "DrvTest.HostileShortTable",
+                                      "DrvTest.HostileThrowing", NULL};
+
+static int same_progid(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'A' && x <= 'Z') {
+            x = (char)(x - 'A' + 'a');
+        }
+        if (y >= 'A' && y <= 'Z') {
+            y = (char)(y - 'A' + 'a');
+        }
+        if (x != y) {
+            return 0;
+        }
+    }
+    return *a == *b;
+}
 
 static dt_status create(const char* progid, dt_object** object) {
-    (void)progid;
-    *object = &the_object;
+    if (same_progid(progid, "DrvTest.HostileNoTable")) {
+        *object = &no_table_object;
+    } else if (same_progid(progid, "DrvTest.HostileShortTable")) {
+        *object = &short_table_object;
+    } else if (same_progid(progid, "DrvTest.HostileThrowing")) {
+        hostile_throw("creation refused");
+    } else {
+        *object = &the_object;
+    }
     return DT_S_OK;
 }
 

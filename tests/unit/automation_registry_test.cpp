@@ -179,6 +179,40 @@ TEST_F(RegistryTest, RegisterAndUnregisterEditTheUserRegistry) {
     EXPECT_EQ(registry.progIds(), (std::vector<std::string>{"Kept.Entry"}));
 }
 
+TEST_F(RegistryTest, RegisteringKeepsTheUsersCommentsAndOrder) {
+    const fs::path user = automation::userRegistryPath();
+    const fs::path module = DRVTEST_SCRIPTED_MODULE;
+    writeAll(user, "# my components\n[components]\n; the old driver\nAddIn.tarvik_v2019y = /old.so\n"
+                   "Kept.Entry = /kept.so\n\n[notes]\nx = y\n");
+    automation::registerModule(module);
+    EXPECT_EQ(readAll(user),
+              "# my components\n[components]\n; the old driver\nAddIn.tarvik_v2019y = " + module.string() +
+                  "\nKept.Entry = /kept.so\nDrvTest.Scripted = " + module.string() + "\n\n[notes]\nx = y\n");
+}
+
+// Unregistering reads only the registry: the module may be gone, and only
+// the entries that point at it go.
+TEST_F(RegistryTest, UnregisteringNeedsNoModuleAndRemovesOnlyItsEntries) {
+    const fs::path user = automation::userRegistryPath();
+    const fs::path gone = dir_ / "gone" / "module.so";
+    writeAll(user, "# mine\n[components]\nFirst.Id = " + gone.string() +
+                       "\nOther.Id = /other.so\n"
+                       "Second.Id = ../../gone/./module.so\n");
+    ASSERT_EQ(user.parent_path().parent_path().parent_path(), dir_) << "the relative entry's base";
+    EXPECT_EQ(automation::unregisterModule(gone), (std::vector<std::string>{"First.Id", "Second.Id"}));
+    EXPECT_EQ(readAll(user), "# mine\n[components]\nOther.Id = /other.so\n");
+
+    try {
+        automation::unregisterModule(gone);
+        ADD_FAILURE() << "nothing was there to remove";
+    } catch (const automation::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("nothing was registered for " + gone.string()),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(readAll(user), "# mine\n[components]\nOther.Id = /other.so\n");
+}
+
 TEST_F(RegistryTest, RegisteringSomethingThatIsNoModuleLeavesTheRegistryAlone) {
     const fs::path user = automation::userRegistryPath();
     const std::string before = "[components]\nKept.Entry = /kept.so\n";

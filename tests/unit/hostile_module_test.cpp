@@ -1,5 +1,7 @@
 #include "automation/error.h"
 #include "automation/module_host.h"
+#include "automation/registry.h"
+#include "automation/trace.h"
 #include "driver/command_run.h"
 #include "driver/driver_object.h"
 #include "recording_host.h"
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +103,101 @@ TEST(HostileModule, ANullTextWrittenBackEmptiesTheVariable) {
     EXPECT_EQ(text, u"");
 }
 
+// A component that breaks the rules for arguments gets a clear error, and the
+// caller's variables keep what they held: nothing the component did is
+// copied back, and nothing of the component's is freed by the host.
+TEST(HostileModule, ArgumentsHandledAgainstTheRulesAreClearErrors) {
+    std::u16string text = u"kept";
+    std::int32_t number = 5;
+    struct Case {
+        const char* member;
+        Variant argument;
+        std::string messagePart;
+    };
+    const Case cases[] = {
+        {"ChangeArgumentKind", Variant(std::int32_t{1}),
+         "argument 1: the component changed its kind from VT_I4"},
+        {"ReplaceArgument", Variant(std::u16string(u"lent")), "replaced the VT_BSTR the host sent"},
+        {"NumberThroughTextRef", Variant(&text), "not a text made with alloc_str"},
+        {"TextThroughNumberRef", Variant(&number), "wrote more than a VT_I4 through the reference"},
+        {"OwnTextThroughRef", Variant(&text), "not a text made with alloc_str"},
+        {"FreedTextLeftInRef", Variant(&text), "not a text made with alloc_str"},
+        {"FreeLentText", Variant(std::u16string(u"lent")), "freed a text it was only lent"},
+    };
+    const auto object = hostileDriver();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        try {
+            object->put(c.member, c.argument);
+            ADD_FAILURE() << "no error";
+        } catch (const automation::Error& e) {
+            EXPECT_EQ(e.status(), status::fail) << automation::statusHex(e.status());
+            EXPECT_NE(std::string(e.what()).find("the component broke the calling rules"), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(text, u"kept");
+        EXPECT_EQ(number, 5);
+    }
+}
+
+TEST(HostileModule, AResultTextTheHostDidNotMakeIsRefused) {
+    try {
+        hostileDriver()->read("OwnTextResult");
+        FAIL() << "no error";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.status(), status::typeMismatch) << e.what();
+    }
+}
+
+// A C++ exception must not unwind through the host: it becomes a failure of
+// the call that let it out.
+TEST(HostileModule, ACppExceptionThroughTheInterfaceIsAFailure) {
+    const auto object = hostileDriver();
+    struct Case {
+        const char* name;
+        std::function<void()> access;
+        std::string messagePart;
+    };
+    const Case cases[] = {
+        {"from invoke", [&] { object->call("ThrowOnInvoke"); }, "it threw a C++ exception: invoke refused"},
+        {"from the name lookup", [&] { object->call("ThrowOnLookup"); }, "no member \"ThrowOnLookup\""},
+        {"from create",
+         [] { automation::createFromModule(DRVTEST_HOSTILE_MODULE, "DrvTest.HostileThrowing"); },
+         "it threw a C++ exception: creation refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.access();
+            ADD_FAILURE() << "no error";
+        } catch (const automation::Error& e) {
+            EXPECT_EQ(e.status(), status::fail) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+        }
+    }
+    // The object still answers after each of them.
+    EXPECT_EQ(object->callInt32("PositiveStatus"), 3);
+}
+
+TEST(HostileModule, AnObjectWithoutACompleteFunctionTableIsRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"DrvTest.HostileNoTable", "with no function table"},
+        {"DrvTest.HostileShortTable", "with an incomplete function table"},
+    };
+    for (const auto& [progId, messagePart] : cases) {
+        SCOPED_TRACE(progId);
+        try {
+            automation::createFromModule(DRVTEST_HOSTILE_MODULE, progId);
+            ADD_FAILURE() << "created";
+        } catch (const automation::Error& e) {
+            EXPECT_EQ(e.status(), status::fail);
+            EXPECT_NE(std::string(e.what()).find(messagePart), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(DRVTEST_HOSTILE_MODULE), std::string::npos) << e.what();
+        }
+    }
+}
+
 // The command run meets the hostile driver at its first put and takes the
 // exception path: the internal error in the log and in a box, the window
 // closed.
@@ -171,7 +269,12 @@ TEST_F(HostileRegistry, EachBrokenEntryIsAClearError) {
          "[components]\nAddIn.tarvik_v2019y = " + std::string(DRVTEST_NO_ENTRY_MODULE) + "\n",
          status::classNotRegistered, "has no entry point drvtest_module_entry"},
         {"a folder as the module", "[components]\nAddIn.tarvik_v2019y = .\n", status::classNotRegistered,
-         "does not exist"},
+         "is a folder, not a regular file"},
+        {"NUL in a module path", std::string("[components]\nAddIn.tarvik_v2019y = x") + '\0' + ".so\n",
+         status::fail, "components.ini:2: NUL character in the line"},
+        {"ProgID listed twice",
+         "[components]\nAddIn.tarvik_v2019y = a.so\n# again\nADDIN.TARVIK_V2019Y = b.so\n", status::fail,
+         "components.ini:4: \"ADDIN.TARVIK_V2019Y\" listed twice (first on line 2)"},
     };
     automation::ModuleHost host;
     for (const auto& c : cases) {
@@ -191,6 +294,83 @@ TEST_F(HostileRegistry, TheHostileModuleItselfLoadsThroughTheRegistry) {
     writeRegistry("[components]\nAddIn.tarvik_v2019y = " + std::string(DRVTEST_HOSTILE_MODULE) + "\n");
     driver::DriverObject object(automation::ModuleHost().create("AddIn.tarvik_v2019y"));
     EXPECT_EQ(object.callInt32("PositiveStatus"), 3);
+}
+
+TEST_F(HostileRegistry, AByteOrderMarkAndCrlfLinesAreRead) {
+    writeRegistry("\xEF\xBB\xBF# written on Windows\r\n[components]\r\nAddIn.tarvik_v2019y = " +
+                  std::string(DRVTEST_HOSTILE_MODULE) + "\r\n");
+    driver::DriverObject object(automation::ModuleHost().create("AddIn.tarvik_v2019y"));
+    EXPECT_EQ(object.callInt32("PositiveStatus"), 3);
+}
+
+TEST_F(HostileRegistry, ANamedRegistryThatIsNotThereStopsTheSearch) {
+    std::ofstream(folder / "a-file") << "not a folder\n";
+    const std::filesystem::path cases[] = {folder / "missing.ini", folder / "a-file" / "components.ini"};
+    for (const auto& named : cases) {
+        SCOPED_TRACE(named.string());
+        ::setenv("DRVTEST_COMPONENTS", named.c_str(), 1);
+        EXPECT_THROW(automation::checkNamedRegistry(), automation::Error);
+        try {
+            automation::ModuleHost().create("AddIn.tarvik_v2019y");
+            ADD_FAILURE() << "created";
+        } catch (const automation::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(named.string()), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Anything but a regular file where the registry, a module or the trace
+// should be: a clear error naming it, never a hang (a FIFO blocks an open
+// until someone writes to it).
+TEST_F(HostileRegistry, AFifoAFolderOrASymlinkLoopIsAClearError) {
+    const std::filesystem::path fifo = folder / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path loop = folder / "loop";
+    std::filesystem::create_symlink(loop, loop);
+    const std::pair<std::filesystem::path, std::string> places[] = {
+        {fifo, "is a FIFO"}, {folder, "is a folder"}, {loop, "ymbolic links"}};
+    for (const auto& [place, messagePart] : places) {
+        SCOPED_TRACE(place.string());
+        const auto expectClearError = [&, &messagePart = messagePart](const std::function<void()>& access) {
+            try {
+                access();
+                ADD_FAILURE() << "no error";
+            } catch (const automation::Error& e) {
+                EXPECT_NE(std::string(e.what()).find(place.string()), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(messagePart), std::string::npos) << e.what();
+            }
+        };
+        ::setenv("DRVTEST_COMPONENTS", place.c_str(), 1);
+        expectClearError([] { automation::ModuleHost().create("AddIn.tarvik_v2019y"); });
+        ::setenv("DRVTEST_COMPONENTS", registry.c_str(), 1);
+        writeRegistry("[components]\nAddIn.tarvik_v2019y = " + place.string() + "\n");
+        expectClearError([] { automation::ModuleHost().create("AddIn.tarvik_v2019y"); });
+        expectClearError([&] { automation::TraceFile trace(place); });
+    }
+}
+
+// An interrupted copy leaves a module whose headers promise more than the
+// file holds; the loader would fault on it.
+TEST_F(HostileRegistry, ATruncatedModuleIsRefusedBeforeLoading) {
+    const auto size = std::filesystem::file_size(DRVTEST_HOSTILE_MODULE);
+    const std::pair<std::uintmax_t, std::string> cases[] = {{10, "too short for its header"},
+                                                            {100, "is truncated"},
+                                                            {size / 2, "is truncated"},
+                                                            {size - 1, "is truncated"}};
+    for (const auto& [length, messagePart] : cases) {
+        SCOPED_TRACE(length);
+        const auto copy = folder / ("truncated-" + std::to_string(length) + ".so");
+        std::filesystem::copy_file(DRVTEST_HOSTILE_MODULE, copy);
+        std::filesystem::resize_file(copy, length);
+        try {
+            automation::createFromModule(copy, "DrvTest.Hostile");
+            ADD_FAILURE() << "loaded";
+        } catch (const automation::Error& e) {
+            EXPECT_EQ(e.status(), status::classNotRegistered);
+            EXPECT_NE(std::string(e.what()).find(copy.string()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(messagePart), std::string::npos) << e.what();
+        }
+    }
 }
 
 } // namespace

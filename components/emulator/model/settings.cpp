@@ -1,6 +1,6 @@
 #include "settings.h"
 
-#include "atomic_file.h"
+#include "automation/files/atomic_file.h"
 #include "checks.h"
 
 #include <algorithm>
@@ -102,8 +102,8 @@ std::string_view faultKey(Fault fault) {
 
 Settings loadSettings(const fs::path& file) {
     Settings settings;
-    const auto read = readRegularFile(file, maxSettingsFileBytes);
-    if (read.status != FileRead::Status::Read) {
+    const auto read = files::readRegularFile(file, maxSettingsFileBytes);
+    if (read.status != files::FileRead::Status::Read) {
         return settings;
     }
     std::map<std::string, std::string> values;
@@ -151,7 +151,7 @@ bool saveSettings(const fs::path& file, const Settings& s) {
         << "\ndevice=" << s.deviceNumber << "\n\n[device]\n"
         << "serial=" << s.serialNumber << "\ninn=" << s.inn << "\noperatorPassword=" << s.operatorPassword
         << "\nfault=" << faultKey(s.fault) << "\nlineDelay=" << (s.lineDelay ? 1 : 0) << '\n';
-    return writeFileAtomically(file, out.str());
+    return files::writeFileAtomically(file, out.str());
 }
 
 fs::path dataFolder() {

@@ -1,6 +1,6 @@
 #include "state_file.h"
 
-#include "atomic_file.h"
+#include "automation/files/atomic_file.h"
 #include "state_check.h"
 
 #include <charconv>
@@ -351,7 +351,7 @@ DeviceLock::Result StateFile::hold() {
     if (result == DeviceLock::Result::Held) {
         // Only the holder writes the state, so a temporary seen now is a
         // leftover of a killed writer.
-        removeStaleTemporaries(file_);
+        files::removeStaleTemporaries(file_);
     }
     return result;
 }
@@ -365,18 +365,18 @@ StateStore::LoadResult StateFile::load() {
     case DeviceLock::Result::Held:
         break;
     }
-    auto read = readRegularFile(file_, maxStateFileBytes);
+    auto read = files::readRegularFile(file_, maxStateFileBytes);
     switch (read.status) {
-    case FileRead::Status::Missing:
+    case files::FileRead::Status::Missing:
         return {Outcome::Missing, {}, {}};
-    case FileRead::Status::NotRegular:
+    case files::FileRead::Status::NotRegular:
         return {Outcome::Damaged, {}, "не обычный файл"};
-    case FileRead::Status::TooLarge:
+    case files::FileRead::Status::TooLarge:
         return {
             Outcome::Damaged, {}, "файл больше " + std::to_string(maxStateFileBytes / 1024 / 1024) + " МиБ"};
-    case FileRead::Status::Unreadable:
+    case files::FileRead::Status::Unreadable:
         return {Outcome::Damaged, {}, "файл не читается: " + read.reason};
-    case FileRead::Status::Read:
+    case files::FileRead::Status::Read:
         break;
     }
     auto parsed = parseState(read.content);
@@ -387,7 +387,7 @@ StateStore::LoadResult StateFile::load() {
 }
 
 bool StateFile::save(const DeviceState& state) {
-    return hold() == DeviceLock::Result::Held && writeFileAtomically(file_, serializeState(state));
+    return hold() == DeviceLock::Result::Held && files::writeFileAtomically(file_, serializeState(state));
 }
 
 bool StateFile::setAside() {

@@ -1,6 +1,6 @@
 #include "error_codes.h"
 
-#include "atomic_file.h"
+#include "automation/files/atomic_file.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(ErrorTable, NumbersAreUniqueRisingAndFitTheResultByte) {
 }
 
 TEST(ErrorTable, TheReadmeListsEveryErrorWithItsText) {
-    const auto readme = readWholeFile(EMULATOR_README);
+    const auto readme = files::readWholeFile(EMULATOR_README);
     ASSERT_TRUE(readme.has_value());
     for (const auto& e : errorTable()) {
         const std::string row = "| " + std::to_string(number(e.code)) + " | " + std::string(e.text) + " |";

@@ -1,6 +1,6 @@
 #include "state_file.h"
 
-#include "atomic_file.h"
+#include "automation/files/atomic_file.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST(StateFileStore, SetAsideKeepsTheDamagedFile) {
     std::ofstream(file.path()) << "not a state";
     ASSERT_TRUE(file.setAside());
     EXPECT_EQ(file.load().outcome, StateStore::Outcome::Missing);
-    EXPECT_EQ(readWholeFile(folder / "emulator-state.txt.damaged"), "not a state");
+    EXPECT_EQ(files::readWholeFile(folder / "emulator-state.txt.damaged"), "not a state");
 }
 
 TEST(StateFileStore, SaveFailureLeavesTheOldFileAndSaysSo) {

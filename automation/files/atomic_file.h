@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace emulator {
+namespace files {
 
 // Replaces a file's content so that a reader (or the next run after a crash)
 // sees either the old content or the new one, never a mix: the content goes
@@ -34,4 +34,4 @@ struct FileRead {
 };
 FileRead readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes);
 
-} // namespace emulator
+} // namespace files

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "automation/files/atomic_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace emulator {
+namespace files {
 namespace fs = std::filesystem;
 
 namespace {
@@ -213,4 +213,4 @@ FileRead readRegularFile(const fs::path& file, std::uintmax_t maxBytes) {
     return readRegular(file, maxBytes);
 }
 
-} // namespace emulator
+} // namespace files

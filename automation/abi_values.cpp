@@ -1,0 +1,63 @@
+#include "automation/abi_values.h"
+
+namespace automation {
+
+std::u16string abiText(const dt_str text) {
+    return text ? std::u16string(reinterpret_cast<const char16_t*>(text), dt_str_length(text))
+                : std::u16string();
+}
+
+std::optional<Variant> fromAbiValue(const dt_variant& value) {
+    switch (value.vt) {
+    case DT_VT_EMPTY:
+        return Variant();
+    case DT_VT_I4:
+        return Variant(value.u.i4);
+    case DT_VT_UI1:
+        return Variant(value.u.ui1);
+    case DT_VT_I8:
+        return Variant(value.u.i8);
+    case DT_VT_R8:
+        return Variant(value.u.r8);
+    case DT_VT_BOOL:
+        return Variant(value.u.boolv != 0);
+    case DT_VT_ERROR:
+        return Variant(ErrorCode{value.u.scode});
+    case DT_VT_STR:
+        return Variant(abiText(value.u.str));
+    default:
+        return std::nullopt;
+    }
+}
+
+bool toAbiValue(const Variant& value, dt_variant& out, AbiTextMaker makeText) {
+    out = dt_variant{};
+    return std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                out.vt = DT_VT_EMPTY;
+            } else if constexpr (std::is_same_v<T, std::int32_t>) {
+                out.vt = DT_VT_I4, out.u.i4 = x;
+            } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+                out.vt = DT_VT_UI1, out.u.ui1 = x;
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                out.vt = DT_VT_I8, out.u.i8 = x;
+            } else if constexpr (std::is_same_v<T, double>) {
+                out.vt = DT_VT_R8, out.u.r8 = x;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                out.vt = DT_VT_BOOL, out.u.boolv = static_cast<std::int16_t>(x ? -1 : 0);
+            } else if constexpr (std::is_same_v<T, ErrorCode>) {
+                out.vt = DT_VT_ERROR, out.u.scode = x.code;
+            } else if constexpr (std::is_same_v<T, std::u16string>) {
+                out.u.str = makeText(x);
+                out.vt = DT_VT_STR;
+            } else {
+                return false;
+            }
+            return true;
+        },
+        value.storage());
+}
+
+} // namespace automation
