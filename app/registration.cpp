@@ -21,9 +21,9 @@ namespace {
 // The system's text for an error, in UTF-8, or nothing when it has none.
 std::string systemMessage(DWORD error) {
     LPWSTR buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        error, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::u16string text;
     if (length != 0 && buffer != nullptr) {
         text.assign(reinterpret_cast<const char16_t*>(buffer), length);
@@ -88,8 +88,8 @@ void runRegistrationEntry(const std::string& file, bool add) {
     const char* name = add ? "DllRegisterServer" : "DllUnregisterServer";
     const ComForRegistration com;
     const LoadedModule module(file);
-    const auto entry = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
-        reinterpret_cast<void*>(module.entry(name)));
+    const auto entry =
+        reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(reinterpret_cast<void*>(module.entry(name)));
     if (entry == nullptr) {
         throw automation::Error(automation::status::fail,
                                 "\"" + file + "\" is not a self-registering COM server (no " + name + ")");

@@ -51,7 +51,8 @@ public:
         arg.vt = VT_I4 | VT_BYREF, arg.plVal = &speed;
         DISPID put = DISPID_PROPERTYPUT;
         DISPPARAMS params{&arg, &put, 1, 1};
-        object_->Invoke(idOf(speedName), IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr, nullptr);
+        object_->Invoke(idOf(speedName), IID_NULL, 0, DISPATCH_PROPERTYPUT, &params, nullptr, nullptr,
+                        nullptr);
     }
 
     void readPort() {
@@ -125,7 +126,9 @@ int main(int argc, char** argv) {
     std::int32_t speed = 19200;
     LONG bareSpeed = 19200;
     report("put of an integer variable",
-           compare(rounds, [&] { ours.put("SpeedPort", &speed); }, [&] { bare.putSpeed(bareSpeed); }));
-    report("read of a text", compare(rounds, [&] { (void)ours.read("NamePort"); }, [&] { bare.readPort(); }));
+           compare(
+               rounds, [&] { ours.put("SpeedPort", &speed); }, [&] { bare.putSpeed(bareSpeed); }));
+    report("read of a text", compare(
+                                 rounds, [&] { (void)ours.read("NamePort"); }, [&] { bare.readPort(); }));
     return 0;
 }

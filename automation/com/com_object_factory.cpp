@@ -67,9 +67,9 @@ std::string creationFailure(const std::string& progId, const CLSID& clsid, HRESU
         hasInprocServer(clsid, otherBitness)) {
         const std::string other = std::to_string(otherBitness);
         const std::string self = std::to_string(thisBitness);
-        message += ". The component is registered as a " + other + "-bit in-process server only, and this bench is " +
-                   self + "-bit: a " + self + "-bit program cannot load a " + other +
-                   "-bit DLL. Run the " + other +
+        message += ". The component is registered as a " + other +
+                   "-bit in-process server only, and this bench is " + self + "-bit: a " + self +
+                   "-bit program cannot load a " + other + "-bit DLL. Run the " + other +
                    "-bit bench, or register the component to run in the system's surrogate process "
                    "(see docs/windows.md).";
     }

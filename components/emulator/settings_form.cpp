@@ -53,7 +53,8 @@ const char* faultTitle(Fault fault) {
 SettingsForm formOf(const Settings& s) {
     SettingsForm form;
     form.port = s.port;
-    const bool offered = std::find(offeredSpeeds.begin(), offeredSpeeds.end(), s.speed) != offeredSpeeds.end();
+    const bool offered =
+        std::find(offeredSpeeds.begin(), offeredSpeeds.end(), s.speed) != offeredSpeeds.end();
     form.speed = offered ? static_cast<std::int32_t>(s.speed) : static_cast<std::int32_t>(Settings{}.speed);
     form.timeout = std::to_string(s.timeout);
     form.deviceNumber = std::to_string(s.deviceNumber);

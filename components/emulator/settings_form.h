@@ -14,7 +14,8 @@ namespace emulator {
 
 // The serial speeds offered, and the faults with their titles, in the order
 // the page lists them.
-inline constexpr std::array<std::int32_t, 8> offeredSpeeds{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+inline constexpr std::array<std::int32_t, 8> offeredSpeeds{1200,  2400,  4800,  9600,
+                                                           19200, 38400, 57600, 115200};
 inline constexpr std::array<Fault, 4> offeredFaults{Fault::None, Fault::NoLink, Fault::PaperOut,
                                                     Fault::FiscalStorage};
 const char* faultTitle(Fault fault);

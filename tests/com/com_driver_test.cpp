@@ -252,7 +252,8 @@ TEST_F(DriverOverCom, ExceptionWithoutDescriptionNamesTheServersOwnCode) {
         FAIL() << "no exception";
     } catch (const automation::Error& e) {
         EXPECT_EQ(e.status(), exception);
-        EXPECT_NE(std::string(e.what()).find("DISP_E_EXCEPTION: server code 3"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("DISP_E_EXCEPTION: server code 3"), std::string::npos)
+            << e.what();
     }
 }
 
@@ -340,8 +341,8 @@ TEST(ComLookup, NamesAreLookedUpInTheThreadsLocale) {
     {
         recorder.AddRef(); // taken over by the dispatch
         automation::com::ComDispatch dispatch(&recorder, apartment);
-        for (const LANGID language : {MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT),
-                                      MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)}) {
+        for (const LANGID language :
+             {MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)}) {
             const LCID locale = MAKELCID(language, SORT_DEFAULT);
             ASSERT_TRUE(SetThreadLocale(locale));
             expected.push_back(GetThreadLocale());
@@ -350,15 +351,16 @@ TEST(ComLookup, NamesAreLookedUpInTheThreadsLocale) {
             EXPECT_EQ(id, 7);
         }
         automation::DispId id = 0;
-        EXPECT_EQ(dispatch.lookup(std::u16string(longName.begin(), longName.end()), id), automation::status::ok);
+        EXPECT_EQ(dispatch.lookup(std::u16string(longName.begin(), longName.end()), id),
+                  automation::status::ok);
         expected.push_back(GetThreadLocale());
     }
     SetThreadLocale(before);
 
     EXPECT_EQ(recorder.locales, expected);
     EXPECT_NE(expected[0], expected[1]);
-    EXPECT_EQ(recorder.lookedUp,
-              (std::vector<std::wstring>{L"NamePort", L"NamePort", std::wstring(longName.begin(), longName.end())}));
+    EXPECT_EQ(recorder.lookedUp, (std::vector<std::wstring>{L"NamePort", L"NamePort",
+                                                            std::wstring(longName.begin(), longName.end())}));
     EXPECT_EQ(recorder.references, 1u) << "the dispatch released its reference";
 }
 
@@ -373,12 +375,14 @@ public:
 
     OtherBitnessRegistration() {
         set(progId + std::wstring(L"\\CLSID"), clsid, 0);
-        set(L"CLSID\\" + std::wstring(clsid) + L"\\InprocServer32", L"C:\\drivers\\other_bitness.dll", otherView);
+        set(L"CLSID\\" + std::wstring(clsid) + L"\\InprocServer32", L"C:\\drivers\\other_bitness.dll",
+            otherView);
     }
     ~OtherBitnessRegistration() {
         RegDeleteTreeW(HKEY_CLASSES_ROOT, progId);
         HKEY classes = nullptr;
-        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS | otherView, &classes) == ERROR_SUCCESS) {
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS | otherView, &classes) ==
+            ERROR_SUCCESS) {
             RegDeleteTreeW(classes, clsid);
             RegCloseKey(classes);
         }
@@ -424,8 +428,8 @@ TEST(ComCreation, UnregisteredClassIsNotBlamedOnBitness) {
     const auto apartment = automation::joinApartment();
     const auto factory = automation::makeDefaultObjectFactory();
     HKEY handle = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"DrvTest.NoClass\\CLSID", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_SET_VALUE, nullptr, &handle, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"DrvTest.NoClass\\CLSID", 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &handle, nullptr),
               ERROR_SUCCESS);
     const std::wstring clsid = L"{5E0F4C1D-2B7A-4A86-9E31-C7D0B2A9F6E4}";
     RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()),

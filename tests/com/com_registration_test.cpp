@@ -83,7 +83,8 @@ TEST(Registration, DllWithoutRegistrationEntryIsRefused) {
         const Outcome outcome = run(action, dll);
         EXPECT_EQ(outcome.status, 1);
         const std::string entry = action == registering ? "DllRegisterServer" : "DllUnregisterServer";
-        EXPECT_NE(outcome.err.find("is not a self-registering COM server (no " + entry + ")"), std::string::npos)
+        EXPECT_NE(outcome.err.find("is not a self-registering COM server (no " + entry + ")"),
+                  std::string::npos)
             << outcome.err;
     }
 }

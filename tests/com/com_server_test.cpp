@@ -269,7 +269,8 @@ TEST_P(HeldVariables, BecomeThe32BitIntegerTheComponentWrites) {
     EXPECT_EQ(variable.lVal, 115200);
     ASSERT_EQ(callsTo("GetStatus").size(), 1u);
     EXPECT_EQ(callsTo("GetStatus")[0].args.at(0).vt, 3 | 0x4000);
-    EXPECT_EQ(callsTo("GetStatus")[0].args.at(0).value, Variant(static_cast<std::int32_t>(GetParam().before)));
+    EXPECT_EQ(callsTo("GetStatus")[0].args.at(0).value,
+              Variant(static_cast<std::int32_t>(GetParam().before)));
 }
 
 TEST_F(ServerAdapter, AnswersOnlyItsOwnInterfaces) {

@@ -115,22 +115,26 @@ private:
             }
             return TRUE;
         case WM_COMMAND:
-            switch (LOWORD(wParam)) {
-            case IDOK:
-                accept();
-                return TRUE;
-            case IDCANCEL:
-                EndDialog(window_, 1);
-                return TRUE;
-            case discardStateButton:
-                if (!component_.device().discardDamagedState()) {
-                    setText(errorLabel, "Не удалось убрать повреждённый файл состояния");
-                }
-                showStateHealth();
-                return TRUE;
-            default:
-                return FALSE;
+            return command(LOWORD(wParam));
+        default:
+            return FALSE;
+        }
+    }
+
+    INT_PTR command(WORD id) {
+        switch (id) {
+        case IDOK:
+            accept();
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(window_, 1);
+            return TRUE;
+        case discardStateButton:
+            if (!component_.device().discardDamagedState()) {
+                setText(errorLabel, "Не удалось убрать повреждённый файл состояния");
             }
+            showStateHealth();
+            return TRUE;
         default:
             return FALSE;
         }
@@ -138,15 +142,16 @@ private:
 
     HWND add(const wchar_t* windowClass, const std::string& text, DWORD style, int id, RECT units) {
         MapDialogRect(window_, &units);
-        HWND control = CreateWindowExW(0, windowClass, wide(text).c_str(), WS_CHILD | WS_VISIBLE | style,
-                                       units.left, units.top, units.right - units.left, units.bottom - units.top,
-                                       window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                       GetModuleHandleW(nullptr), nullptr);
+        HWND control = CreateWindowExW(
+            0, windowClass, wide(text).c_str(), WS_CHILD | WS_VISIBLE | style, units.left, units.top,
+            units.right - units.left, units.bottom - units.top, window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
         SendMessageW(control, WM_SETFONT, SendMessageW(window_, WM_GETFONT, 0, 0), FALSE);
         return control;
     }
 
-    void labelled(const char* label, const wchar_t* windowClass, DWORD style, int id, int row, int height = 12) {
+    void labelled(const char* label, const wchar_t* windowClass, DWORD style, int id, int row,
+                  int height = 12) {
         const int top = 8 + row * 16;
         add(L"STATIC", label, SS_LEFT, -1, RECT{8, top + 2, 100, top + 12});
         add(windowClass, "", style | WS_TABSTOP, id, RECT{102, top, 210, top + height});
@@ -184,10 +189,11 @@ private:
         add(L"BUTTON", "Сбросить данные ККТ", BS_PUSHBUTTON | WS_TABSTOP, discardStateButton,
             RECT{8, 180, 110, 194});
         add(L"STATIC", "Чековая лента:", SS_LEFT, -1, RECT{220, 8, 380, 18});
-        HWND tape = add(L"EDIT", "", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER, tapeView,
-                        RECT{220, 20, 380, 194});
-        tapeFont_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
+        HWND tape = add(L"EDIT", "", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER,
+                        tapeView, RECT{220, 20, 380, 194});
+        tapeFont_ =
+            CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Courier New");
         if (tapeFont_ != nullptr) {
             SendMessageW(tape, WM_SETFONT, reinterpret_cast<WPARAM>(tapeFont_), FALSE);
         }
@@ -217,8 +223,9 @@ private:
 
     LPARAM selected(int box) const {
         const auto index = SendDlgItemMessageW(window_, box, CB_GETCURSEL, 0, 0);
-        return index == CB_ERR ? -1
-                               : SendDlgItemMessageW(window_, box, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
+        return index == CB_ERR
+                   ? -1
+                   : SendDlgItemMessageW(window_, box, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
     }
 
     void showSettings(const Settings& settings) {
@@ -267,8 +274,8 @@ private:
     void showStateHealth() {
         const Device& device = component_.device();
         if (device.isDamaged()) {
-            setText(stateHealthLabel, "Файл состояния ККТ повреждён (" + device.damageProblem() +
-                                          "): " + component_.files().state.string() + ". Команды не выполняются.");
+            setText(stateHealthLabel, "Файл состояния ККТ повреждён (" + device.damageProblem() + "): " +
+                                          component_.files().state.string() + ". Команды не выполняются.");
         } else {
             setText(stateHealthLabel, "Данные ККТ в порядке");
         }
@@ -302,8 +309,8 @@ std::vector<DWORD> dialogTemplate() {
         words.push_back(0);
     };
     put32(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU); // style
-    put32(0);                                                                             // extended style
-    words.push_back(0);                                                                   // controls
+    put32(0);                                                                           // extended style
+    words.push_back(0);                                                                 // controls
     for (const short value : {short{0}, short{0}, short{388}, short{236}}) {
         words.push_back(static_cast<WORD>(value)); // x, y, width, height
     }
@@ -331,8 +338,8 @@ int showNativeSettingsDialog(EmulatorComponent& component) {
     Dialog dialog(component, seam != nullptr && std::string_view(seam) == "accept");
     const std::vector<DWORD> layout = dialogTemplate();
     const INT_PTR result =
-        DialogBoxIndirectParamW(thisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()), GetActiveWindow(),
-                                &Dialog::procedure, reinterpret_cast<LPARAM>(&dialog));
+        DialogBoxIndirectParamW(thisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()),
+                                GetActiveWindow(), &Dialog::procedure, reinterpret_cast<LPARAM>(&dialog));
     return result == 0 ? 0 : 1;
 }
 

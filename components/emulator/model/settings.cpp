@@ -80,8 +80,9 @@ fs::path baseFolder(const char* variable, [[maybe_unused]] const char* fallbackU
         return fs::path(value);
     }
 #ifdef _WIN32
-    return variable == std::string_view("XDG_DATA_HOME") ? knownFolder(FOLDERID_LocalAppData, "local application data")
-                                                         : knownFolder(FOLDERID_RoamingAppData, "application data");
+    return variable == std::string_view("XDG_DATA_HOME")
+               ? knownFolder(FOLDERID_LocalAppData, "local application data")
+               : knownFolder(FOLDERID_RoamingAppData, "application data");
 #else
     const char* home = std::getenv("HOME");
     return fs::path(home ? home : ".") / fallbackUnderHome;

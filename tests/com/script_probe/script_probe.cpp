@@ -34,7 +34,8 @@ public:
             // Fail code: DISP_E_EXCEPTION with that error number and no text.
             {.name = "Fail",
              .call = [](std::span<component::Param> args) -> Variant {
-                 throw component::Exception(u"", automation::toInt32(args[0].value()), u"DrvTest.ScriptProbe");
+                 throw component::Exception(u"", automation::toInt32(args[0].value()),
+                                            u"DrvTest.ScriptProbe");
              },
              .minArgs = 1,
              .maxArgs = 1},
