@@ -14,7 +14,7 @@ export WINEPREFIX="$(cd "$1" && pwd)/bench-prefix" WINEARCH=win64 WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 rm -rf "$WINEPREFIX"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-"$run" --tool sh -c 'wineboot -i && (wineserver -k || true)' >/dev/null
+"$run" --tool sh -c 'wineboot -i && wine reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f && (wineserver -k || true)' >/dev/null
 cd "$bin"
 "$run" regsvr32 /s drvtest_bench_com.dll
 "$run" com_access_bench.exe "$rounds"

@@ -28,6 +28,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+if(DRVTEST_MINGW_PROCESSOR STREQUAL "i686")
+    # The exports (.def files) name the COM entry points undecorated, as
+    # regsvr32 looks them up; the linker maps them to the stdcall symbols.
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,--enable-stdcall-fixup")
+    string(APPEND CMAKE_MODULE_LINKER_FLAGS_INIT " -Wl,--enable-stdcall-fixup")
+endif()
 
 if(DRVTEST_MINGW_PROCESSOR STREQUAL "x86_64")
     find_program(DRVTEST_WINE wine)

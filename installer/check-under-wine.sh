@@ -23,7 +23,7 @@ export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=
 unset DISPLAY WAYLAND_DISPLAY
 rm -rf "$work" && mkdir -p "$work"
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-"$run" --tool sh -c 'wineboot -i && (wineserver -k || true)' >/dev/null
+"$run" --tool sh -c 'wineboot -i && wine reg add "HKCU\\Software\\Wine\\Drivers" /v Graphics /d null /f && (wineserver -k || true)' >/dev/null
 
 fail() {
     echo "installer check FAILED: $*" >&2

@@ -63,7 +63,9 @@ bool hasInprocServer(const CLSID& clsid, int bitness) {
 std::string creationFailure(const std::string& progId, const CLSID& clsid, HRESULT hr) {
     std::string message = "cannot create \"" + progId + "\": " + statusText(hr);
     const int otherBitness = thisBitness == 64 ? 32 : 64;
-    if (hr == REGDB_E_CLASSNOTREG && !hasInprocServer(clsid, thisBitness) &&
+    // Windows answers "class not registered"; Wine "key missing".
+    const bool classMissing = hr == REGDB_E_CLASSNOTREG || hr == REGDB_E_KEYMISSING;
+    if (classMissing && !hasInprocServer(clsid, thisBitness) &&
         hasInprocServer(clsid, otherBitness)) {
         const std::string other = std::to_string(otherBitness);
         const std::string self = std::to_string(thisBitness);

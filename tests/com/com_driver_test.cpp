@@ -416,7 +416,10 @@ TEST(ComCreation, ServerOfTheOtherBitnessOnlyIsExplained) {
         FAIL() << "no exception";
     } catch (const automation::Error& e) {
         const std::string message = e.what();
-        EXPECT_EQ(e.status(), automation::status::classNotRegistered) << automation::statusHex(e.status());
+        // Windows: REGDB_E_CLASSNOTREG; Wine: REGDB_E_KEYMISSING.
+        EXPECT_TRUE(e.status() == automation::status::classNotRegistered ||
+                    e.status() == static_cast<automation::Status>(0x80040152u))
+            << automation::statusHex(e.status());
         EXPECT_NE(message.find("registered as a " + other + "-bit in-process server only"), std::string::npos)
             << message;
         EXPECT_NE(message.find("this bench is " + self + "-bit"), std::string::npos) << message;
@@ -440,7 +443,9 @@ TEST(ComCreation, UnregisteredClassIsNotBlamedOnBitness) {
         factory->create("DrvTest.NoClass");
         ADD_FAILURE() << "no exception";
     } catch (const automation::Error& e) {
-        EXPECT_EQ(e.status(), automation::status::classNotRegistered) << e.what();
+        EXPECT_TRUE(e.status() == automation::status::classNotRegistered ||
+                    e.status() == static_cast<automation::Status>(0x80040152u))
+            << e.what();
         EXPECT_EQ(std::string(e.what()).find("bit"), std::string::npos) << e.what();
     }
     RegDeleteTreeW(HKEY_CLASSES_ROOT, L"DrvTest.NoClass");

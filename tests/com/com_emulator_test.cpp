@@ -235,7 +235,7 @@ TEST_F(EmulatorOverCom, AcceptedSettingsDialogUnlocksTheCommands) {
     const ScopedVariable seam{"DRVTEST_EMULATOR_DIALOG", "accept"};
     std::filesystem::create_directories(folder / "config/drvtest");
     {
-        std::ofstream settings(folder / "config/drvtest/emulator.ini");
+        std::ofstream settings(folder / "config/drvtest/emulator.ini", std::ios::binary);
         settings << "[connection]\nport=COM7\nspeed=115200\ntimeout=3000\ndevice=0\n";
     }
     Register kkm;
@@ -257,7 +257,7 @@ TEST_F(EmulatorOverCom, SettingsDialogRefusesWhatThePageRefuses) {
     std::filesystem::create_directories(folder / "config/drvtest");
     const std::string invalid = "[connection]\nport=LPT1\n";
     {
-        std::ofstream settings(folder / "config/drvtest/emulator.ini");
+        std::ofstream settings(folder / "config/drvtest/emulator.ini", std::ios::binary);
         settings << invalid;
     }
     Register kkm;
