@@ -60,8 +60,9 @@ SettingsForm formOf(const Settings& s) {
     form.deviceNumber = std::to_string(s.deviceNumber);
     form.serial = std::to_string(s.serialNumber);
     form.inn = s.inn;
-    std::string password = std::to_string(s.operatorPassword);
-    form.password = std::string(password.size() < 4 ? 4 - password.size() : 0, '0') + password;
+    // Loaded settings keep every rule, so each value shown fits its field
+    // and can be edited.
+    form.password = std::to_string(s.operatorPassword);
     form.fault = s.fault;
     form.lineDelay = s.lineDelay;
     return form;
@@ -96,9 +97,9 @@ FormReading readForm(const SettingsForm& form, const Settings& current) {
         return refused(FormField::Inn, "Неверный ИНН (10 или 12 цифр с контрольными цифрами)");
     }
     s.inn = form.inn;
-    const auto password = digitsValue(form.password, passwordDigits);
-    if (!password || form.password.size() != static_cast<std::size_t>(passwordDigits)) {
-        return refused(FormField::Password, "Пароль оператора: четыре цифры");
+    const auto password = digitsValue(form.password, operatorPasswordMaxDigits);
+    if (!password || !isValidOperatorPassword(static_cast<std::int64_t>(*password))) {
+        return refused(FormField::Password, "Пароль оператора: от 1 до 10 цифр, не больше 2147483647");
     }
     s.operatorPassword = static_cast<decltype(s.operatorPassword)>(*password);
     s.fault = form.fault;

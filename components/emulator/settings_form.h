@@ -24,7 +24,6 @@ const char* faultTitle(Fault fault);
 inline constexpr int maxSerialDigits = 10;
 inline constexpr int maxDeviceNumberDigits = 10;
 inline constexpr int maxInnDigits = 12;
-inline constexpr int passwordDigits = 4;
 
 // What the page's fields hold.
 struct SettingsForm {

@@ -63,7 +63,7 @@ SettingsPage::SettingsPage(EmulatorComponent& component, QWidget* parent)
     auto* device = new QGroupBox(QStringLiteral("ККТ"), this);
     serial_ = digitsEdit("serialEdit", maxSerialDigits, device);
     inn_ = digitsEdit("innEdit", maxInnDigits, device);
-    password_ = digitsEdit("passwordEdit", passwordDigits, device);
+    password_ = digitsEdit("passwordEdit", operatorPasswordMaxDigits, device);
     // The operator password is a secret: never shown on screen.
     password_->setEchoMode(QLineEdit::Password);
     fault_ = new QComboBox(device);

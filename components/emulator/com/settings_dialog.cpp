@@ -175,7 +175,7 @@ private:
         digits("Заводской номер:", serialEdit, 4, maxSerialDigits);
         digits("ИНН:", innEdit, 5, maxInnDigits);
         // The operator password is a secret: never shown on screen.
-        digits("Пароль оператора:", passwordEdit, 6, passwordDigits, ES_PASSWORD);
+        digits("Пароль оператора:", passwordEdit, 6, operatorPasswordMaxDigits, ES_PASSWORD);
         labelled("Неисправность:", L"COMBOBOX", CBS_DROPDOWNLIST, faultBox, 7, 80);
         for (const Fault fault : offeredFaults) {
             const auto index = SendDlgItemMessageW(window_, faultBox, CB_ADDSTRING, 0,

@@ -24,7 +24,7 @@ SettingsForm validForm() {
 
 TEST(SettingsForm, ShowsTheSettingsAndReadsThemBack) {
     const SettingsForm form = validForm();
-    EXPECT_EQ(form.password, "0042") << "four digits, leading zeros shown";
+    EXPECT_EQ(form.password, "42");
     EXPECT_EQ(form.timeout, "3000");
 
     const FormReading reading = readForm(form, Settings{});
@@ -74,10 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
                             FormField::DeviceNumber, "Номер ККТ: 0 или заводской номер"},
                     Refusal{"inn", [](SettingsForm& f) { f.inn = "1234567895"; }, FormField::Inn,
                             "Неверный ИНН (10 или 12 цифр с контрольными цифрами)"},
-                    Refusal{"password_short", [](SettingsForm& f) { f.password = "123"; },
-                            FormField::Password, "Пароль оператора: четыре цифры"},
+                    Refusal{"password_empty", [](SettingsForm& f) { f.password = ""; }, FormField::Password,
+                            "Пароль оператора: от 1 до 10 цифр, не больше 2147483647"},
+                    Refusal{"password_too_big", [](SettingsForm& f) { f.password = "2147483648"; },
+                            FormField::Password, "Пароль оператора: от 1 до 10 цифр, не больше 2147483647"},
                     Refusal{"password_letters", [](SettingsForm& f) { f.password = "12a4"; },
-                            FormField::Password, "Пароль оператора: четыре цифры"}),
+                            FormField::Password, "Пароль оператора: от 1 до 10 цифр, не больше 2147483647"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(Refusals, NameTheFieldAndTheReason) {
