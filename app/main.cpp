@@ -1,8 +1,8 @@
 #include "command_line.h"
+#include "registration.h"
 
 #include "automation/error.h"
 #include "automation/object_factory.h"
-#include "automation/registry.h"
 #include "automation/trace.h"
 #include "shell/fonts.h"
 #include "shell/main_form.h"
@@ -17,21 +17,6 @@
 #include <iostream>
 
 namespace {
-
-int editRegistry(const app::CommandLine& commandLine) {
-    try {
-        const bool add = commandLine.action == app::CommandLine::Action::Register;
-        const auto progIds = add ? automation::registerModule(commandLine.module)
-                                 : automation::unregisterModule(commandLine.module);
-        for (const auto& progId : progIds)
-            std::cout << (add ? "registered " : "unregistered ") << progId << '\n';
-        std::cout << "registry: " << automation::userRegistryPath().string() << '\n';
-        return 0;
-    } catch (const automation::Error& error) {
-        std::cerr << "drvtest: " << error.what() << '\n';
-        return 1;
-    }
-}
 
 void installTranslations(QApplication& application) {
     auto* qtTexts = new QTranslator(&application);
@@ -56,7 +41,7 @@ int main(int argc, char* argv[]) {
         return 2;
     case app::CommandLine::Action::Register:
     case app::CommandLine::Action::Unregister:
-        return editRegistry(commandLine);
+        return app::editRegistry(commandLine, std::cout, std::cerr);
     case app::CommandLine::Action::Run:
         break;
     }

@@ -1,13 +1,18 @@
-# Cross-compiling for 64-bit Windows with the mingw-w64 toolchain (POSIX
-# threads flavour: std::thread and std::mutex need it with GCC 12).
+# Cross-compiling for Windows with the mingw-w64 toolchain (POSIX threads
+# flavour: std::thread and std::mutex need it with GCC 12). 64-bit by
+# default; cmake/mingw-w64-i686.cmake makes the 32-bit build.
 #
 #     cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64.cmake -DDRVTEST_BUILD_GUI=OFF
 #
-# Test programs then run through Wine (see tests/com/wine-run.sh).
+# 64-bit test programs then run through Wine (see tests/com/wine-run.sh). A
+# 32-bit Wine is not used: the 32-bit build is compiled and linked only.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+if(NOT DEFINED DRVTEST_MINGW_PROCESSOR)
+    set(DRVTEST_MINGW_PROCESSOR x86_64)
+endif()
+set(CMAKE_SYSTEM_PROCESSOR ${DRVTEST_MINGW_PROCESSOR})
 
-set(mingw_triplet x86_64-w64-mingw32)
+set(mingw_triplet ${DRVTEST_MINGW_PROCESSOR}-w64-mingw32)
 set(CMAKE_C_COMPILER ${mingw_triplet}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${mingw_triplet}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_triplet}-windres)
@@ -23,8 +28,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+if(DRVTEST_MINGW_PROCESSOR STREQUAL "i686")
+    # The exports (.def files) name the COM entry points undecorated, as
+    # regsvr32 looks them up; the linker maps them to the stdcall symbols.
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,--enable-stdcall-fixup")
+    string(APPEND CMAKE_MODULE_LINKER_FLAGS_INIT " -Wl,--enable-stdcall-fixup")
+endif()
 
-find_program(DRVTEST_WINE wine)
-if(DRVTEST_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/com/wine-run.sh)
+if(DRVTEST_MINGW_PROCESSOR STREQUAL "x86_64")
+    find_program(DRVTEST_WINE wine)
+    if(DRVTEST_WINE)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/com/wine-run.sh)
+    endif()
 endif()

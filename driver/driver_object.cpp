@@ -2,10 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace driver {
 
 using automation::Variant;
+
+namespace {
+
+// A component's own error number reads as a number, a status as one.
+std::string serverCode(std::int32_t code) {
+    return "server code " + (code > 0 ? std::to_string(code) : automation::statusHex(code));
+}
+
+} // namespace
 
 DriverObject::DriverObject(std::unique_ptr<automation::Dispatch> object) : object_(std::move(object)) {}
 
@@ -82,6 +92,8 @@ Variant DriverObject::invoke(std::string_view member, std::uint32_t flags, std::
             message += " " + name;
         if (!exception.description.empty())
             message += ": " + automation::toUtf8(exception.description);
+        else if (status == automation::status::exception && exception.code != 0)
+            message += ": " + serverCode(exception.code);
         throw automation::Error(status, message);
     }
     return result;

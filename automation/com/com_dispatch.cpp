@@ -4,7 +4,11 @@
 #include "com_variant.h"
 
 #include <oleauto.h>
+#include <winnls.h>
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 
 namespace automation::com {
@@ -38,7 +42,9 @@ struct ExceptionRecord {
             info.pfnDeferredFillIn(&info);
             info.pfnDeferredFillIn = nullptr;
         }
-        return ExceptionInfo{info.scode != 0 ? static_cast<std::int32_t>(info.scode) : info.wCode,
+        // The server's own error number, where it gives one, says more than
+        // the status that carries it.
+        return ExceptionInfo{info.wCode != 0 ? info.wCode : static_cast<std::int32_t>(info.scode),
                              bstrText(info.bstrSource), bstrText(info.bstrDescription)};
     }
 };
@@ -53,10 +59,22 @@ ComDispatch::~ComDispatch() {
 }
 
 Status ComDispatch::lookup(std::u16string_view name, DispId& id) {
-    std::wstring text(name.begin(), name.end());
-    LPOLESTR names[] = {text.data()};
+    // Member names are short: a zero-terminated copy on the stack keeps the
+    // heap out of every access.
+    std::array<OLECHAR, 64> buffer;
+    std::wstring longName;
+    OLECHAR* text = buffer.data();
+    if (name.size() < buffer.size()) {
+        std::copy(name.begin(), name.end(), buffer.begin());
+        buffer[name.size()] = L'\0';
+    } else {
+        longName.assign(name.begin(), name.end());
+        text = longName.data();
+    }
+    LPOLESTR names[] = {text};
     DISPID found = DISPID_UNKNOWN;
-    const HRESULT hr = object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_SYSTEM_DEFAULT, &found);
+    // The platform's late binding looks names up in the thread's locale.
+    const HRESULT hr = object_->GetIDsOfNames(IID_NULL, names, 1, GetThreadLocale(), &found);
     if (SUCCEEDED(hr)) {
         id = found;
     }
@@ -65,9 +83,9 @@ Status ComDispatch::lookup(std::u16string_view name, DispId& id) {
 
 Status ComDispatch::invoke(DispId id, std::uint32_t flags, std::span<Variant> args, Variant* result,
                            ExceptionInfo& exception) {
-    std::unique_ptr<ComArguments> arguments;
+    std::optional<ComArguments> arguments;
     try {
-        arguments = std::make_unique<ComArguments>(args);
+        arguments.emplace(args);
     } catch (const Error& e) {
         return e.status();
     }

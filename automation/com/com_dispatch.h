@@ -10,8 +10,9 @@
 namespace automation::com {
 
 // A Dispatch over a COM object's IDispatch. Every lookup asks the object
-// again (GetIDsOfNames for the one name, system default locale); every call
-// is one Invoke (IID_NULL, locale 0). A put sends its value as the one named
+// again (GetIDsOfNames for the one name, the thread's locale); every call
+// is one Invoke (IID_NULL, locale 0). Names and the arguments of a call stay
+// off the heap; only texts (BSTRs and what comes back) are allocated. A put sends its value as the one named
 // DISPID_PROPERTYPUT argument. Every BSTR and VARIANT the call makes or gets
 // back (arguments, result, exception texts) is freed before invoke returns.
 class ComDispatch : public Dispatch {

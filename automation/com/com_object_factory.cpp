@@ -4,6 +4,7 @@
 #include "com_dispatch.h"
 
 #include <objbase.h>
+#include <winreg.h>
 
 namespace automation {
 
@@ -37,6 +38,46 @@ std::string statusText(HRESULT hr) {
     return out;
 }
 
+constexpr int thisBitness = sizeof(void*) * 8;
+
+// Whether the class has an in-process server in the registry view of the
+// given bitness (the 32-bit and 64-bit views of CLSID differ on 64-bit
+// Windows).
+bool hasInprocServer(const CLSID& clsid, int bitness) {
+    wchar_t guid[40] = {};
+    if (StringFromGUID2(clsid, guid, 40) == 0) {
+        return false;
+    }
+    const std::wstring key = std::wstring(L"CLSID\\") + guid + L"\\InprocServer32";
+    HKEY handle = nullptr;
+    const REGSAM view = bitness == 64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE | view, &handle) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(handle);
+    return true;
+}
+
+// Why creation failed, in plain words where the registry tells more than the
+// status: a server registered for the other bitness only cannot load here.
+std::string creationFailure(const std::string& progId, const CLSID& clsid, HRESULT hr) {
+    std::string message = "cannot create \"" + progId + "\": " + statusText(hr);
+    const int otherBitness = thisBitness == 64 ? 32 : 64;
+    // Windows answers "class not registered"; Wine "key missing".
+    const bool classMissing = hr == REGDB_E_CLASSNOTREG || hr == REGDB_E_KEYMISSING;
+    if (classMissing && !hasInprocServer(clsid, thisBitness) &&
+        hasInprocServer(clsid, otherBitness)) {
+        const std::string other = std::to_string(otherBitness);
+        const std::string self = std::to_string(thisBitness);
+        message += ". The component is registered as a " + other +
+                   "-bit in-process server only, and this bench is " + self + "-bit: a " + self +
+                   "-bit program cannot load a " + other + "-bit DLL. Run the " + other +
+                   "-bit bench, or register the component to run in the system's surrogate process "
+                   "(see docs/windows.md).";
+    }
+    return message;
+}
+
 } // namespace
 
 ComObjectFactory::ComObjectFactory() : apartment_(joinApartment()) {}
@@ -52,7 +93,7 @@ std::unique_ptr<Dispatch> ComObjectFactory::create(const std::string& progId) {
     const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                         IID_IDispatch, reinterpret_cast<void**>(&object));
     if (FAILED(hr) || object == nullptr) {
-        throw Error(FAILED(hr) ? hr : status::fail, "cannot create \"" + progId + "\": " + statusText(hr));
+        throw Error(FAILED(hr) ? hr : status::fail, creationFailure(progId, clsid, hr));
     }
     return std::make_unique<ComDispatch>(object, apartment_);
 }

@@ -58,7 +58,7 @@ std::u16string bstrText(BSTR text) {
 }
 
 ComArguments::ComArguments(std::span<Variant> args)
-    : args_(args), reversed_(args.size()), byRefTexts_(args.size(), nullptr) {
+    : args_(args), reversed_(args.size(), VARIANTARG{}), byRefTexts_(args.size(), nullptr) {
     for (VARIANTARG& v : reversed_) {
         VariantInit(&v);
     }

@@ -7,6 +7,7 @@
 
 #include <oaidl.h>
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,32 @@ namespace automation::com {
 // A new BSTR with the text; throws automation::Error(outOfMemory).
 BSTR makeBstr(std::u16string_view text);
 std::u16string bstrText(BSTR text);
+
+// Per-call storage sized at construction: inline for the few arguments a
+// member takes, so that a call allocates nothing; on the heap beyond that.
+template <class T> class CallSlots {
+public:
+    static constexpr std::size_t inlineCount = 4;
+
+    CallSlots(std::size_t size, const T& fill) : size_(size) {
+        if (size > inlineCount) {
+            heap_.assign(size, fill);
+        } else {
+            inline_.fill(fill);
+        }
+    }
+
+    T* data() { return size_ > inlineCount ? heap_.data() : inline_.data(); }
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return data()[i]; }
+    T* begin() { return data(); }
+    T* end() { return data() + size_; }
+
+private:
+    std::size_t size_;
+    std::array<T, inlineCount> inline_{};
+    std::vector<T> heap_;
+};
 
 // A call's arguments as VARIANTARGs, in the platform's reversed order. Owns
 // every BSTR it makes (by-value text and the by-reference text variables) and
@@ -42,8 +69,8 @@ private:
     void fillOne(std::size_t natural, VARIANTARG& out);
 
     std::span<Variant> args_;
-    std::vector<VARIANTARG> reversed_;
-    std::vector<BSTR> byRefTexts_; // natural order; sized once, the server holds pointers into it
+    CallSlots<VARIANTARG> reversed_;
+    CallSlots<BSTR> byRefTexts_; // natural order; sized once, the server holds pointers into it
 };
 
 // A call's result as a Variant: the kinds a Variant holds map one to one,

@@ -6,17 +6,22 @@
 #include "module_file.h"
 #if DRVTEST_EMULATOR_SETTINGS_PAGE
 #include "settings_page.h"
+#elif DRVTEST_EMULATOR_NATIVE_SETTINGS
+#include "settings_dialog.h"
 #endif
 
 #include <thread>
 
 namespace {
 
-// Without the page the member table answers ShowPropPage with 1, as when no
-// widget application is there to show it in.
+// The Qt page where the build has Qt; the native dialog in a Windows server
+// built without it. Without either the member table answers ShowPropPage
+// with 1, as when no widget application is there to show it in.
 std::function<int()> settingsPageHook([[maybe_unused]] emulator::EmulatorComponent& component) {
 #if DRVTEST_EMULATOR_SETTINGS_PAGE
     return [&component] { return emulator::showSettingsPage(component); };
+#elif DRVTEST_EMULATOR_NATIVE_SETTINGS
+    return [&component] { return emulator::showNativeSettingsDialog(component); };
 #else
     return {};
 #endif

@@ -1,6 +1,7 @@
 #include "settings_page.h"
 
 #include "checks.h"
+#include "settings_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,24 +23,8 @@
 namespace emulator {
 namespace {
 
-constexpr int speeds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-constexpr Fault faults[] = {Fault::None, Fault::NoLink, Fault::PaperOut, Fault::FiscalStorage};
 // The end of a long tape is what the operator wants to see.
 constexpr qint64 tapeTailBytes = 64 * 1024;
-
-QString faultTitle(Fault f) {
-    switch (f) {
-    case Fault::NoLink:
-        return QStringLiteral("Нет связи");
-    case Fault::PaperOut:
-        return QStringLiteral("Нет бумаги");
-    case Fault::FiscalStorage:
-        return QStringLiteral("Ошибка фискального накопителя");
-    case Fault::None:
-        break;
-    }
-    return QStringLiteral("Нет");
-}
 
 QLineEdit* digitsEdit(const char* name, int maxDigits, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
@@ -61,14 +46,14 @@ SettingsPage::SettingsPage(EmulatorComponent& component, QWidget* parent)
     port_->setObjectName(QStringLiteral("portEdit"));
     speed_ = new QComboBox(connection);
     speed_->setObjectName(QStringLiteral("speedBox"));
-    for (int s : speeds) {
+    for (int s : offeredSpeeds) {
         speed_->addItem(QString::number(s), s);
     }
     timeout_ = new QSpinBox(connection);
     timeout_->setObjectName(QStringLiteral("timeoutSpin"));
     timeout_->setRange(1, 60000);
     timeout_->setSuffix(QStringLiteral(" мс"));
-    deviceNumber_ = digitsEdit("deviceNumberEdit", 10, connection);
+    deviceNumber_ = digitsEdit("deviceNumberEdit", maxDeviceNumberDigits, connection);
     auto* connectionForm = new QFormLayout(connection);
     connectionForm->addRow(QStringLiteral("Порт:"), port_);
     connectionForm->addRow(QStringLiteral("Скорость:"), speed_);
@@ -76,15 +61,15 @@ SettingsPage::SettingsPage(EmulatorComponent& component, QWidget* parent)
     connectionForm->addRow(QStringLiteral("Номер ККТ (0 - любая):"), deviceNumber_);
 
     auto* device = new QGroupBox(QStringLiteral("ККТ"), this);
-    serial_ = digitsEdit("serialEdit", 10, device);
-    inn_ = digitsEdit("innEdit", 12, device);
+    serial_ = digitsEdit("serialEdit", maxSerialDigits, device);
+    inn_ = digitsEdit("innEdit", maxInnDigits, device);
     password_ = digitsEdit("passwordEdit", operatorPasswordMaxDigits, device);
     // The operator password is a secret: never shown on screen.
     password_->setEchoMode(QLineEdit::Password);
     fault_ = new QComboBox(device);
     fault_->setObjectName(QStringLiteral("faultBox"));
-    for (Fault f : faults) {
-        fault_->addItem(faultTitle(f), static_cast<int>(f));
+    for (Fault f : offeredFaults) {
+        fault_->addItem(QString::fromUtf8(faultTitle(f)), static_cast<int>(f));
     }
     lineDelay_ = new QCheckBox(QStringLiteral("Задержка печати по скорости порта"), device);
     lineDelay_->setObjectName(QStringLiteral("lineDelayCheck"));
@@ -144,56 +129,37 @@ SettingsPage::SettingsPage(EmulatorComponent& component, QWidget* parent)
 }
 
 void SettingsPage::showSettings(const Settings& s) {
-    port_->setText(QString::fromStdString(s.port));
-    const int speedIndex = speed_->findData(s.speed);
-    speed_->setCurrentIndex(speedIndex >= 0 ? speedIndex : speed_->findData(Settings{}.speed));
+    const SettingsForm form = formOf(s);
+    port_->setText(QString::fromStdString(form.port));
+    speed_->setCurrentIndex(speed_->findData(form.speed));
     timeout_->setValue(s.timeout);
-    deviceNumber_->setText(QString::number(s.deviceNumber));
-    serial_->setText(QString::number(s.serialNumber));
-    inn_->setText(QString::fromStdString(s.inn));
-    // Loaded settings keep every rule, so each value shown fits its field
-    // and can be edited.
-    password_->setText(QString::number(s.operatorPassword));
-    fault_->setCurrentIndex(fault_->findData(static_cast<int>(s.fault)));
-    lineDelay_->setChecked(s.lineDelay);
+    deviceNumber_->setText(QString::fromStdString(form.deviceNumber));
+    serial_->setText(QString::fromStdString(form.serial));
+    inn_->setText(QString::fromStdString(form.inn));
+    password_->setText(QString::fromStdString(form.password));
+    fault_->setCurrentIndex(fault_->findData(static_cast<int>(form.fault)));
+    lineDelay_->setChecked(form.lineDelay);
 }
 
 std::optional<Settings> SettingsPage::readSettings() {
-    const auto refuse = [this](const QString& why, QWidget* field) {
-        error_->setText(why);
-        field->setFocus();
-        return std::optional<Settings>{};
-    };
-    Settings s = component_.settings();
-    s.port = port_->text().trimmed().toStdString();
-    if (!isValidPortName(s.port)) {
-        return refuse(QStringLiteral("Неверное имя порта (COM1..COM256 или /dev/tty...)"), port_);
+    SettingsForm form;
+    form.port = port_->text().toStdString();
+    form.speed = speed_->currentData().toInt();
+    form.timeout = QString::number(timeout_->value()).toStdString();
+    form.deviceNumber = deviceNumber_->text().toStdString();
+    form.serial = serial_->text().toStdString();
+    form.inn = inn_->text().toStdString();
+    form.password = password_->text().toStdString();
+    form.fault = static_cast<Fault>(fault_->currentData().toInt());
+    form.lineDelay = lineDelay_->isChecked();
+    const FormReading reading = readForm(form, component_.settings());
+    if (reading.refusal) {
+        QWidget* const fields[] = {port_, speed_, timeout_, deviceNumber_, serial_, inn_, password_};
+        error_->setText(QString::fromStdString(reading.refusal->reason));
+        fields[static_cast<int>(reading.refusal->field)]->setFocus();
+        return std::nullopt;
     }
-    s.speed = speed_->currentData().toInt();
-    s.timeout = timeout_->value();
-    bool ok = false;
-    const qulonglong serial = serial_->text().toULongLong(&ok);
-    if (!ok || serial == 0 || serial > 0x7FFFFFFFu) {
-        return refuse(QStringLiteral("Неверный заводской номер"), serial_);
-    }
-    s.serialNumber = static_cast<std::uint32_t>(serial);
-    const qulonglong deviceNumber = deviceNumber_->text().toULongLong(&ok);
-    if (!ok || (deviceNumber != 0 && deviceNumber != serial)) {
-        return refuse(QStringLiteral("Номер ККТ: 0 или заводской номер"), deviceNumber_);
-    }
-    s.deviceNumber = static_cast<std::uint32_t>(deviceNumber);
-    s.inn = inn_->text().toStdString();
-    if (!hasValidInnCheckDigits(s.inn)) {
-        return refuse(QStringLiteral("Неверный ИНН (10 или 12 цифр с контрольными цифрами)"), inn_);
-    }
-    const qlonglong password = password_->text().toLongLong(&ok);
-    if (!ok || !isValidOperatorPassword(password)) {
-        return refuse(QStringLiteral("Пароль оператора: от 1 до 10 цифр, не больше 2147483647"), password_);
-    }
-    s.operatorPassword = static_cast<std::int32_t>(password);
-    s.fault = static_cast<Fault>(fault_->currentData().toInt());
-    s.lineDelay = lineDelay_->isChecked();
-    return s;
+    return reading.settings;
 }
 
 void SettingsPage::accept() {

@@ -22,7 +22,8 @@ using automation::asciiLowered;
 struct Failure {
     automation::Status status;
     std::u16string description;
-    int occurrence; // 1-based; 0 for every invoke
+    int occurrence;    // 1-based; 0 for every invoke
+    std::int32_t code; // the component's own error number with DISP_E_EXCEPTION
 };
 
 class State : public Control {
@@ -51,9 +52,9 @@ public:
     }
 
     void failInvoke(const std::string& member, automation::Status status, std::u16string description,
-                    int occurrence) override {
+                    int occurrence, std::int32_t code) override {
         std::lock_guard lock(mutex_);
-        failures_[asciiLowered(member)].push_back(Failure{status, std::move(description), occurrence});
+        failures_[asciiLowered(member)].push_back(Failure{status, std::move(description), occurrence, code});
     }
 
     void setWriteBack(const std::string& member, automation::Variant value) override {
@@ -115,7 +116,7 @@ public:
         // Written before a scripted failure: a real component may change a
         // by-reference argument and still fail, and the host must cope.
         if (const auto wb = writeBacks_.find(key);
-            isPut && wb != writeBacks_.end() && args.front().isByRef()) {
+            wb != writeBacks_.end() && !args.empty() && args.front().isByRef()) {
             args.front().writeBack(wb->second);
         }
         const int occurrence = ++invokeCounts_[key];
@@ -147,7 +148,7 @@ public:
 private:
     [[noreturn]] static void fail(const std::string& name, const Failure& f) {
         if (f.status == automation::status::exception) {
-            throw component::Exception(f.description, 0, u"DrvTest.Scripted");
+            throw component::Exception(f.description, f.code, u"DrvTest.Scripted");
         }
         throw automation::Error(f.status, "scripted failure of " + name);
     }

@@ -35,12 +35,12 @@ public:
     // Name lookup of the member fails with DISP_E_UNKNOWNNAME.
     virtual void failLookup(const std::string& member) = 0;
     // The occurrence-th (1-based; 0 = every) invoke of the member fails with `status`; with
-    // DISP_E_EXCEPTION it carries `description`.
+    // DISP_E_EXCEPTION it carries `description` and the component's own error number `code`.
     virtual void failInvoke(const std::string& member, automation::Status status,
-                            std::u16string description = {}, int occurrence = 0) = 0;
-    // A put by reference of this member writes `value` back into the caller's variable. The write
-    // happens before a failure set with failInvoke, as a real component may change the variable
-    // and still fail.
+                            std::u16string description = {}, int occurrence = 0, std::int32_t code = 0) = 0;
+    // An invoke of this member whose first argument is a variable (a put by reference, or a method
+    // call) writes `value` back into it. The write happens before a failure set with failInvoke, as
+    // a real component may change the variable and still fail.
     virtual void setWriteBack(const std::string& member, automation::Variant value) = 0;
     // Every invoke of the member runs `action` before it answers, the way a
     // slow device keeps the caller waiting (a test posts input meanwhile).

@@ -4,14 +4,19 @@
 #include "com_test_support.h"
 
 #include "automation/com/com_apartment.h"
+#include "automation/com/com_dispatch.h"
 #include "automation/error.h"
 #include "automation/object_factory.h"
 #include "driver/driver_object.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -243,6 +248,19 @@ TEST_F(DriverOverCom, ExceptionCarriesTheComponentsDescription) {
     }
 }
 
+TEST_F(DriverOverCom, ExceptionWithoutDescriptionNamesTheServersOwnCode) {
+    scriptedControl().failInvoke("PrintText", exception, u"", 0, 3);
+
+    try {
+        driver->call("PrintText");
+        FAIL() << "no exception";
+    } catch (const automation::Error& e) {
+        EXPECT_EQ(e.status(), exception);
+        EXPECT_NE(std::string(e.what()).find("DISP_E_EXCEPTION: server code 3"), std::string::npos)
+            << e.what();
+    }
+}
+
 TEST_F(DriverOverCom, FailedInvokeKeepsItsStatus) {
     scriptedControl().failInvoke("OpenCheck", automation::status::badParamCount);
 
@@ -276,6 +294,165 @@ TEST(ComCreation, UnregisteredProgIdThrowsTheSystemsStatus) {
             << automation::statusHex(e.status());
         EXPECT_NE(std::string(e.what()).find("DrvTest.NeverRegistered"), std::string::npos) << e.what();
     }
+}
+
+// ---- Lookup locale -------------------------------------------------------------
+
+// An object that only records how its names were looked up.
+class LookupRecorder final : public IDispatch {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
+            *out = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID locale,
+                                            DISPID* ids) override {
+        lookedUp.emplace_back(names[0]);
+        locales.push_back(locale);
+        for (UINT i = 0; i < count; ++i) {
+            ids[i] = 7;
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        return S_OK;
+    }
+
+    ULONG references = 1; // the test's own
+    std::vector<std::wstring> lookedUp;
+    std::vector<LCID> locales;
+};
+
+TEST(ComLookup, NamesAreLookedUpInTheThreadsLocale) {
+    const auto apartment = automation::joinApartment();
+    const LCID before = GetThreadLocale();
+    const std::string longName(100, 'N');
+    LookupRecorder recorder;
+    std::vector<LCID> expected;
+    {
+        recorder.AddRef(); // taken over by the dispatch
+        automation::com::ComDispatch dispatch(&recorder, apartment);
+        for (const LANGID language :
+             {MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN)}) {
+            const LCID locale = MAKELCID(language, SORT_DEFAULT);
+            ASSERT_TRUE(SetThreadLocale(locale));
+            expected.push_back(GetThreadLocale());
+            automation::DispId id = 0;
+            EXPECT_EQ(dispatch.lookup(u"NamePort", id), automation::status::ok);
+            EXPECT_EQ(id, 7);
+        }
+        automation::DispId id = 0;
+        EXPECT_EQ(dispatch.lookup(std::u16string(longName.begin(), longName.end()), id),
+                  automation::status::ok);
+        expected.push_back(GetThreadLocale());
+    }
+    SetThreadLocale(before);
+
+    EXPECT_EQ(recorder.locales, expected);
+    EXPECT_NE(expected[0], expected[1]);
+    EXPECT_EQ(recorder.lookedUp, (std::vector<std::wstring>{L"NamePort", L"NamePort",
+                                                            std::wstring(longName.begin(), longName.end())}));
+    EXPECT_EQ(recorder.references, 1u) << "the dispatch released its reference";
+}
+
+// ---- A server of the other bitness ------------------------------------------------
+
+// Registers a ProgID whose class has an in-process server in the other
+// bitness's registry view only, as a 32-bit driver looks to a 64-bit bench.
+class OtherBitnessRegistration {
+public:
+    static constexpr wchar_t progId[] = L"DrvTest.OtherBitness";
+    static constexpr wchar_t clsid[] = L"{0C2A9D57-6E1B-4F3A-8D24-95B7E1C0A4F2}";
+
+    OtherBitnessRegistration() {
+        set(progId + std::wstring(L"\\CLSID"), clsid, 0);
+        set(L"CLSID\\" + std::wstring(clsid) + L"\\InprocServer32", L"C:\\drivers\\other_bitness.dll",
+            otherView);
+    }
+    ~OtherBitnessRegistration() {
+        RegDeleteTreeW(HKEY_CLASSES_ROOT, progId);
+        HKEY classes = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_ALL_ACCESS | otherView, &classes) ==
+            ERROR_SUCCESS) {
+            RegDeleteTreeW(classes, clsid);
+            RegCloseKey(classes);
+        }
+    }
+    OtherBitnessRegistration(const OtherBitnessRegistration&) = delete;
+    OtherBitnessRegistration& operator=(const OtherBitnessRegistration&) = delete;
+
+    static constexpr REGSAM otherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+
+private:
+    static void set(const std::wstring& key, const std::wstring& value, REGSAM view) {
+        HKEY handle = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_SET_VALUE | view, nullptr, &handle, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        RegCloseKey(handle);
+    }
+};
+
+TEST(ComCreation, ServerOfTheOtherBitnessOnlyIsExplained) {
+    const OtherBitnessRegistration registration;
+    const auto apartment = automation::joinApartment();
+    const auto factory = automation::makeDefaultObjectFactory();
+    const std::string self = sizeof(void*) == 8 ? "64" : "32";
+    const std::string other = sizeof(void*) == 8 ? "32" : "64";
+
+    try {
+        factory->create("DrvTest.OtherBitness");
+        FAIL() << "no exception";
+    } catch (const automation::Error& e) {
+        const std::string message = e.what();
+        // Windows: REGDB_E_CLASSNOTREG; Wine: REGDB_E_KEYMISSING.
+        EXPECT_TRUE(e.status() == automation::status::classNotRegistered ||
+                    e.status() == static_cast<automation::Status>(0x80040152u))
+            << automation::statusHex(e.status());
+        EXPECT_NE(message.find("registered as a " + other + "-bit in-process server only"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("this bench is " + self + "-bit"), std::string::npos) << message;
+        EXPECT_NE(message.find("surrogate"), std::string::npos) << message;
+    }
+}
+
+TEST(ComCreation, UnregisteredClassIsNotBlamedOnBitness) {
+    const auto apartment = automation::joinApartment();
+    const auto factory = automation::makeDefaultObjectFactory();
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"DrvTest.NoClass\\CLSID", 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring clsid = L"{5E0F4C1D-2B7A-4A86-9E31-C7D0B2A9F6E4}";
+    RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid.c_str()),
+                   static_cast<DWORD>((clsid.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(handle);
+
+    try {
+        factory->create("DrvTest.NoClass");
+        ADD_FAILURE() << "no exception";
+    } catch (const automation::Error& e) {
+        EXPECT_TRUE(e.status() == automation::status::classNotRegistered ||
+                    e.status() == static_cast<automation::Status>(0x80040152u))
+            << e.what();
+        EXPECT_EQ(std::string(e.what()).find("bit"), std::string::npos) << e.what();
+    }
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, L"DrvTest.NoClass");
 }
 
 } // namespace

@@ -4,14 +4,19 @@
 // command, methods called with one omitted argument, results read by name.
 #include "automation/com/com_apartment.h"
 #include "automation/object_factory.h"
+#include "driver/connection.h"
 #include "driver/driver_object.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -214,7 +219,91 @@ TEST_F(EmulatorOverCom, ServerDescribesItself) {
     EXPECT_TRUE(file.ends_with(u"\\drvtest_emulator_com.dll")) << automation::toUtf8(file);
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(file))) << automation::toUtf8(file);
     EXPECT_FALSE(kkm.driver().readText("VersionFileServer").empty());
-    EXPECT_EQ(kkm.driver().callInt32("ShowPropPage"), 1) << "this server has no settings page to show";
+}
+
+// ---- The native settings dialog ------------------------------------------------
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The dialog pressed OK at once (the test seam): the settings shown are
+// accepted, kept in the settings file, and the bench reads them back to
+// unlock its commands.
+TEST_F(EmulatorOverCom, AcceptedSettingsDialogUnlocksTheCommands) {
+    const ScopedVariable seam{"DRVTEST_EMULATOR_DIALOG", "accept"};
+    std::filesystem::create_directories(folder / "config/drvtest");
+    {
+        std::ofstream settings(folder / "config/drvtest/emulator.ini", std::ios::binary);
+        settings << "[connection]\nport=COM7\nspeed=115200\ntimeout=3000\ndevice=0\n";
+    }
+    Register kkm;
+
+    EXPECT_EQ(kkm.driver().callInt32("ShowPropPage"), 0);
+
+    driver::TCOM connection;
+    driver::readConnection(kkm.driver(), connection);
+    EXPECT_EQ(connection, (driver::TCOM{u"COM7", 115200, 3000, 0}));
+    const std::string kept = fileText(folder / "config/drvtest/emulator.ini");
+    EXPECT_NE(kept.find("port=COM7"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("serial="), std::string::npos) << "the whole form is kept: " << kept;
+}
+
+// The dialog refuses what the Qt page refuses; nobody is there to correct
+// it, so it ends cancelled and nothing changes.
+TEST_F(EmulatorOverCom, SettingsDialogRefusesWhatThePageRefuses) {
+    const ScopedVariable seam{"DRVTEST_EMULATOR_DIALOG", "accept"};
+    std::filesystem::create_directories(folder / "config/drvtest");
+    const std::string invalid = "[connection]\nport=LPT1\n";
+    {
+        std::ofstream settings(folder / "config/drvtest/emulator.ini", std::ios::binary);
+        settings << invalid;
+    }
+    Register kkm;
+
+    EXPECT_EQ(kkm.driver().callInt32("ShowPropPage"), 1);
+
+    EXPECT_EQ(kkm.driver().readText("NamePort"), u"LPT1");
+    EXPECT_EQ(fileText(folder / "config/drvtest/emulator.ini"), invalid);
+}
+
+// ---- Per-user folders ---------------------------------------------------------
+
+std::filesystem::path knownFolder(const KNOWNFOLDERID& id) {
+    PWSTR path = nullptr;
+    EXPECT_EQ(SHGetKnownFolderPath(id, 0, nullptr, &path), S_OK);
+    std::filesystem::path folder = path != nullptr ? std::filesystem::path(path) : std::filesystem::path();
+    CoTaskMemFree(path);
+    return folder;
+}
+
+// Without overrides the device lives in the user's local application data
+// and its settings in the roaming one, whatever the working directory.
+TEST_F(EmulatorOverCom, StateAndSettingsLiveInTheUsersFolders) {
+    const ScopedVariable noData{"XDG_DATA_HOME", ""};
+    const ScopedVariable noConfig{"XDG_CONFIG_HOME", ""};
+    const ScopedVariable seam{"DRVTEST_EMULATOR_DIALOG", "accept"};
+    const std::filesystem::path state = knownFolder(FOLDERID_LocalAppData) / "drvtest" / "emulator-state.txt";
+    const std::filesystem::path settings = knownFolder(FOLDERID_RoamingAppData) / "drvtest" / "emulator.ini";
+    ASSERT_NE(state.parent_path(), settings.parent_path());
+    std::filesystem::remove(state);
+    std::filesystem::remove(settings);
+    const std::filesystem::path workingDirectory = std::filesystem::current_path();
+    std::filesystem::current_path(folder / "");
+    {
+        Register kkm;
+        EXPECT_EQ(kkm.command("OpenSmen"), 0);
+        EXPECT_EQ(kkm.driver().callInt32("ShowPropPage"), 0);
+    }
+    std::filesystem::current_path(workingDirectory);
+
+    EXPECT_TRUE(std::filesystem::exists(state)) << state.string();
+    EXPECT_TRUE(std::filesystem::exists(settings)) << settings.string();
+    EXPECT_FALSE(std::filesystem::exists(folder / ".local")) << "nothing under the working directory";
+    std::filesystem::remove(state);
+    std::filesystem::remove(state.parent_path() / "emulator-tape.txt");
+    std::filesystem::remove(settings);
 }
 
 } // namespace

@@ -168,6 +168,111 @@ TEST_F(ServerAdapter, ExceptionFillsDescriptionAndSource) {
     SysFreeString(exception.bstrHelpFile);
 }
 
+struct ComponentCodeCase {
+    std::int32_t code;
+    WORD wCode;
+    SCODE scode;
+};
+
+class ComponentCodes : public ServerAdapter, public testing::WithParamInterface<ComponentCodeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryRange, ComponentCodes,
+                         testing::Values(ComponentCodeCase{3, 3, static_cast<SCODE>(0x80040003u)},
+                                         ComponentCodeCase{0xFFFF, 0xFFFF, static_cast<SCODE>(0x8004FFFFu)},
+                                         ComponentCodeCase{0x10000, 0, static_cast<SCODE>(0x80010000u)},
+                                         ComponentCodeCase{0, 0, E_FAIL},
+                                         ComponentCodeCase{static_cast<std::int32_t>(0x80040154u), 0,
+                                                           static_cast<SCODE>(0x80040154u)}));
+
+// Script hosts read either field: both must say "failed" and carry the number.
+TEST_P(ComponentCodes, ReachTheExceptionRecordAsAFailure) {
+    scriptedControl().failInvoke("Reports", automation::status::exception, u"", 0, GetParam().code);
+    EXCEPINFO exception{};
+
+    EXPECT_EQ(invoke(L"Reports", DISPATCH_METHOD, {}, {}, nullptr, &exception), DISP_E_EXCEPTION);
+
+    EXPECT_EQ(exception.wCode, GetParam().wCode);
+    EXPECT_EQ(exception.scode, GetParam().scode);
+    EXPECT_TRUE(FAILED(exception.scode));
+    EXPECT_EQ(exception.bstrDescription, nullptr);
+    SysFreeString(exception.bstrSource);
+}
+
+// Script hosts pass their variables by reference in the kinds they keep them
+// in; a component writing a 32-bit integer into one must reach the caller.
+TEST_F(ServerAdapter, SmallIntegerAndBooleanVariablesTakeWhatTheComponentWrites) {
+    scriptedControl().setWriteBack("GetStatus", Variant(std::int32_t{7}));
+    SHORT small = 1;
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    VARIANTARG smallRef;
+    VariantInit(&smallRef);
+    smallRef.vt = VT_I2 | VT_BYREF, smallRef.piVal = &small;
+    VARIANTARG flagRef;
+    VariantInit(&flagRef);
+    flagRef.vt = VT_BOOL | VT_BYREF, flagRef.pboolVal = &flag;
+
+    EXPECT_EQ(invoke(L"GetStatus", DISPATCH_METHOD, {smallRef}, {}), S_OK);
+    EXPECT_EQ(invoke(L"GetStatus", DISPATCH_METHOD, {flagRef}, {}), S_OK);
+
+    EXPECT_EQ(small, 7);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    const auto calls = callsTo("GetStatus");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args.at(0).vt, 3 | 0x4000); // a 32-bit integer variable
+    EXPECT_EQ(calls[0].args.at(0).value, Variant(std::int32_t{1}));
+    EXPECT_EQ(calls[1].args.at(0).value, Variant(std::int32_t{0}));
+}
+
+TEST_F(ServerAdapter, SmallIntegerVariableRefusesAValueItCannotHold) {
+    scriptedControl().setWriteBack("GetStatus", Variant(std::int32_t{70000}));
+    SHORT small = 1;
+    VARIANTARG smallRef;
+    VariantInit(&smallRef);
+    smallRef.vt = VT_I2 | VT_BYREF, smallRef.piVal = &small;
+
+    EXPECT_EQ(invoke(L"GetStatus", DISPATCH_METHOD, {smallRef}, {}), DISP_E_OVERFLOW);
+    EXPECT_EQ(small, 1);
+}
+
+struct HeldCase {
+    const char* kind;
+    VARTYPE vt;
+    LONG before; // as a 32-bit integer
+};
+
+class HeldVariables : public ServerAdapter, public testing::WithParamInterface<HeldCase> {};
+
+INSTANTIATE_TEST_SUITE_P(ScriptKinds, HeldVariables,
+                         testing::Values(HeldCase{"small", VT_I2, 5}, HeldCase{"boolean", VT_BOOL, -1},
+                                         HeldCase{"unassigned", VT_EMPTY, 0}),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+// A VARIANT variable of a script kind becomes the 32-bit integer the
+// component wrote, in place, whatever the value.
+TEST_P(HeldVariables, BecomeThe32BitIntegerTheComponentWrites) {
+    scriptedControl().setWriteBack("GetStatus", Variant(std::int32_t{115200}));
+    VARIANT variable;
+    VariantInit(&variable);
+    variable.vt = GetParam().vt;
+    if (GetParam().vt == VT_I2) {
+        variable.iVal = static_cast<SHORT>(GetParam().before);
+    } else if (GetParam().vt == VT_BOOL) {
+        variable.boolVal = VARIANT_TRUE;
+    }
+    VARIANTARG reference;
+    VariantInit(&reference);
+    reference.vt = VT_VARIANT | VT_BYREF, reference.pvarVal = &variable;
+
+    EXPECT_EQ(invoke(L"GetStatus", DISPATCH_METHOD, {reference}, {}), S_OK);
+
+    EXPECT_EQ(variable.vt, VT_I4);
+    EXPECT_EQ(variable.lVal, 115200);
+    ASSERT_EQ(callsTo("GetStatus").size(), 1u);
+    EXPECT_EQ(callsTo("GetStatus")[0].args.at(0).vt, 3 | 0x4000);
+    EXPECT_EQ(callsTo("GetStatus")[0].args.at(0).value,
+              Variant(static_cast<std::int32_t>(GetParam().before)));
+}
+
 TEST_F(ServerAdapter, AnswersOnlyItsOwnInterfaces) {
     IUnknown* other = nullptr;
     EXPECT_EQ(object->QueryInterface(IID_IClassFactory, reinterpret_cast<void**>(&other)), E_NOINTERFACE);

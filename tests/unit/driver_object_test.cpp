@@ -69,6 +69,29 @@ TEST(DriverObject, FailuresCarryTheMemberAndTheComponentsDescription) {
     EXPECT_THROW((void)object.callInt32("GetLastErr"), automation::Error);
 }
 
+// Without a description the component's own number is all the operator has.
+TEST(DriverObject, ExceptionWithoutDescriptionNamesTheComponentsCode) {
+    std::unique_ptr<automation::ObjectFactory> factory;
+    auto object = makeDriver(factory);
+    scripted::control().failInvoke("Sale", automation::status::exception, u"", 0, 3);
+    scripted::control().failInvoke("CloseCheck", automation::status::exception, u"", 0,
+                                   static_cast<std::int32_t>(0x80040154u));
+    scripted::control().failInvoke("OpenCheck", automation::status::exception, u"Нет бумаги", 0, 3);
+    const auto message = [&object](const char* member) {
+        try {
+            (void)object.call(member);
+        } catch (const automation::Error& error) {
+            return std::string(error.what());
+        }
+        return std::string("no exception");
+    };
+
+    EXPECT_NE(message("Sale").find("DISP_E_EXCEPTION: server code 3"), std::string::npos) << message("Sale");
+    EXPECT_NE(message("CloseCheck").find("DISP_E_EXCEPTION: server code 0x80040154"), std::string::npos)
+        << message("CloseCheck");
+    EXPECT_EQ(message("OpenCheck").find("server code"), std::string::npos) << "the description says it";
+}
+
 TEST(Connection, ReadsTheLow32BitsOfEachNumber) {
     std::unique_ptr<automation::ObjectFactory> factory;
     auto object = makeDriver(factory);

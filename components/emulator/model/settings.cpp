@@ -11,6 +11,14 @@
 #include <limits>
 #include <map>
 #include <sstream>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#endif
 
 namespace emulator {
 namespace fs = std::filesystem;
@@ -51,13 +59,39 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(" \t\r") - first + 1));
 }
 
-fs::path baseFolder(const char* variable, const char* fallbackUnderHome) {
+#ifdef _WIN32
+// The platform's per-user folder; there is no HOME to fall back on, and the
+// current directory would make every working directory another device.
+fs::path knownFolder(const KNOWNFOLDERID& id, const char* name) {
+    PWSTR path = nullptr;
+    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path);
+    fs::path folder;
+    if (SUCCEEDED(hr) && path != nullptr) {
+        folder = fs::path(path);
+    }
+    CoTaskMemFree(path);
+    if (folder.empty()) {
+        throw std::runtime_error(std::string("cannot find the user's ") + name + " folder");
+    }
+    return folder;
+}
+#endif
+
+// Windows: local application data for the state, roaming application data
+// for the settings. Elsewhere: the XDG defaults under HOME.
+fs::path baseFolder(const char* variable, [[maybe_unused]] const char* fallbackUnderHome) {
     const char* value = std::getenv(variable);
     if (value && *value) {
         return fs::path(value);
     }
+#ifdef _WIN32
+    return variable == std::string_view("XDG_DATA_HOME")
+               ? knownFolder(FOLDERID_LocalAppData, "local application data")
+               : knownFolder(FOLDERID_RoamingAppData, "application data");
+#else
     const char* home = std::getenv("HOME");
     return fs::path(home ? home : ".") / fallbackUnderHome;
+#endif
 }
 
 } // namespace

@@ -55,8 +55,10 @@ Settings loadSettings(const std::filesystem::path& file);
 // holds a control character (it would inject lines into the file).
 bool saveSettings(const std::filesystem::path& file, const Settings& settings);
 
-// Folders under the XDG base directories (with their documented defaults
-// under $HOME).
+// Folders under the XDG base directories when they are set; otherwise their
+// documented defaults under $HOME, and on Windows the user's local
+// application data (state, tape) and roaming application data (settings).
+// Windows throws std::runtime_error when the system has no such folder.
 std::filesystem::path dataFolder();   // $XDG_DATA_HOME/drvtest
 std::filesystem::path configFolder(); // $XDG_CONFIG_HOME/drvtest
 std::filesystem::path settingsPath(); // <config>/emulator.ini

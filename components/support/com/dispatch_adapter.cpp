@@ -5,6 +5,7 @@
 #include <oleauto.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cwchar>
 #include <new>
 #include <vector>
@@ -35,13 +36,21 @@ struct TextVariable {
     dt_str text = nullptr;
 };
 
+// A caller's 16-bit integer or boolean variable, handed to the component as
+// the 32-bit integer variable it expects; what the component writes goes
+// back into the caller's variable in the caller's kind after the call.
+struct NarrowVariable {
+    VARIANTARG* caller = nullptr; // VT_I2 | VT_BYREF or VT_BOOL | VT_BYREF
+    int32_t value = 0;
+};
+
 // The arguments of one call in the component's form, natural order. Owns the
 // texts it makes and frees them on every path.
 class ComponentArguments {
 public:
     explicit ComponentArguments(const DISPPARAMS& params)
         : params_(params), values_(params.cArgs, dt_variant{}), texts_(params.cArgs, nullptr),
-          variables_(params.cArgs) {}
+          variables_(params.cArgs), narrow_(params.cArgs) {}
 
     ~ComponentArguments() {
         for (dt_str text : texts_) {
@@ -70,7 +79,31 @@ public:
 
     dt_variant* data() { return values_.data(); }
 
-    // Hands text the component changed back to the caller's BSTR variables.
+    // Hands what the component changed back to the caller's variables.
+    HRESULT copyBack() {
+        if (const HRESULT hr = copyBackNarrow(); FAILED(hr)) {
+            return hr;
+        }
+        return copyBackTexts();
+    }
+
+private:
+    HRESULT copyBackNarrow() {
+        for (const NarrowVariable& variable : narrow_) {
+            if (variable.caller == nullptr) {
+                continue;
+            }
+            if (variable.caller->vt == (VT_BOOL | VT_BYREF)) {
+                *variable.caller->pboolVal = variable.value != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+            } else if (variable.value < INT16_MIN || variable.value > INT16_MAX) {
+                return DISP_E_OVERFLOW;
+            } else {
+                *variable.caller->piVal = static_cast<SHORT>(variable.value);
+            }
+        }
+        return S_OK;
+    }
+
     HRESULT copyBackTexts() {
         for (const TextVariable& variable : variables_) {
             if (variable.caller == nullptr || textOf(variable.text) == bstrView(*variable.caller)) {
@@ -86,7 +119,6 @@ public:
         return S_OK;
     }
 
-private:
     HRESULT fillOne(VARIANTARG& in, UINT i) {
         dt_variant& out = values_[i];
         switch (in.vt) {
@@ -123,6 +155,9 @@ private:
         case VT_I8 | VT_BYREF:
             return reference(in.pllVal, out, DT_VT_I8,
                              [&] { out.u.pi8 = reinterpret_cast<int64_t*>(in.pllVal); });
+        case VT_I2 | VT_BYREF:
+        case VT_BOOL | VT_BYREF:
+            return narrowVariable(in, i);
         case VT_BSTR | VT_BYREF:
             return textVariable(in.pbstrVal, i);
         case VT_VARIANT | VT_BYREF:
@@ -152,6 +187,18 @@ private:
         return S_OK;
     }
 
+    HRESULT narrowVariable(VARIANTARG& in, UINT i) {
+        if (in.byref == nullptr) {
+            return E_INVALIDARG;
+        }
+        NarrowVariable& variable = narrow_[i];
+        variable.caller = &in;
+        variable.value = in.vt == (VT_BOOL | VT_BYREF) ? (*in.pboolVal != VARIANT_FALSE ? -1 : 0) : *in.piVal;
+        values_[i].vt = DT_VT_I4 | DT_VT_BYREF;
+        values_[i].u.pi4 = &variable.value;
+        return S_OK;
+    }
+
     // A VARIANT variable (as scripting clients pass their variables): a
     // reference to the value it holds, so the component can change it.
     HRESULT variantVariable(VARIANT* variable, UINT i) {
@@ -172,6 +219,17 @@ private:
             return S_OK;
         case VT_BSTR:
             return textVariable(&held.bstrVal, i);
+        case VT_I2:
+        case VT_BOOL:
+        case VT_EMPTY:
+            // Script hosts keep small numbers, booleans and unassigned
+            // variables in these kinds; the variable becomes the 32-bit
+            // integer the component writes, as a typed server's would.
+            if (const HRESULT hr = VariantChangeType(&held, &held, 0, VT_I4); FAILED(hr)) {
+                return hr;
+            }
+            out.vt = DT_VT_I4 | DT_VT_BYREF, out.u.pi4 = reinterpret_cast<int32_t*>(&held.lVal);
+            return S_OK;
         case VT_VARIANT | VT_BYREF:
             return E_INVALIDARG; // a reference to a reference is no variable
         default:
@@ -206,6 +264,7 @@ private:
     std::vector<dt_variant> values_;
     std::vector<dt_str> texts_;
     std::vector<TextVariable> variables_; // sized once: the component holds pointers into it
+    std::vector<NarrowVariable> narrow_;  // likewise
 };
 
 // What the component returns: its result and exception texts are freed on
@@ -261,11 +320,21 @@ HRESULT toVariant(const dt_variant& in, VARIANT& out) {
     }
 }
 
+// A component's own error number is positive; the status of a failed call
+// must be a failure. Script hosts read one field or the other, so both say
+// the same: the number in the code field (where it fits) and a failure
+// status that carries it, interface-specific like any server's own error.
 void fillExcepInfo(const dt_exception& in, EXCEPINFO& out) {
     out = EXCEPINFO{};
-    // One of wCode and scode must be set; a component that gives no number of
-    // its own reports a plain failure.
-    out.scode = in.scode != 0 ? in.scode : E_FAIL;
+    if (in.scode > 0 && in.scode <= 0xFFFF) {
+        out.wCode = static_cast<WORD>(in.scode);
+        out.scode = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, in.scode);
+    } else if (in.scode > 0) {
+        out.scode = static_cast<SCODE>(0x80000000u | static_cast<std::uint32_t>(in.scode));
+    } else {
+        // A component that gives no number of its own reports a plain failure.
+        out.scode = in.scode != 0 ? in.scode : E_FAIL;
+    }
     if (!textOf(in.source).empty()) {
         out.bstrSource = makeBstr(textOf(in.source));
     }
@@ -393,7 +462,7 @@ private:
         if (FAILED(status)) {
             return status;
         }
-        if (const HRESULT hr = arguments.copyBackTexts(); FAILED(hr)) {
+        if (const HRESULT hr = arguments.copyBack(); FAILED(hr)) {
             return hr;
         }
         if (result != nullptr) {

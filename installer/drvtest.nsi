@@ -1,0 +1,159 @@
+; The Windows installer for what the cross build makes: the emulator's COM
+; server of each bitness, registered under the driver's ProgID at install and
+; unregistered at uninstall, the console runner where the build has one, and
+; the docs. Made by installer/build.sh:
+;
+;   makensis -DBUILD64=<64-bit bin folder> -DBUILD32=<32-bit bin folder>
+;            -DSOURCE=<source folder> -DOUTFILE=<installer.exe> drvtest.nsi
+;
+; Silent use: drvtest-setup.exe /S [/D=folder]; uninstall.exe /S.
+; Exit code 2: installed, but the 32-bit server could not be registered (a
+; system without 32-bit support, such as a 64-bit-only Wine).
+;
+; A ProgID another server owned before is kept in the uninstall key and
+; given back to it at uninstall.
+
+Unicode true
+Target amd64-unicode
+ManifestSupportedOS all
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+
+!include LogicLib.nsh
+
+!macro Required name
+    !ifndef ${name}
+        !error "define ${name} (see installer/build.sh)"
+    !endif
+!macroend
+!insertmacro Required BUILD64
+!insertmacro Required BUILD32
+!insertmacro Required SOURCE
+!insertmacro Required OUTFILE
+
+!define PRODUCT "drvtest"
+!define PROGID "AddIn.tarvik_v2019y"
+!define CLSID "{46C9F5CD-D49D-49AD-AECD-599D86532FD0}"
+!define SERVER "drvtest_emulator_com.dll"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+; The console runner joins the installer once the build makes it.
+!define RUNNER "drvtest-run.exe"
+
+Name "${PRODUCT}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\${PRODUCT}"
+ShowInstDetails show
+ShowUninstDetails show
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Var previousClass
+
+; Registers the 32-bit server with the 32-bit regsvr32 (a 64-bit process
+; cannot load it).
+!macro RegisterServer32 switches result
+    ClearErrors
+    ExecWait '"$WINDIR\SysWOW64\regsvr32.exe" ${switches} "$INSTDIR\x86\${SERVER}"' ${result}
+    ${If} ${Errors}
+        StrCpy ${result} "not started"
+    ${EndIf}
+!macroend
+
+Section "Emulator COM servers"
+    SetRegView 64
+    SetOutPath "$INSTDIR\x64"
+    File "${BUILD64}\${SERVER}"
+    SetOutPath "$INSTDIR\x86"
+    File "${BUILD32}\${SERVER}"
+    SetOutPath "$INSTDIR\docs"
+    File "${SOURCE}\README.md"
+    File "${SOURCE}\docs\windows.md"
+    SetOutPath "$INSTDIR"
+!if /FileExists "${BUILD64}\${RUNNER}"
+    File "${BUILD64}\${RUNNER}"
+!endif
+    WriteUninstaller "$INSTDIR\uninstall.exe"
+
+    ; Remember whose the ProgID is before ours takes it over.
+    ReadRegStr $previousClass HKCR "${PROGID}\CLSID" ""
+    ${If} $previousClass == "${CLSID}"
+        ReadRegStr $previousClass HKLM "${UNINSTALL_KEY}" "PreviousProgIdClass"
+    ${EndIf}
+
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} (cash-register emulator)"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "PreviousProgIdClass" $previousClass
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+    ClearErrors
+    RegDLL "$INSTDIR\x64\${SERVER}"
+    ${If} ${Errors}
+        DetailPrint "The 64-bit emulator server could not be registered."
+        MessageBox MB_ICONSTOP "The 64-bit emulator server could not be registered." /SD IDOK
+        SetErrorLevel 1
+        Abort
+    ${EndIf}
+    DetailPrint "Registered ${PROGID} (64-bit)."
+
+    !insertmacro RegisterServer32 "/s" $0
+    ${If} $0 == "0"
+        DetailPrint "Registered ${PROGID} (32-bit)."
+    ${Else}
+        DetailPrint "The 32-bit emulator server could not be registered (regsvr32: $0)."
+        MessageBox MB_ICONEXCLAMATION "The 32-bit emulator server could not be registered: \
+            32-bit programs will not find ${PROGID}." /SD IDOK
+        SetErrorLevel 2
+    ${EndIf}
+SectionEnd
+
+Section "Uninstall"
+    SetRegView 64
+    UnRegDLL "$INSTDIR\x64\${SERVER}"
+    !insertmacro RegisterServer32 "/s /u" $0
+    ; Whatever the servers could not do themselves: our class in both views,
+    ; and the ProgID while it still names our class.
+    SetRegView 32
+    DeleteRegKey HKCR "CLSID\${CLSID}"
+    SetRegView 64
+    DeleteRegKey HKCR "CLSID\${CLSID}"
+    ReadRegStr $1 HKCR "${PROGID}\CLSID" ""
+    ${If} $1 == "${CLSID}"
+        DeleteRegKey HKCR "${PROGID}"
+    ${EndIf}
+
+    ; Give the ProgID back to the server that had it before, if nothing
+    ; else took it since and that server is still registered.
+    ReadRegStr $previousClass HKLM "${UNINSTALL_KEY}" "PreviousProgIdClass"
+    ReadRegStr $1 HKCR "${PROGID}\CLSID" ""
+    ${If} $previousClass != ""
+    ${AndIf} $1 == ""
+        ReadRegStr $2 HKCR "CLSID\$previousClass\InprocServer32" ""
+        ReadRegStr $3 HKCR "CLSID\$previousClass\LocalServer32" ""
+        SetRegView 32
+        ReadRegStr $4 HKCR "CLSID\$previousClass\InprocServer32" ""
+        SetRegView 64
+        ${If} "$2$3$4" != ""
+            WriteRegStr HKCR "${PROGID}" "" "${PROGID}"
+            WriteRegStr HKCR "${PROGID}\CLSID" "" $previousClass
+            DetailPrint "${PROGID} belongs to $previousClass again."
+        ${EndIf}
+    ${EndIf}
+
+    Delete "$INSTDIR\x64\${SERVER}"
+    Delete "$INSTDIR\x86\${SERVER}"
+    Delete "$INSTDIR\docs\README.md"
+    Delete "$INSTDIR\docs\windows.md"
+    Delete "$INSTDIR\${RUNNER}"
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR\x64"
+    RMDir "$INSTDIR\x86"
+    RMDir "$INSTDIR\docs"
+    RMDir "$INSTDIR"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
