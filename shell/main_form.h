@@ -38,8 +38,7 @@ namespace frames {
 class CommandFrame;
 }
 
-// The ProgID under which the driver component is registered.
-inline constexpr const char* driverProgId = "AddIn.tarvik_v2019y";
+using driver::driverProgId;
 
 // The main window: owns the driver object, the connection settings, the
 // command panel and every command frame; offers the settings, component and
