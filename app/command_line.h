@@ -12,6 +12,7 @@ struct CommandLine {
     Action action = Action::Run;
     std::string module;    // for Register / Unregister
     std::string traceFile; // --trace FILE, empty when not tracing
+    std::string recordFile; // --record FILE, empty when not recording
     std::string error;     // for Invalid
 };
 
