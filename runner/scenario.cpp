@@ -229,6 +229,22 @@ Step step(const Place& place, const Json& value) {
     return out;
 }
 
+// One line, with a blank after each comma and colon, as people write it.
+std::string inlineJson(const Json& value) {
+    std::string out;
+    if (value.is_object()) {
+        for (const auto& [key, item] : value.items())
+            out += (out.empty() ? "" : ", ") + Json(key).dump() + ": " + inlineJson(item);
+        return "{" + out + "}";
+    }
+    if (value.is_array()) {
+        for (const auto& item : value)
+            out += (out.empty() ? "" : ", ") + inlineJson(item);
+        return "[" + out + "]";
+    }
+    return value.dump();
+}
+
 Json fieldJson(const driver::FieldValue& value) {
     return std::visit(
         [](const auto& x) -> Json {
@@ -341,21 +357,21 @@ std::string scenarioJson(const Scenario& scenario) {
             connection["timeout"] = std::to_string(*choice.timeout);
         if (choice.serial)
             connection["serial"] = std::to_string(*choice.serial);
-        out += "  \"connection\": " + connection.dump() + ",\n";
+        out += "  \"connection\": " + inlineJson(connection) + ",\n";
     }
     out += "  \"steps\": [";
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
         const Step& step = scenario.steps[i];
-        // Keys in the reading order: command, fields, expect.
-        std::string text = "{\"command\": " + Json(std::string(step.command->unit)).dump();
+        Json line = Json::object();
+        line["command"] = std::string(step.command->unit);
         if (!step.fields.empty()) {
-            std::string fields;
+            Json fields = Json::object();
             for (const auto& [control, value] : step.fields)
-                fields += (fields.empty() ? "" : ", ") + Json(control).dump() + ": " + fieldJson(value).dump();
-            text += ", \"fields\": {" + fields + "}";
+                fields[control] = fieldJson(value);
+            line["fields"] = std::move(fields);
         }
-        text += ", \"expect\": " + expectationJson(step.expect).dump() + "}";
-        out += (i == 0 ? "\n    " : ",\n    ") + text;
+        line["expect"] = expectationJson(step.expect);
+        out += (i == 0 ? "\n    " : ",\n    ") + inlineJson(line);
     }
     out += "\n  ]\n}\n";
     return out;
