@@ -110,8 +110,8 @@ int main() {
     bench::printInformation("whole run", total, "ms");
     bench::printInformation("inside the component's calls", component, "ms");
     bench::printInformation("runner's own time", own, "ms");
-    bench::printFigure("runner's own time per step", own * 1000.0 / static_cast<double>(run.steps.size()), "us",
-                       100);
+    bench::printFigure("runner's own time per step", own * 1000.0 / static_cast<double>(run.steps.size()),
+                       "us", 100);
     bench::printFigure("runner's own share of the run", 100.0 * own / total, "%", 5);
     return run.failed() == 0 ? 0 : 1;
 }

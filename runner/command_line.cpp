@@ -24,8 +24,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.action = CommandLine::Action::Commands;
             return line;
         }
-        std::string* value = argument.starts_with("--junit")   ? &line.junitFile
-                             : argument.starts_with("--trace") ? &line.traceFile
+        std::string* value = argument.starts_with("--junit")    ? &line.junitFile
+                             : argument.starts_with("--trace")  ? &line.traceFile
                              : argument.starts_with("--replay") ? &line.input
                                                                 : nullptr;
         if (value != nullptr) {

@@ -10,8 +10,8 @@ void ConsoleReport::stepStarting(std::size_t number, std::size_t count, const St
     if (progress_ == nullptr)
         return;
     eraseProgress();
-    const std::string line =
-        "[" + std::to_string(number) + "/" + std::to_string(count) + "] " + std::string(step.command->unit) + " ...";
+    const std::string line = "[" + std::to_string(number) + "/" + std::to_string(count) + "] " +
+                             std::string(step.command->unit) + " ...";
     *progress_ << line << std::flush;
     progressWidth_ = line.size();
 }
@@ -53,9 +53,9 @@ std::string commandsText() {
         for (const auto& field : entry.fields) {
             const char* kind = field.kind == driver::FieldKind::Text    ? "text"
                                : field.kind == driver::FieldKind::Index ? "item number"
-                                                                         : "true/false";
-            out += "    " + std::string(field.control) + " (" + kind + "): " + automation::toUtf8(field.meaning) +
-                   '\n';
+                                                                        : "true/false";
+            out += "    " + std::string(field.control) + " (" + kind +
+                   "): " + automation::toUtf8(field.meaning) + '\n';
         }
     }
     return out;

@@ -21,7 +21,8 @@ std::string endName(const StepRecord& seen) {
         return "it succeeded";
     case driver::Outcome::Failed: {
         const auto number = reportedErrorNumber(seen.log);
-        return number ? "the driver reported error " + std::to_string(*number) : "the driver reported an error";
+        return number ? "the driver reported error " + std::to_string(*number)
+                      : "the driver reported an error";
     }
     case driver::Outcome::Rejected:
         return seen.messages.empty() ? "an input check refused it"
@@ -44,7 +45,8 @@ std::string unmetEnd(const Expectation& expected, const StepRecord& seen) {
     case End::DriverError:
         if (seen.outcome != driver::Outcome::Failed) {
             return "expected " +
-                   (expected.errorNumber ? "error " + std::to_string(*expected.errorNumber) : std::string("an error")) +
+                   (expected.errorNumber ? "error " + std::to_string(*expected.errorNumber)
+                                         : std::string("an error")) +
                    ", but " + endName(seen);
         }
         if (expected.errorNumber && reportedErrorNumber(seen.log) != expected.errorNumber)
@@ -52,7 +54,8 @@ std::string unmetEnd(const Expectation& expected, const StepRecord& seen) {
         return {};
     case End::Rejected:
         if (seen.outcome != driver::Outcome::Rejected || seen.messages.empty())
-            return "expected the refusal " + quoted(expected.refusal.value_or(u"")) + ", but " + endName(seen);
+            return "expected the refusal " + quoted(expected.refusal.value_or(u"")) + ", but " +
+                   endName(seen);
         if (expected.refusal && seen.messages.back() != *expected.refusal)
             return "expected the refusal " + quoted(*expected.refusal) + ", but " + endName(seen);
         return {};
@@ -76,7 +79,9 @@ std::string unmetLog(const Expectation& expected, const StepRecord& seen) {
         return line + ": expected " + quoted(want[at]) + ", got " + quoted(seen.log[at]);
     }
     for (const auto& wanted : expected.logContains) {
-        const auto holds = [&](const std::u16string& line) { return line.find(wanted) != std::u16string::npos; };
+        const auto holds = [&](const std::u16string& line) {
+            return line.find(wanted) != std::u16string::npos;
+        };
         if (std::none_of(seen.log.begin(), seen.log.end(), holds) &&
             std::none_of(seen.report.begin(), seen.report.end(), holds))
             return "expected the log to contain " + quoted(wanted) + ", but no line does";

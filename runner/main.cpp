@@ -42,12 +42,12 @@ bool stderrIsTerminal() {
 #endif
 }
 
-
 std::unique_ptr<driver::DriverObject> createDriver(automation::ObjectFactory& factory) {
     try {
         return std::make_unique<driver::DriverObject>(factory.create(driver::driverProgId));
     } catch (const std::exception& error) {
-        std::cerr << "drvtest-run: cannot create \"" << driver::driverProgId << "\": " << error.what() << '\n';
+        std::cerr << "drvtest-run: cannot create \"" << driver::driverProgId << "\": " << error.what()
+                  << '\n';
         return nullptr;
     }
 }
@@ -138,7 +138,8 @@ int replayTraceFile(const runner::CommandLine& line) {
     try {
         object = platform->create(driver::driverProgId);
     } catch (const std::exception& error) {
-        std::cerr << "drvtest-run: cannot create \"" << driver::driverProgId << "\": " << error.what() << '\n';
+        std::cerr << "drvtest-run: cannot create \"" << driver::driverProgId << "\": " << error.what()
+                  << '\n';
         return exitBadInput;
     }
     const auto differing = replay->run(

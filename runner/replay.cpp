@@ -40,12 +40,13 @@ std::uint16_t kindNumber(const LinePlace& place, const std::string& name) {
     place.fail("unknown value kind \"" + name + "\"");
 }
 
-template <typename Integer> Integer integer(const LinePlace& place, const Json& value, const std::string& what) {
+template <typename Integer>
+Integer integer(const LinePlace& place, const Json& value, const std::string& what) {
     if (value.is_number_integer()) {
         const auto wide = value.get<std::int64_t>();
-        if (value.is_number_unsigned() ? value.get<std::uint64_t>() <= std::numeric_limits<Integer>::max()
-                                       : wide >= std::numeric_limits<Integer>::min() &&
-                                             wide <= std::numeric_limits<Integer>::max())
+        if (value.is_number_unsigned()
+                ? value.get<std::uint64_t>() <= std::numeric_limits<Integer>::max()
+                : wide >= std::numeric_limits<Integer>::min() && wide <= std::numeric_limits<Integer>::max())
             return static_cast<Integer>(wide);
     }
     place.fail(what + ": not a whole number in the kind's range");
@@ -248,9 +249,10 @@ std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const
         sink->lines.clear();
         automation::DispId id = 0;
         if (!automation::failed(traced.lookup(access.member, id)) && access.kind != "lookup") {
-            const std::uint32_t flags = access.kind == "put"    ? automation::invokePropertyPut
-                                        : access.kind == "read" ? automation::invokeMethod | automation::invokePropertyGet
-                                                                : automation::invokeMethod;
+            const std::uint32_t flags = access.kind == "put" ? automation::invokePropertyPut
+                                        : access.kind == "read"
+                                            ? automation::invokeMethod | automation::invokePropertyGet
+                                            : automation::invokeMethod;
             Variables variables;
             std::vector<Variant> arguments;
             for (const auto& argument : access.arguments)
@@ -274,7 +276,8 @@ std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const
                 differences.push_back(change);
             }
             if (now["result"] != was["result"])
-                differences.push_back("result: was " + shown(was, "result") + ", now " + shown(now, "result"));
+                differences.push_back("result: was " + shown(was, "result") + ", now " +
+                                      shown(now, "result"));
             const Json& before = was["args"];
             const Json& after = now["args"];
             for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {

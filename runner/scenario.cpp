@@ -134,7 +134,8 @@ driver::FieldValue fieldValue(const Place& place, const driver::FieldSpec& field
         // No pick list of the bench comes near this bound; it keeps the
         // commands' arithmetic on item numbers (section = item + 1) safe.
         if (!value.is_number_unsigned() || value.get<std::uint64_t>() > maxItemNumber)
-            wrongKind(place, "an item number from 0 to " + std::to_string(maxItemNumber) + " (a pick list's choice)",
+            wrongKind(place,
+                      "an item number from 0 to " + std::to_string(maxItemNumber) + " (a pick list's choice)",
                       value);
         return static_cast<int>(value.get<std::uint64_t>());
     case driver::FieldKind::Tick:
@@ -145,9 +146,8 @@ driver::FieldValue fieldValue(const Place& place, const driver::FieldSpec& field
     place.fail("a field of an unknown kind");
 }
 
-std::vector<std::pair<std::string, driver::FieldValue>> fields(const Place& place,
-                                                               const driver::CatalogueEntry& command,
-                                                               const Json& value) {
+std::vector<std::pair<std::string, driver::FieldValue>>
+fields(const Place& place, const driver::CatalogueEntry& command, const Json& value) {
     if (!value.is_object())
         wrongKind(place.at("\"fields\""), "an object of control names and values", value);
     std::vector<std::pair<std::string, driver::FieldValue>> out;
@@ -187,7 +187,8 @@ Expectation expectation(const Place& place, const Json& value) {
         if (error.is_boolean()) {
             if (!error.get<bool>())
                 errorPlace.fail("false expects nothing: write \"ok\" for success");
-        } else if (error.is_number_integer() && error.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+        } else if (error.is_number_integer() &&
+                   error.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
                    error.get<std::int64_t>() <= std::numeric_limits<int>::max()) {
             expected.errorNumber = static_cast<int>(error.get<std::int64_t>());
         } else {
@@ -219,7 +220,8 @@ Step step(const Place& place, const Json& value) {
         std::string known;
         for (const auto& entry : driver::catalogue())
             known += (known.empty() ? "" : ", ") + std::string(entry.unit);
-        place.at("\"command\"").fail("unknown command \"" + automation::toUtf8(name) + "\" (known: " + known + ")");
+        place.at("\"command\"")
+            .fail("unknown command \"" + automation::toUtf8(name) + "\" (known: " + known + ")");
     }
     const Place commandPlace = place.at(std::string(out.command->unit));
     if (value.contains("fields"))

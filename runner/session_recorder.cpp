@@ -12,7 +12,8 @@ bool isSecretField(const driver::CatalogueEntry& command, std::string_view contr
     return command.unit == "SmenReport" && control == "Edit1";
 }
 
-std::optional<driver::FieldValue> entryOf(const driver::FrameEntries& entries, const driver::FieldSpec& field) {
+std::optional<driver::FieldValue> entryOf(const driver::FrameEntries& entries,
+                                          const driver::FieldSpec& field) {
     if (!entries.has(field.control))
         return std::nullopt;
     switch (field.kind) {
@@ -29,7 +30,7 @@ std::optional<driver::FieldValue> entryOf(const driver::FrameEntries& entries, c
 } // namespace
 
 std::vector<std::pair<std::string, driver::FieldValue>> changedFields(const driver::CatalogueEntry& command,
-                                                                     const driver::FrameEntries& entries) {
+                                                                      const driver::FrameEntries& entries) {
     const auto initial = command.initialEntries();
     std::vector<std::pair<std::string, driver::FieldValue>> changed;
     for (const auto& field : command.fields) {

@@ -44,6 +44,6 @@ private:
 // (the operator password) are never written: a replay takes them from the
 // bench settings, as the window does.
 std::vector<std::pair<std::string, driver::FieldValue>> changedFields(const driver::CatalogueEntry& command,
-                                                                     const driver::FrameEntries& entries);
+                                                                      const driver::FrameEntries& entries);
 
 } // namespace runner

@@ -4,7 +4,8 @@
 
 namespace shell {
 
-CommandRecorder::CommandRecorder(driver::CommandHost& window, std::unique_ptr<runner::SessionRecorder> recorder)
+CommandRecorder::CommandRecorder(driver::CommandHost& window,
+                                 std::unique_ptr<runner::SessionRecorder> recorder)
     : window_(window), recorder_(std::move(recorder)) {}
 
 void CommandRecorder::showMessage(driver::BoxKind kind, std::u16string_view text) {

@@ -31,8 +31,8 @@ TEST(ExpectationTest, ReportedErrorNumberIsTheLastReportsNumber) {
         EXPECT_EQ(runner::reportedErrorNumber(c.log), c.number) << c.log.size();
 }
 
-StepRecord record(Outcome outcome, std::vector<std::u16string> log = {}, std::vector<std::u16string> messages = {},
-                  std::vector<std::u16string> report = {}) {
+StepRecord record(Outcome outcome, std::vector<std::u16string> log = {},
+                  std::vector<std::u16string> messages = {}, std::vector<std::u16string> report = {}) {
     return {outcome, std::move(log), std::move(report), std::move(messages)};
 }
 
@@ -58,7 +58,8 @@ TEST_P(UnmetReasonTest, TellsWhyAStepMissedItsExpectation) {
 }
 
 const std::vector<std::u16string> okLog{u"Выполняем... Ждите...", u"Ок..."};
-const std::vector<std::u16string> errorLog{u"Выполняем... Ждите...", u"Ошибка: (103) Смена превысила 24 часа"};
+const std::vector<std::u16string> errorLog{u"Выполняем... Ждите...",
+                                           u"Ошибка: (103) Смена превысила 24 часа"};
 
 Expectation logExactly(std::vector<std::u16string> lines) {
     Expectation e = expect(End::Unchecked);
@@ -91,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
              record(Outcome::Rejected, {}, {u"Неккоректное значение цены!"}),
              "expected error 3, but an input check refused it with \"Неккоректное значение цены!\""},
         Case{"RefusalMet", expect(End::Rejected, {}, u"Неккоректное значение цены!"),
-             record(Outcome::Rejected, {u"Неккоректное значение цены!"}, {u"Неккоректное значение цены!"}), ""},
+             record(Outcome::Rejected, {u"Неккоректное значение цены!"}, {u"Неккоректное значение цены!"}),
+             ""},
         Case{"RefusalOfAnotherCheck", expect(End::Rejected, {}, u"Неккоректное значение цены!"),
              record(Outcome::Rejected, {}, {u"Неккоректное значение количества!"}),
              "expected the refusal \"Неккоректное значение цены!\", but an input check refused it with "
@@ -100,16 +102,18 @@ INSTANTIATE_TEST_SUITE_P(
              "expected the refusal \"x\", but it succeeded"},
         Case{"AbortedMeetsNothing", expect(End::DriverError),
              record(Outcome::Aborted, {u"Внутрення ошибка драйвера!"}, {u"Внутрення ошибка драйвера!"}),
-             "the automation failed (\"Внутрення ошибка драйвера!\"); the driver is in an unknown state, so the "
+             "the automation failed (\"Внутрення ошибка драйвера!\"); the driver is in an unknown state, so "
+             "the "
              "run ends here"},
         Case{"AbortedMeetsNoLogCheck", logContains({u"Внутрення"}),
              record(Outcome::Aborted, {u"Внутрення ошибка драйвера!"}, {u"Внутрення ошибка драйвера!"}),
-             "the automation failed (\"Внутрення ошибка драйвера!\"); the driver is in an unknown state, so the "
+             "the automation failed (\"Внутрення ошибка драйвера!\"); the driver is in an unknown state, so "
+             "the "
              "run ends here"},
         Case{"LogExactMet", logExactly(okLog), record(Outcome::Succeeded, okLog), ""},
         Case{"LogExactChecksAnyEnd", logExactly(errorLog), record(Outcome::Failed, errorLog), ""},
-        Case{"LogLineDiffers", logExactly({u"Выполняем... Ждите...", u"Ок"}), record(Outcome::Succeeded, okLog),
-             "log line 2: expected \"Ок\", got \"Ок...\""},
+        Case{"LogLineDiffers", logExactly({u"Выполняем... Ждите...", u"Ок"}),
+             record(Outcome::Succeeded, okLog), "log line 2: expected \"Ок\", got \"Ок...\""},
         Case{"LogShorter", logExactly({u"Выполняем... Ждите..."}), record(Outcome::Succeeded, okLog),
              "log line 2: expected the log to end, but it goes on with \"Ок...\""},
         Case{"LogLonger", logExactly({u"Выполняем... Ждите...", u"Ок...", u"Итог"}),

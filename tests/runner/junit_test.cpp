@@ -17,7 +17,13 @@ TEST(JUnitTest, XmlEscapedKeepsTextAndEscapesMarkup) {
          "Ошибка: (3) нет &lt;бумаги&gt; &amp; &quot;всё&quot; &apos;тут&apos;"},
         {"a\nb\tc\rd", "a&#10;b&#9;c&#13;d"},
         // XML 1.0 cannot carry these at all, escaped or not.
-        {std::string("a\x01" "b\x1f" "c", 5), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c"},
+        {std::string("a\x01"
+                     "b\x1f"
+                     "c",
+                     5),
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"
+         "c"},
         {std::string("nul\0x", 5), "nul\xEF\xBF\xBDx"},
         // Broken UTF-8: a lone continuation byte, a cut sequence, an overlong form, a surrogate.
         {"a\x80z", "a\xEF\xBF\xBDz"},

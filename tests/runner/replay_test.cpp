@@ -40,8 +40,7 @@ protected:
         answerAsRecorded();
         auto sink = std::make_shared<LinesSink>();
         {
-            driver::DriverObject driver(
-                std::make_unique<automation::TracingDispatch>(component(), sink));
+            driver::DriverObject driver(std::make_unique<automation::TracingDispatch>(component(), sink));
             std::u16string port = u"COM1";
             driver.put("NamePort", Variant(&port));
             driver.put("PasswordOper", Variant(std::int32_t{2222}));
@@ -93,16 +92,17 @@ TEST_F(ReplayTest, EachDifferenceInStatusResultOrByReferenceValueIsReported) {
     scripted::control().setResult("Sale", Variant(std::int32_t{3}));
     scripted::control().failInvoke("Price", automation::status::exception, u"цена не принята");
     scripted::control().failLookup("DescriptionError");
-    EXPECT_EQ(replay(trace),
-              (std::vector<std::string>{
-                  "line 1: NamePort (put): by-reference argument 1: was \"COM9\", now \"COM7\"",
-                  "line 3: Price (put): status: was 0x00000000 S_OK, now 0x80020009 DISP_E_EXCEPTION (цена не "
-                  "принята)",
-                  "line 4: Sale (method): result: was VT_I4 0, now VT_I4 3",
-                  "line 5: DescriptionError (read): status: was 0x00000000 S_OK, now 0x80020006 "
-                  "DISP_E_UNKNOWNNAME",
-                  "line 5: DescriptionError (read): result: was VT_BSTR \"нет\", now null",
-              }));
+    EXPECT_EQ(
+        replay(trace),
+        (std::vector<std::string>{
+            "line 1: NamePort (put): by-reference argument 1: was \"COM9\", now \"COM7\"",
+            "line 3: Price (put): status: was 0x00000000 S_OK, now 0x80020009 DISP_E_EXCEPTION (цена не "
+            "принята)",
+            "line 4: Sale (method): result: was VT_I4 0, now VT_I4 3",
+            "line 5: DescriptionError (read): status: was 0x00000000 S_OK, now 0x80020006 "
+            "DISP_E_UNKNOWNNAME",
+            "line 5: DescriptionError (read): result: was VT_BSTR \"нет\", now null",
+        }));
 }
 
 TEST_F(ReplayTest, PasswordThatIsNotANumberCannotStandForAnIntegerPut) {
@@ -112,14 +112,16 @@ TEST_F(ReplayTest, PasswordThatIsNotANumberCannotStandForAnIntegerPut) {
         runner::TraceReplay replay(in, u"abc");
         FAIL() << "accepted";
     } catch (const runner::TraceError& error) {
-        EXPECT_EQ(std::string(error.what()), "line 2: the masked value is sent as VT_I4, but the bench's operator "
-                                             "password does not convert to it");
+        EXPECT_EQ(std::string(error.what()),
+                  "line 2: the masked value is sent as VT_I4, but the bench's operator "
+                  "password does not convert to it");
     }
 }
 
 TEST(TraceReplayReadTest, BadTracesAreRefusedNamingTheLine) {
-    const std::string good = R"({"member":"Sale","kind":"method","args":[{"vt":"VT_ERROR","byref":false,)"
-                             R"("value":"0x80020004"}],"result":{"vt":"VT_I4","value":0},"status":"0x00000000"})";
+    const std::string good =
+        R"({"member":"Sale","kind":"method","args":[{"vt":"VT_ERROR","byref":false,)"
+        R"("value":"0x80020004"}],"result":{"vt":"VT_I4","value":0},"status":"0x00000000"})";
     struct Case {
         std::string trace;
         std::string message;
@@ -146,7 +148,8 @@ TEST(TraceReplayReadTest, BadTracesAreRefusedNamingTheLine) {
         {R"({"member":"X","kind":"method","args":[{"vt":"VT_ERROR","value":"80020004"}],"result":null,)"
          R"("status":"0x0"})",
          "line 1: argument 1: the value \"80020004\" is not of the kind VT_ERROR"},
-        {R"({"member":"X","kind":"read","args":[],"result":null,"status":0})", "line 1: \"status\" is not text"},
+        {R"({"member":"X","kind":"read","args":[],"result":null,"status":0})",
+         "line 1: \"status\" is not text"},
         {R"({"member":"X","kind":"read","args":[],"result":5,"status":"0x0"})",
          "line 1: \"result\" is neither null nor a value with its \"vt\""},
     };

@@ -85,7 +85,8 @@ TEST_F(ScenarioRunTest, RefusedStepSendsNothingAndMeetsItsRefusal) {
 }
 
 TEST_F(ScenarioRunTest, DriverErrorIsReportedWithItsNumber) {
-    scripted::control().setResult(std::string(driver::findCommand("OpenSmen")->method), Variant(std::int32_t{0x103}));
+    scripted::control().setResult(std::string(driver::findCommand("OpenSmen")->method),
+                                  Variant(std::int32_t{0x103}));
     scripted::control().setResult("GetLastErr", Variant(std::int32_t{3}));
     scripted::control().setResult("DescriptionError", Variant(std::u16string(u"Смена открыта")));
     const auto result = run(R"({"steps": [
@@ -101,7 +102,8 @@ TEST_F(ScenarioRunTest, DriverErrorIsReportedWithItsNumber) {
 }
 
 TEST_F(ScenarioRunTest, AutomationFailureFailsItsStepAndEndsTheRun) {
-    scripted::control().failInvoke(std::string(driver::findCommand("Sale")->method), automation::status::exception, u"порт занят");
+    scripted::control().failInvoke(std::string(driver::findCommand("Sale")->method),
+                                   automation::status::exception, u"порт занят");
     const auto result = run(R"({"steps": [
         {"command": "OpenCheck"},
         {"command": "Sale", "expect": {"error": true}},

@@ -39,15 +39,18 @@ std::string third(const std::string& step) {
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, BadScenarioTest,
     testing::Values(
-        BadScenario{"UnknownCommand", third(R"({"command": "Sell"})"),
-                    "step 3, \"command\": unknown command \"Sell\" (known: Sale, Wozwrat, Discont, Close, OpenCheck, "
-                    "Cancel, Text, Wnesenie, Wyplata, TelEmail, Inn, Ean, State, OpenSmen, SmenReport)"},
+        BadScenario{
+            "UnknownCommand", third(R"({"command": "Sell"})"),
+            "step 3, \"command\": unknown command \"Sell\" (known: Sale, Wozwrat, Discont, Close, OpenCheck, "
+            "Cancel, Text, Wnesenie, Wyplata, TelEmail, Inn, Ean, State, OpenSmen, SmenReport)"},
         BadScenario{"UnknownField", third(R"({"command": "Close", "fields": {"Edit1": "5"}})"),
                     "step 3, Close, field \"Edit1\": Close has no such field (its fields: ComboBox1, Edit3)"},
-        BadScenario{"FieldOfACommandWithoutFields", third(R"({"command": "OpenSmen", "fields": {"Edit1": "5"}})"),
+        BadScenario{"FieldOfACommandWithoutFields",
+                    third(R"({"command": "OpenSmen", "fields": {"Edit1": "5"}})"),
                     "step 3, OpenSmen, field \"Edit1\": OpenSmen has no such field (it has none)"},
-        BadScenario{"NumberForAnEdit", third(R"({"command": "sale", "fields": {"Edit3": 45.5}})"),
-                    "step 3, Sale, field \"Edit3\": expected text (an edit's contents), got a fractional number"},
+        BadScenario{
+            "NumberForAnEdit", third(R"({"command": "sale", "fields": {"Edit3": 45.5}})"),
+            "step 3, Sale, field \"Edit3\": expected text (an edit's contents), got a fractional number"},
         BadScenario{"TextForAPickList", third(R"({"command": "Close", "fields": {"ComboBox1": "0"}})"),
                     "step 3, Close, field \"ComboBox1\": expected an item number from 0 to 999 (a pick "
                     "list's choice), got text"},
@@ -57,17 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"ItemNumberTooBig", third(R"({"command": "Sale", "fields": {"ComboBox1": 2147483647}})"),
                     "step 3, Sale, field \"ComboBox1\": expected an item number from 0 to 999 (a pick "
                     "list's choice), got a whole number"},
-        BadScenario{"NumberForATickBox", third(R"({"command": "Text", "fields": {"CheckBox1": 1}})"),
-                    "step 3, Text, field \"CheckBox1\": expected true or false (a tick box), got a whole number"},
+        BadScenario{
+            "NumberForATickBox", third(R"({"command": "Text", "fields": {"CheckBox1": 1}})"),
+            "step 3, Text, field \"CheckBox1\": expected true or false (a tick box), got a whole number"},
         BadScenario{"UnknownStepKey", third(R"({"command": "Cancel", "expected": "ok"})"),
                     "step 3: unknown key \"expected\" (known: command, fields, expect)"},
         BadScenario{"NoCommand", third(R"({"fields": {}})"), "step 3: no \"command\""},
         BadScenario{"StepNotAnObject", third(R"("Cancel")"), "step 3: expected an object, got text"},
         BadScenario{"UnknownExpectationWord", third(R"({"command": "Cancel", "expect": "fail"})"),
                     "step 3, Cancel, \"expect\": unknown expectation \"fail\" (the only word is \"ok\")"},
-        BadScenario{"UnknownExpectationKey", third(R"({"command": "Cancel", "expect": {"errors": 3}})"),
-                    "step 3, Cancel, \"expect\": unknown expectation \"errors\" (known: error, rejected, log, "
-                    "log_contains)"},
+        BadScenario{
+            "UnknownExpectationKey", third(R"({"command": "Cancel", "expect": {"errors": 3}})"),
+            "step 3, Cancel, \"expect\": unknown expectation \"errors\" (known: error, rejected, log, "
+            "log_contains)"},
         BadScenario{"ErrorFalse", third(R"({"command": "Cancel", "expect": {"error": false}})"),
                     "step 3, Cancel, \"expect\", \"error\": false expects nothing: write \"ok\" for success"},
         BadScenario{"ErrorAsText", third(R"({"command": "Cancel", "expect": {"error": "3"}})"),
@@ -88,10 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"connection": {"speed": "fast"}, "steps": [{"command": "Cancel"}]})",
                     "\"connection\", \"speed\": expected a whole number from 0 to 4294967295 (or its decimal "
                     "text), got text"},
-        BadScenario{"ConnectionTooBig",
-                    R"({"connection": {"timeout": 4294967296}, "steps": [{"command": "Cancel"}]})",
-                    "\"connection\", \"timeout\": expected a whole number from 0 to 4294967295 (or its decimal "
-                    "text), got a whole number"},
+        BadScenario{
+            "ConnectionTooBig",
+            R"({"connection": {"timeout": 4294967296}, "steps": [{"command": "Cancel"}]})",
+            "\"connection\", \"timeout\": expected a whole number from 0 to 4294967295 (or its decimal "
+            "text), got a whole number"},
         BadScenario{"ConnectionUnknownKey",
                     R"({"connection": {"baud": "9600"}, "steps": [{"command": "Cancel"}]})",
                     "\"connection\": unknown setting \"baud\" (known: port, speed, timeout, serial)"},
@@ -141,7 +147,8 @@ TEST(ScenarioTest, StepsReadWithTheirFieldsAndExpectations) {
     EXPECT_EQ(scenario.steps[2].expect.end, Expectation::End::Rejected);
     EXPECT_EQ(scenario.steps[2].expect.refusal, u"Неккоректное значение цены!");
     EXPECT_EQ(scenario.steps[3].expect.end, Expectation::End::Unchecked);
-    EXPECT_EQ(scenario.steps[3].expect.log, (std::vector<std::u16string>{u"Выполняем... Ждите...", u"Ок..."}));
+    EXPECT_EQ(scenario.steps[3].expect.log,
+              (std::vector<std::u16string>{u"Выполняем... Ждите...", u"Ок..."}));
     EXPECT_EQ(scenario.steps[4].expect.end, Expectation::End::DriverError);
     EXPECT_FALSE(scenario.steps[4].expect.errorNumber);
 }

@@ -45,11 +45,13 @@ TEST_F(SessionRecorderTest, EachCommandIsAppendedWithItsChangedFieldsAndOutcome)
     sale.set("Edit1", u"Хлеб");
     sale.set("Edit3", u"1,5.5");
     sale.set("CheckBox1", true); // as it was: not written
-    recorder.record(command("Sale"), sale,
-                    {Outcome::Rejected, {u"Неккоректное значение цены!"}, {}, {u"Неккоректное значение цены!"}});
+    recorder.record(
+        command("Sale"), sale,
+        {Outcome::Rejected, {u"Неккоректное значение цены!"}, {}, {u"Неккоректное значение цены!"}});
     auto close = command("Close").initialEntries();
     close.set("ComboBox1", 2);
-    recorder.record(command("Close"), close, {Outcome::Failed, {u"Ошибка: (42) Сумма оплаты меньше итога"}, {}, {}});
+    recorder.record(command("Close"), close,
+                    {Outcome::Failed, {u"Ошибка: (42) Сумма оплаты меньше итога"}, {}, {}});
 
     EXPECT_EQ(contents(), R"({
   "steps": [

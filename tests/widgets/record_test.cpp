@@ -32,7 +32,8 @@ constexpr int openReceiptButton = 16;
 void closingFails() {
     scripted::control().setResult("CloseCheckExt", Variant(std::int32_t{42}));
     scripted::control().setResult("GetLastErr", Variant(std::int32_t{42}));
-    scripted::control().setResult("DescriptionError", Variant(std::u16string(u"Сумма оплаты меньше итога чека")));
+    scripted::control().setResult("DescriptionError",
+                                  Variant(std::u16string(u"Сумма оплаты меньше итога чека")));
 }
 
 std::string fileText(const QString& file) {
@@ -65,10 +66,10 @@ private slots:
             closingFails();
 
             const auto run = [&](int button, const std::function<void(QWidget*)>& fill = {}) {
-                click(form.DrvFrame->button(button));
+                click(form.commandPanel()->button(button));
                 if (fill)
-                    fill(form.CurrentFrame);
-                click(child<QPushButton>(form.CurrentFrame, "Button1"));
+                    fill(form.currentFrame());
+                click(child<QPushButton>(form.currentFrame(), "Button1"));
             };
             run(openShiftButton);
             run(openReceiptButton);
@@ -76,8 +77,10 @@ private slots:
                 child<QLineEdit>(frame, "Edit1")->setText(QStringLiteral("Хлеб"));
                 child<QLineEdit>(frame, "Edit3")->setText(QStringLiteral("45.50"));
             });
-            run(saleButton, [](QWidget* frame) { child<QLineEdit>(frame, "Edit3")->setText(QStringLiteral("1,5.5")); });
-            run(closeButton, [](QWidget* frame) { child<QComboBox>(frame, "ComboBox1")->setCurrentIndex(1); });
+            run(saleButton,
+                [](QWidget* frame) { child<QLineEdit>(frame, "Edit3")->setText(QStringLiteral("1,5.5")); });
+            run(closeButton,
+                [](QWidget* frame) { child<QComboBox>(frame, "ComboBox1")->setCurrentIndex(1); });
             run(shiftReportButton, [](QWidget* frame) {
                 child<QComboBox>(frame, "ComboBox1")->setCurrentIndex(1);
                 child<QLineEdit>(frame, "Edit1")->setText(QStringLiteral("8642"));
@@ -87,7 +90,8 @@ private slots:
 
         const std::string text = fileText(file);
         QVERIFY2(text.find("\"Edit1\": \"Хлеб\"") != std::string::npos, text.c_str());
-        QVERIFY2(text.find("{\"rejected\": \"Неккоректное значение цены!\"}") != std::string::npos, text.c_str());
+        QVERIFY2(text.find("{\"rejected\": \"Неккоректное значение цены!\"}") != std::string::npos,
+                 text.c_str());
         QVERIFY2(text.find("{\"error\": 42}") != std::string::npos, text.c_str());
         QVERIFY2(text.find("8642") == std::string::npos, "the operator password is not written");
 
