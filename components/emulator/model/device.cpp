@@ -3,14 +3,12 @@
 #include "checks.h"
 
 #include <chrono>
+#include <limits>
 
 namespace emulator {
 namespace {
 
 constexpr auto shiftLimit = std::chrono::hours{24};
-constexpr std::size_t maxNameLength = 128;
-constexpr int sectionCount = 8;
-constexpr int taxGroupCount = 6;
 constexpr int lineNumberLimit = 24;
 constexpr int textKindCount = 7;
 constexpr int wideCenteredKind = 5;
@@ -22,6 +20,32 @@ bool isFlag(std::int32_t value) {
     return value == 0 || value == 1;
 }
 
+// Counters (documents, shifts, receipts) stop at the largest 32-bit number:
+// a command that would pass it is refused rather than wrap.
+[[nodiscard]] bool increment(int& counter) {
+    if (counter >= std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    ++counter;
+    return true;
+}
+
+// Adds to a total within its limit; false (and the total unchanged) when the
+// sum would pass it.
+[[nodiscard]] bool addTo(Kopecks& total, Kopecks amount, Kopecks limit) {
+    const auto sum = addWithin(total, amount, limit);
+    if (sum) {
+        total = *sum;
+    }
+    return sum.has_value();
+}
+
+// A text the device prints or keeps: present when required, within its
+// length, and free of control characters.
+bool isDeviceText(const std::string& text, std::size_t maxChars, bool required) {
+    return (!required || !text.empty()) && textWidth(text) <= maxChars && !hasControlCharacters(text);
+}
+
 Connection connectionOf(const Settings& s) {
     return {s.port, s.speed, s.timeout, s.deviceNumber};
 }
@@ -31,15 +55,20 @@ Connection connectionOf(const Settings& s) {
 Device::Device(Settings settings, const Clock& clock, StateStore& store, TapeSink& tape)
     : settings_(std::move(settings)), clock_(clock), store_(store), tape_(tape),
       connection_(connectionOf(settings_)) {
+    takeDevice();
+    snapshot_.serialNumber = settings_.serialNumber;
+    snapshot_.inn = settings_.inn;
+}
+
+void Device::takeDevice() {
     auto loaded = store_.load();
+    busy_ = loaded.outcome == StateStore::Outcome::Busy;
     if (loaded.outcome == StateStore::Outcome::Damaged) {
         damaged_ = true;
         damageProblem_ = std::move(loaded.problem);
     } else if (loaded.outcome == StateStore::Outcome::Loaded) {
         state_ = std::move(loaded.state);
     }
-    snapshot_.serialNumber = settings_.serialNumber;
-    snapshot_.inn = settings_.inn;
 }
 
 void Device::applySettings(const Settings& settings) {
@@ -105,7 +134,12 @@ Error Device::deviceFault(Needs needs) const {
     if (!linkOk || settings_.fault == Fault::NoLink) {
         return Error::NoLink;
     }
-    if (damaged_) {
+    if (busy_) {
+        return Error::DeviceBusy;
+    }
+    // A damaged state blocks the device; the state query reports it as the
+    // blocked mode, every other command fails with the cause.
+    if (damaged_ && needs == Needs::Printer) {
         return Error::StateDamaged;
     }
     // The state query still answers with a fault: it is how the operator
@@ -126,6 +160,10 @@ Error Device::finish(Error e) {
 
 Error Device::run(Needs needs, const Body& body) {
     linesPrinted_ = 0;
+    if (busy_) {
+        // The other holder may have let the device go since.
+        takeDevice();
+    }
     if (const Error fault = deviceFault(needs); fault != Error::None) {
         return finish(fault);
     }
@@ -150,11 +188,13 @@ Error Device::openShift() {
         if (s.shiftOpen) {
             return Error::ShiftAlreadyOpen;
         }
+        s.shiftNumber = s.lastClosedShift;
+        if (!increment(s.shiftNumber) || !increment(s.lastDocument)) {
+            return Error::CounterOverflow;
+        }
         s.shiftOpen = true;
-        s.shiftNumber = s.lastClosedShift + 1;
         s.shiftOpenedAt = clock_.now();
         s.shift = ShiftTotals{};
-        ++s.lastDocument;
         printShiftOpened(printed, header(s));
         printDocumentNumber(printed, s.lastDocument);
         return Error::None;
@@ -181,7 +221,9 @@ Error Device::shiftReport() {
             printShiftReport(printed, header(s), s, false, operatorNumber_);
             return Error::None;
         }
-        ++s.lastDocument;
+        if (!increment(s.lastDocument)) {
+            return Error::CounterOverflow;
+        }
         printShiftReport(printed, header(s), s, true, operatorNumber_);
         s.shiftOpen = false;
         s.lastClosedShift = s.shiftNumber;
@@ -202,7 +244,10 @@ Error Device::openReceipt() {
             return Error::ReceiptOpen;
         }
         Receipt receipt;
-        receipt.number = s.lastDocument + 1;
+        receipt.number = s.lastDocument;
+        if (!increment(receipt.number)) {
+            return Error::CounterOverflow;
+        }
         receipt.openedAt = clock_.now();
         s.receipt = std::move(receipt);
         printHeader(printed, header(s), "КАССОВЫЙ ЧЕК");
@@ -218,7 +263,7 @@ Error Device::registerLine(ReceiptKind kind, DeviceState& s, Lines& printed) {
         return Error::ShiftExpired;
     }
     const Inputs& in = inputs_;
-    if (in.goodsName.empty() || textWidth(in.goodsName) > maxNameLength) {
+    if (!isDeviceText(in.goodsName, maxNameLength, true)) {
         return Error::BadGoodsName;
     }
     if (in.quantity <= 0) {
@@ -230,7 +275,7 @@ Error Device::registerLine(ReceiptKind kind, DeviceState& s, Lines& printed) {
     if (in.section < 1 || in.section > sectionCount) {
         return Error::BadSection;
     }
-    if (in.paymentMethod < 1 || in.paymentMethod > 7) {
+    if (in.paymentMethod < 1 || in.paymentMethod > paymentMethodCount) {
         return Error::BadPaymentMethod;
     }
     if (!isFlag(in.settlementSign)) {
@@ -246,8 +291,11 @@ Error Device::registerLine(ReceiptKind kind, DeviceState& s, Lines& printed) {
     if (receipt.kind != ReceiptKind::Undecided && receipt.kind != kind) {
         return Error::ReceiptKindMixed;
     }
+    if (!receipt.lines.empty() && receipt.lines.front().settlementSign != in.settlementSign) {
+        return Error::ReceiptDirectionMixed;
+    }
     const auto amount = lineAmount(in.quantity, in.price);
-    if (!amount || receipt.total() + *amount > maxAmount) {
+    if (!amount || !addWithin(receipt.total(), *amount, maxAmount)) {
         return Error::AmountOverflow;
     }
     if (receipt.kind == ReceiptKind::Undecided) {
@@ -298,11 +346,21 @@ Error Device::discount() {
         const bool onTotal = inputs_.discountTarget == 1;
         const Kopecks base = onTotal ? receipt.total() : receipt.lines.back().total();
         const Kopecks amount = percentOf(base, inputs_.discountRate);
-        if (surcharge && receipt.total() + amount > maxAmount) {
+        Kopecks& adjustment = onTotal ? receipt.totalAdjustment : receipt.lines.back().adjustment;
+        const Kopecks before = adjustment;
+        adjustment += surcharge ? amount : -amount;
+        // Neither the line nor the receipt may go below zero or above the
+        // largest amount.
+        const Kopecks lineTotal = receipt.lines.back().total();
+        const Kopecks total = receipt.total();
+        if (lineTotal < 0 || total < 0 || adjustment < -maxAmount) {
+            adjustment = before;
+            return Error::DiscountAboveAmount;
+        }
+        if (lineTotal > maxAmount || total > maxAmount || adjustment > maxAmount) {
+            adjustment = before;
             return Error::AmountOverflow;
         }
-        Kopecks& adjustment = onTotal ? receipt.totalAdjustment : receipt.lines.back().adjustment;
-        adjustment += surcharge ? amount : -amount;
         printAdjustment(printed, surcharge, inputs_.discountRate, amount, onTotal);
         return Error::None;
     });
@@ -326,6 +384,9 @@ Error Device::closeReceipt() {
         }
         const Kopecks paid = inputs_.paymentSum;
         const Kopecks total = receipt.total();
+        if (total < 0) {
+            return Error::NegativeTotal;
+        }
         if (paid < 0) {
             return Error::BadPaymentSum;
         }
@@ -335,25 +396,28 @@ Error Device::closeReceipt() {
         if (type != cashPayment && paid > total) {
             return Error::NonCashAboveTotal;
         }
-        const bool isReturn = receipt.kind == ReceiptKind::Return;
+        // Cash paid out is counted out exactly: no change.
+        const bool paysOut = receipt.paysOut();
+        if (paysOut && paid > total) {
+            return Error::ChangeOnPayout;
+        }
         if (type == cashPayment) {
-            if (isReturn && s.cash < total) {
+            if (paysOut && s.cash < total) {
                 return Error::NotEnoughCash;
             }
-            if (!isReturn && s.cash + total > maxAmount) {
+            if (!addTo(s.cash, paysOut ? -total : total, maxAmount)) {
                 return Error::AmountOverflow;
             }
-            s.cash += isReturn ? -total : total;
         }
         const auto slot = static_cast<std::size_t>(type);
-        if (isReturn) {
-            s.shift.returns[slot] += total;
-            ++s.shift.returnReceipts;
-            s.grandReturns += total;
-        } else {
-            s.shift.sales[slot] += total;
-            ++s.shift.saleReceipts;
-            s.grandSales += total;
+        const bool isReturn = receipt.kind == ReceiptKind::Return;
+        auto& byType = isReturn ? s.shift.returns : s.shift.sales;
+        if (!addTo(byType[slot], total, maxTotal) ||
+            !addTo(isReturn ? s.grandReturns : s.grandSales, total, maxTotal)) {
+            return Error::AmountOverflow;
+        }
+        if (!increment(isReturn ? s.shift.returnReceipts : s.shift.saleReceipts)) {
+            return Error::CounterOverflow;
         }
         s.lastDocument = receipt.number;
         printReceiptEnd(printed, receipt, {type, paid, paid - total});
@@ -367,8 +431,10 @@ Error Device::cancelReceipt() {
         if (!s.receipt) {
             return Error::ReceiptNotOpen;
         }
+        if (!increment(s.shift.cancelledReceipts)) {
+            return Error::CounterOverflow;
+        }
         s.receipt.reset();
-        ++s.shift.cancelledReceipts;
         printCancelled(printed);
         return Error::None;
     });
@@ -388,16 +454,16 @@ Error Device::moveCash(bool isDeposit, DeviceState& s, Lines& printed) {
     if (amount <= 0) {
         return Error::BadCashSum;
     }
-    if (isDeposit && s.cash + amount > maxAmount) {
-        return Error::AmountOverflow;
-    }
     if (!isDeposit && amount > s.cash) {
         return Error::NotEnoughCash;
     }
-    s.cash += isDeposit ? amount : -amount;
-    (isDeposit ? s.shift.deposits : s.shift.payouts) += amount;
-    ++(isDeposit ? s.shift.depositCount : s.shift.payoutCount);
-    ++s.lastDocument;
+    if (!addTo(s.cash, isDeposit ? amount : -amount, maxAmount) ||
+        !addTo(isDeposit ? s.shift.deposits : s.shift.payouts, amount, maxTotal)) {
+        return Error::AmountOverflow;
+    }
+    if (!increment(isDeposit ? s.shift.depositCount : s.shift.payoutCount) || !increment(s.lastDocument)) {
+        return Error::CounterOverflow;
+    }
     printCashMove(printed, header(s), isDeposit, amount, s.cash, s.lastDocument);
     return Error::None;
 }
@@ -444,7 +510,7 @@ Error Device::inputCustomerInn() {
             return Error::BadInn;
         }
         const bool withName = inputs_.innFlag == 1;
-        if (withName && (inputs_.text.empty() || textWidth(inputs_.text) > maxNameLength)) {
+        if (withName && !isDeviceText(inputs_.text, maxNameLength, true)) {
             return Error::BadCustomerName;
         }
         s.receipt->customerInn = *digits;
@@ -464,6 +530,9 @@ Error Device::printTextLine() {
         }
         if (in.lineNumber < 1 || in.lineNumber > lineNumberLimit) {
             return Error::BadLineNumber;
+        }
+        if (hasControlCharacters(in.text)) {
+            return Error::BadText;
         }
         if (in.textKind == markCodeKind) {
             if (!s.receipt) {

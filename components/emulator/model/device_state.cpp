@@ -9,6 +9,11 @@ Kopecks Receipt::total() const {
                            [](Kopecks sum, const ReceiptLine& line) { return sum + line.total(); });
 }
 
+bool Receipt::paysOut() const {
+    const bool expense = !lines.empty() && lines.front().settlementSign == 1;
+    return (kind == ReceiptKind::Return) != expense;
+}
+
 Kopecks ShiftTotals::salesTotal() const {
     return std::accumulate(sales.begin(), sales.end(), Kopecks{0});
 }

@@ -1,6 +1,7 @@
 #include "state_file.h"
 
 #include "atomic_file.h"
+#include "state_check.h"
 
 #include <charconv>
 #include <cstdio>
@@ -290,11 +291,18 @@ ParsedState parseState(std::string_view text) {
     if (stored != hex(fnv1a(body)) + "\n") {
         return refuse("контрольная сумма не совпадает");
     }
+    return parseStateBody(body);
+}
+
+ParsedState parseStateBody(std::string_view body) {
     auto lines = split(body, '\n');
     if (lines.empty() || lines.front() != header) {
         return refuse("неизвестный формат файла");
     }
-    lines.pop_back(); // the body ends with a newline
+    if (lines.back() != "") {
+        return refuse("нет конца строки");
+    }
+    lines.pop_back();
 
     ParsedState parsed{true, {}, {}};
     std::map<std::string, bool, std::less<>> seen;
@@ -326,19 +334,52 @@ ParsedState parseState(std::string_view text) {
     if (seen.size() != fields().size()) {
         return refuse("не хватает полей");
     }
+    if (auto problem = stateProblem(parsed.state); !problem.empty()) {
+        return refuse(std::move(problem));
+    }
     return parsed;
 }
 
+StateFile::StateFile(std::filesystem::path file)
+    : file_(std::move(file)), lock_(std::filesystem::path(file_) += ".lock") {}
+
+DeviceLock::Result StateFile::hold() {
+    if (lock_.held()) {
+        return DeviceLock::Result::Held;
+    }
+    const auto result = lock_.acquire();
+    if (result == DeviceLock::Result::Held) {
+        // Only the holder writes the state, so a temporary seen now is a
+        // leftover of a killed writer.
+        removeStaleTemporaries(file_);
+    }
+    return result;
+}
+
 StateStore::LoadResult StateFile::load() {
-    std::error_code error;
-    if (!std::filesystem::exists(file_, error)) {
+    switch (hold()) {
+    case DeviceLock::Result::Busy:
+        return {Outcome::Busy, {}, {}};
+    case DeviceLock::Result::Failed:
+        return {Outcome::Damaged, {}, lock_.problem()};
+    case DeviceLock::Result::Held:
+        break;
+    }
+    auto read = readRegularFile(file_, maxStateFileBytes);
+    switch (read.status) {
+    case FileRead::Status::Missing:
         return {Outcome::Missing, {}, {}};
+    case FileRead::Status::NotRegular:
+        return {Outcome::Damaged, {}, "не обычный файл"};
+    case FileRead::Status::TooLarge:
+        return {
+            Outcome::Damaged, {}, "файл больше " + std::to_string(maxStateFileBytes / 1024 / 1024) + " МиБ"};
+    case FileRead::Status::Unreadable:
+        return {Outcome::Damaged, {}, "файл не читается: " + read.reason};
+    case FileRead::Status::Read:
+        break;
     }
-    const auto content = readWholeFile(file_);
-    if (!content) {
-        return {Outcome::Damaged, {}, "файл не читается"};
-    }
-    auto parsed = parseState(*content);
+    auto parsed = parseState(read.content);
     if (!parsed.ok) {
         return {Outcome::Damaged, {}, std::move(parsed.problem)};
     }
@@ -346,7 +387,7 @@ StateStore::LoadResult StateFile::load() {
 }
 
 bool StateFile::save(const DeviceState& state) {
-    return writeFileAtomically(file_, serializeState(state));
+    return hold() == DeviceLock::Result::Held && writeFileAtomically(file_, serializeState(state));
 }
 
 bool StateFile::setAside() {
