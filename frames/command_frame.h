@@ -46,7 +46,6 @@ signals:
                     driver::Outcome outcome);
 
 public:
-
     QLabel* Label8;
     QLabel* Label9;
     QPushButton* Button1;

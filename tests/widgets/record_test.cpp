@@ -90,7 +90,8 @@ private slots:
         }
 
         const std::string text = fileText(file);
-        QVERIFY2(text.find("\"Edit1\": \"Хлеб\"") != std::string::npos, text.c_str());
+        // The name edit turns what is typed into capitals, and the scenario holds what the window held.
+        QVERIFY2(text.find("\"Edit1\": \"ХЛЕБ\"") != std::string::npos, text.c_str());
         QVERIFY2(text.find("{\"rejected\": \"Неккоректное значение цены!\"}") != std::string::npos,
                  text.c_str());
         QVERIFY2(text.find("{\"error\": 42}") != std::string::npos, text.c_str());
@@ -113,7 +114,7 @@ private slots:
         // The replayed sale sent what the operator typed.
         const auto names = scripted::callsTo("NameGoods");
         QCOMPARE(names.size(), std::size_t{1});
-        QCOMPARE(names.front().args.front().value, Variant(std::u16string(u"Хлеб")));
+        QCOMPARE(names.front().args.front().value, Variant(std::u16string(u"ХЛЕБ")));
     }
 
     void aScenarioThatCannotBeWrittenIsToldAtStartUp() {
