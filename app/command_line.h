@@ -1,8 +1,10 @@
 #pragma once
 
-#include <optional>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
 #include <string>
-#include <vector>
 
 namespace app {
 
@@ -15,8 +17,27 @@ struct CommandLine {
     std::string error;     // for Invalid
 };
 
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+// The bench's options on Qt's own parser, which the application has already
+// rid of Qt's standard options (-platform, -style, ...).
+class CommandLineParser {
+public:
+    CommandLineParser();
 
-std::string usageText();
+    // `arguments` includes the program name first, as QCoreApplication::arguments() gives it.
+    CommandLine parse(const QStringList& arguments);
+    QString helpText() const { return parser_.helpText(); }
+
+private:
+    QCommandLineParser parser_;
+    QCommandLineOption help_;
+    QCommandLineOption version_;
+    QCommandLineOption register_;
+    QCommandLineOption unregister_;
+    QCommandLineOption trace_;
+};
+
+// Whether the arguments ask for something that opens no window (help,
+// version, registry edits), so that it also works where no display is.
+bool asksForNoWindow(int argc, const char* const* argv);
 
 } // namespace app

@@ -52,9 +52,15 @@ Variant DriverObject::invoke(std::string_view member, std::uint32_t flags, std::
             message += " " + name;
         if (!exception.description.empty())
             message += ": " + automation::toUtf8(exception.description);
-        throw automation::Error(status, message);
+        throw CallFailure(status, message, exception.description);
     }
     return result;
+}
+
+std::u16string operatorText(const std::exception& failure) {
+    if (const auto* call = dynamic_cast<const CallFailure*>(&failure); call && !call->description().empty())
+        return call->description();
+    return u"Внешняя компонента не смогла выполнить запрос.";
 }
 
 } // namespace driver

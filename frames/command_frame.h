@@ -35,6 +35,8 @@ protected:
     // The execute handler.
     virtual void Button1Click() = 0;
 
+    void keyPressEvent(QKeyEvent* event) override;
+
     driver::CommandHost& host;
 };
 

@@ -1,10 +1,12 @@
 #include "controls.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
@@ -32,6 +34,21 @@ public:
 
 private:
     int height_;
+};
+
+// Opens its drop-down wide enough for the longest item, however narrow the
+// list itself is.
+class PickList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        auto* items = view();
+        const int frame = 2 * items->frameWidth();
+        const int scrollBar =
+            count() > maxVisibleItems() ? items->verticalScrollBar()->sizeHint().width() : 0;
+        items->setMinimumWidth(qMax(width(), items->sizeHintForColumn(0) + frame + scrollBar));
+        QComboBox::showPopup();
+    }
 };
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry) {
@@ -74,6 +91,13 @@ QLabel* addLabel(QWidget* parent, const char* name, int x, int y, const QString&
     return label;
 }
 
+QLabel* addLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text,
+                 LabelStyle style) {
+    auto* label = addLabel(parent, name, geometry.x(), geometry.y(), text, style);
+    label->resize(geometry.size());
+    return label;
+}
+
 QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, const QString& text,
                    int maxLength, bool upperCase) {
     auto* edit = place(new QLineEdit(parent), name, geometry);
@@ -86,7 +110,7 @@ QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, con
 
 QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry, const QStringList& items,
                        int selected) {
-    auto* list = place(new QComboBox(parent), name, geometry);
+    auto* list = place<QComboBox>(new PickList(parent), name, geometry);
     list->setEditable(false);
     refill(list, items, selected);
     return list;

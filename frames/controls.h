@@ -35,9 +35,13 @@ struct LabelStyle {
 
 // A label sized to its text, at x, y.
 QLabel* addLabel(QWidget* parent, const char* name, int x, int y, const QString& text, LabelStyle style = {});
+// A label of a designed size.
+QLabel* addLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text,
+                 LabelStyle style = {});
 QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, const QString& text,
                    int maxLength = 32767, bool upperCase = false);
-// A drop-down list the operator picks from but cannot type into.
+// A drop-down list the operator picks from but cannot type into; its
+// drop-down is as wide as its longest item.
 QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry,
                        const QStringList& items = {}, int selected = 0);
 // Gives every row of a pick list's drop-down the same fixed height in pixels.

@@ -9,8 +9,8 @@ namespace frames {
 NoParametersFrame::NoParametersFrame(driver::CommandHost& host, const char* objectName, const char* method,
                                      QWidget* parent)
     : CommandFrame(host, objectName, parent), method_(method) {
-    Label1 = addLabel(this, "Label1", 80, 60, QStringLiteral("Данная команда не имеет параметров"),
-                      {.maroon = true});
+    Label1 = addLabel(this, "Label1", QRect(80, 60, 199, 13),
+                      QStringLiteral("Данная команда не имеет параметров"), {.maroon = true});
 }
 
 void NoParametersFrame::Button1Click() {

@@ -64,6 +64,9 @@ void TStateFrame::Button1Click() {
     } catch (const std::exception&) {
         driver::reportAutomationFailure(host, report::failureBoxText(step));
     }
+    // The report is read from its first line.
+    Memo1->moveCursor(QTextCursor::Start);
+    Memo1->ensureCursorVisible();
     host.SetCommandsEnabled(true);
 }
 

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QAction;
 class QFrame;
@@ -68,6 +70,7 @@ public:
     driver::OperationLog& log() override { return *log_; }
     void SetCommandsEnabled(bool enabled) override;
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
+    void showFailure(std::u16string_view text, std::string_view details) override;
     void closeMainWindow() override;
 
     QAction* N1;
@@ -102,11 +105,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
     void FormShow();
-    bool createDriver();
+    // Creates the driver object; on failure returns the technical account
+    // of why (the cause, the registries searched, how to register).
+    std::optional<std::string> createDriver();
+    void centreOnScreen();
+    void makeMenuReachableByKeyboard();
     void ShowConnectionSettings(const driver::TCOM& settings);
     template <typename Frame> Frame* createFrame();
     // Runs a menu handler; a driver failure inside it is shown in an error
@@ -117,4 +125,5 @@ private:
     std::unique_ptr<driver::OperationLog> log_;
     std::array<QLabel*, 4> statusPanels_{};
     bool shown_ = false;
+    bool busyCursor_ = false;
 };

@@ -12,9 +12,10 @@
 namespace testing_support {
 
 BoxRecorder::BoxRecorder() {
-    shell::MessageBoxes::setAnswer([this](shell::MessageBoxes::Kind kind, const QString& text) {
-        boxes_.push_back({kind, text});
-    });
+    shell::MessageBoxes::setAnswer(
+        [this](shell::MessageBoxes::Kind kind, const QString& text, const QString& details) {
+            boxes_.push_back({kind, text, details});
+        });
 }
 
 BoxRecorder::~BoxRecorder() {

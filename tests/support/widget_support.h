@@ -25,6 +25,7 @@ namespace testing_support {
 struct Box {
     shell::MessageBoxes::Kind kind;
     QString text;
+    QString details;
 };
 
 // Answers every message box while it lives and remembers them. An optional
