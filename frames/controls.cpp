@@ -95,6 +95,15 @@ QLabel* addLabel(QWidget* parent, const char* name, const QRect& geometry, const
                  LabelStyle style) {
     auto* label = addLabel(parent, name, geometry.x(), geometry.y(), text, style);
     label->resize(geometry.size());
+    // The sizes were designed for a font that is not on every machine; where
+    // the face standing in for it runs a pixel or two wider, the letters
+    // close up by a fraction of a pixel so that the text shows whole.
+    const int overflow = label->fontMetrics().horizontalAdvance(text) - label->contentsRect().width();
+    if (overflow > 0 && text.size() > 1) {
+        QFont tighter = label->font();
+        tighter.setLetterSpacing(QFont::AbsoluteSpacing, -(overflow + 1.0) / (text.size() - 1));
+        label->setFont(tighter);
+    }
     return label;
 }
 

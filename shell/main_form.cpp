@@ -117,7 +117,9 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    releaseBusyCursor();
+}
 
 void TForm1::centreOnScreen() {
     const QRect area = screen()->availableGeometry();
@@ -133,25 +135,32 @@ void TForm1::makeMenuReachableByKeyboard() {
     // arrows move along it, Enter picks, Escape leaves.
     auto* enterMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(enterMenu, &QShortcut::activated, this, [menu, this] {
+        focusBeforeMenu_ = QApplication::focusWidget();
         menu->setFocus(Qt::ShortcutFocusReason);
         menu->setActiveAction(N1);
     });
 }
 
+void TForm1::leaveMenu() {
+    menuBar()->setActiveAction(nullptr);
+    if (focusBeforeMenu_)
+        focusBeforeMenu_->setFocus(Qt::ShortcutFocusReason);
+    else
+        menuBar()->clearFocus();
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == menuBar() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        QAction* active = menuBar()->activeAction();
-        const bool pick = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-        if ((pick || key == Qt::Key_Escape) && active && !active->menu()) {
-            menuBar()->setActiveAction(nullptr);
-            menuBar()->clearFocus();
-            if (pick)
-                active->trigger();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
+    if (watched != menuBar() || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    QAction* active = menuBar()->activeAction();
+    const bool pick = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (!(pick || key == Qt::Key_Escape) || !active || active->menu())
+        return false;
+    leaveMenu();
+    if (pick)
+        active->trigger();
+    return true;
 }
 
 void TForm1::FormCreate() {
@@ -162,6 +171,8 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        // Centred again now that the window has its final size.
+        centreOnScreen();
         FormShow();
     }
 }
@@ -338,5 +349,12 @@ void TForm1::showFailure(std::u16string_view text, std::string_view details) {
 }
 
 void TForm1::closeMainWindow() {
+    releaseBusyCursor();
     close();
+}
+
+void TForm1::releaseBusyCursor() {
+    if (busyCursor_)
+        QApplication::restoreOverrideCursor();
+    busyCursor_ = false;
 }

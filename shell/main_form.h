@@ -5,6 +5,7 @@
 #include "driver/driver_object.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -115,6 +116,8 @@ private:
     std::optional<std::string> createDriver();
     void centreOnScreen();
     void makeMenuReachableByKeyboard();
+    void leaveMenu();
+    void releaseBusyCursor();
     void ShowConnectionSettings(const driver::TCOM& settings);
     template <typename Frame> Frame* createFrame();
     // Runs a menu handler; a driver failure inside it is shown in an error
@@ -126,4 +129,5 @@ private:
     std::array<QLabel*, 4> statusPanels_{};
     bool shown_ = false;
     bool busyCursor_ = false;
+    QPointer<QWidget> focusBeforeMenu_;
 };

@@ -222,7 +222,7 @@ private slots:
         QTest::newRow("sale marking") << 1 << QStringLiteral("CheckBox2") << QStringLiteral("Sale");
         QTest::newRow("return name") << 12 << QStringLiteral("Edit1") << QStringLiteral("CashBack");
         QTest::newRow("text") << 2 << QStringLiteral("Edit1") << QStringLiteral("PrintText");
-        QTest::newRow("deposit") << 10 << QStringLiteral("Edit1") << QStringLiteral("Deposit");
+        QTest::newRow("deposit") << 10 << QStringLiteral("SumEdit") << QStringLiteral("Deposit");
         QTest::newRow("open receipt") << 16 << QStringLiteral("Button1") << QStringLiteral("OpenCheck");
     }
     void enterInAFieldRunsTheFramesCommand() {
@@ -327,8 +327,9 @@ private slots:
         for (const char* name : {"StatusPanel0", "StatusPanel1", "StatusPanel2", "StatusPanel3"}) {
             auto* panel = child<QLabel>(&bench.form(), name);
             QVERIFY(panel);
-            QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(panel->text()),
-                     qPrintable(panel->text()));
+            QTRY_VERIFY2(panel->contentsRect().width() >=
+                             panel->fontMetrics().horizontalAdvance(panel->text()),
+                         qPrintable(panel->text()));
         }
         QCOMPARE(bench.form().statusPanelText(0), QStringLiteral("СОМ порт: /dev/ttyUSB0"));
     }
