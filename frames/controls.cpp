@@ -3,10 +3,13 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
@@ -50,6 +53,19 @@ public:
         QComboBox::showPopup();
     }
 };
+
+// The sizes were designed for a font that is not on every machine; where the
+// face standing in for it runs a few pixels wider, the letters close up by a
+// fraction of a pixel each so that the text shows whole.
+void closeUpToFit(QWidget* widget, const QString& text, int room) {
+    QFont font = widget->font();
+    font.setLetterSpacing(QFont::PercentageSpacing, 100);
+    const int overflow = QFontMetrics(font).horizontalAdvance(text) - room;
+    if (overflow > 0 && text.size() > 1)
+        font.setLetterSpacing(QFont::AbsoluteSpacing,
+                              -(overflow + 1.0) / static_cast<double>(text.size() - 1));
+    widget->setFont(font);
+}
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -95,15 +111,7 @@ QLabel* addLabel(QWidget* parent, const char* name, const QRect& geometry, const
                  LabelStyle style) {
     auto* label = addLabel(parent, name, geometry.x(), geometry.y(), text, style);
     label->resize(geometry.size());
-    // The sizes were designed for a font that is not on every machine; where
-    // the face standing in for it runs a pixel or two wider, the letters
-    // close up by a fraction of a pixel so that the text shows whole.
-    const int overflow = label->fontMetrics().horizontalAdvance(text) - label->contentsRect().width();
-    if (overflow > 0 && text.size() > 1) {
-        QFont tighter = label->font();
-        tighter.setLetterSpacing(QFont::AbsoluteSpacing, -(overflow + 1.0) / (text.size() - 1));
-        label->setFont(tighter);
-    }
+    closeUpToFit(label, text, label->contentsRect().width());
     return label;
 }
 
@@ -130,7 +138,17 @@ void setItemHeight(QComboBox* list, int height) {
 }
 
 QCheckBox* addCheckBox(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {
-    return place(new QCheckBox(text, parent), name, geometry);
+    auto* box = place(new QCheckBox(text, parent), name, geometry);
+    fitCaption(box);
+    return box;
+}
+
+void fitCaption(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    closeUpToFit(box, box->text(),
+                 box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width());
 }
 
 QPushButton* addButton(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {

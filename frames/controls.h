@@ -47,6 +47,9 @@ QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry,
 // Gives every row of a pick list's drop-down the same fixed height in pixels.
 void setItemHeight(QComboBox* list, int height);
 QCheckBox* addCheckBox(QWidget* parent, const char* name, const QRect& geometry, const QString& text);
+// Closes a check box's letters up just enough for its caption to show whole
+// in its width; again after either changes.
+void fitCaption(QCheckBox* box);
 QPushButton* addButton(QWidget* parent, const char* name, const QRect& geometry, const QString& text);
 
 // Sets a control's text colour.

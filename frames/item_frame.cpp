@@ -123,6 +123,7 @@ void ItemFrame::Prepare() {
     CheckBox1->show();
     CheckBox1->setText(QStringLiteral("Приход"));
     CheckBox1->resize(57, CheckBox1->height());
+    fitCaption(CheckBox1);
     CheckBox1->setChecked(true);
     CheckBox3->show();
 }

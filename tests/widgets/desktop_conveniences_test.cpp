@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 #include <algorithm>
@@ -420,10 +422,19 @@ private slots:
                 QVERIFY2(label->fontMetrics().height() <= label->contentsRect().height(), qPrintable(where));
             }
             for (const auto* button : area->findChildren<QAbstractButton*>()) {
-                if (button->isVisibleTo(area))
-                    QVERIFY2(button->sizeHint().width() <= button->width() + 2,
-                             qPrintable(frameName + QLatin1Char(' ') + button->objectName() +
-                                        QLatin1Char(' ') + button->text()));
+                if (!button->isVisibleTo(area))
+                    continue;
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                const bool checkBox = qobject_cast<const QCheckBox*>(button) != nullptr;
+                const QRect textRoom =
+                    checkBox
+                        ? button->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, button)
+                        : button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) <= textRoom.width(),
+                         qPrintable(frameName + QLatin1Char(' ') + button->objectName() + QLatin1Char(' ') +
+                                    button->text()));
             }
         }
         const QString folder = qEnvironmentVariable("DRVTEST_SCREENSHOT_DIR");
