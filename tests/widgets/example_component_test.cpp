@@ -42,6 +42,10 @@ private slots:
         QCOMPARE(bench.log(), log);
         QVERIFY(bench.boxes().boxes().empty());
         QVERIFY(bench.form().isVisible());
+        // The picture in the README is this window after the accepted sale.
+        if (const QString folder = qEnvironmentVariable("DRVTEST_SCREENSHOT_DIR");
+            !folder.isEmpty() && bench.log().last() == QStringLiteral("Ок..."))
+            QVERIFY(bench.form().grab().save(folder + QStringLiteral("/screenshot.png")));
     }
 };
 
