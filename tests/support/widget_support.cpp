@@ -1,5 +1,6 @@
 #include "widget_support.h"
 
+#include "automation/error.h"
 #include "frames/command_frame.h"
 #include "shell/drv_frame.h"
 #include "shell/fonts.h"
@@ -10,6 +11,10 @@
 #include <QTest>
 
 namespace testing_support {
+
+std::unique_ptr<automation::Dispatch> MissingComponentFactory::create(const std::string& progId) {
+    throw automation::Error(automation::status::classNotRegistered, "no module serves " + progId);
+}
 
 BoxRecorder::BoxRecorder() {
     shell::MessageBoxes::setAnswer(

@@ -41,6 +41,13 @@ private:
     std::vector<Box> boxes_;
 };
 
+// A factory for which no component is registered, as on a machine where
+// the driver was never installed.
+class MissingComponentFactory : public automation::ObjectFactory {
+public:
+    std::unique_ptr<automation::Dispatch> create(const std::string& progId) override;
+};
+
 // Finds a child by object name; fails the test (returns null) when missing.
 template <typename T = QWidget> T* child(const QObject* root, const char* name) {
     return root->findChild<T*>(QString::fromLatin1(name));

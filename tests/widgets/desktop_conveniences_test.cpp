@@ -36,13 +36,6 @@ using namespace testing_support;
 
 namespace {
 
-class MissingComponentFactory : public automation::ObjectFactory {
-public:
-    std::unique_ptr<automation::Dispatch> create(const std::string& progId) override {
-        throw automation::Error(automation::status::classNotRegistered, "no module serves " + progId);
-    }
-};
-
 const QString noDescriptionText = QStringLiteral("Внешняя компонента не смогла выполнить запрос.");
 
 bool hasLatinLetters(const QString& text) {
