@@ -1,8 +1,6 @@
 #pragma once
 
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace app {
 
@@ -15,9 +13,5 @@ struct CommandLine {
     std::string recordFile; // --record FILE, empty when not recording
     std::string error;      // for Invalid
 };
-
-CommandLine parseCommandLine(const std::vector<std::string>& arguments);
-
-std::string usageText();
 
 } // namespace app

@@ -1,8 +1,9 @@
-#include "command_line.h"
+#include "command_line_parser.h"
 #include "registration.h"
 
 #include "automation/error.h"
 #include "automation/object_factory.h"
+#include "automation/registry.h"
 #include "automation/trace.h"
 #include "runner/session_recorder.h"
 #include "shell/fonts.h"
@@ -29,16 +30,28 @@ void installTranslations(QApplication& application) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const auto commandLine = app::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // Help, version and the registry edits open no window: they also work
+    // where no display is, unless a platform is asked for.
+    if (app::asksForNoWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // The application comes first: it takes Qt's own options (-platform,
+    // -style, ...) off the command line, and the rest is the bench's.
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("drvtest"));
+    QApplication::setApplicationVersion(QStringLiteral(DRVTEST_VERSION));
+
+    app::CommandLineParser parser;
+    const auto commandLine = parser.parse(QApplication::arguments());
     switch (commandLine.action) {
     case app::CommandLine::Action::Help:
-        std::cout << app::usageText();
+        std::cout << parser.helpText().toStdString();
         return 0;
     case app::CommandLine::Action::Version:
         std::cout << "drvtest " << DRVTEST_VERSION << '\n';
         return 0;
     case app::CommandLine::Action::Invalid:
-        std::cerr << "drvtest: " << commandLine.error << "\n\n" << app::usageText();
+        std::cerr << "drvtest: " << commandLine.error << "\n\n" << parser.helpText().toStdString();
         return 2;
     case app::CommandLine::Action::Register:
     case app::CommandLine::Action::Unregister:
@@ -58,7 +71,7 @@ int main(int argc, char* argv[]) {
 
     // Without a trace file there is no tracing layer at all, so nothing is
     // written and no call pays for it. The file is opened before anything is
-    // shown, so that a bad name is reported even where no window can open.
+    // shown, so that a bad name is reported before a window opens.
     const auto platformFactory = automation::makeDefaultObjectFactory();
     std::unique_ptr<automation::ObjectFactory> tracingFactory;
     std::shared_ptr<automation::TraceFile> trace;
@@ -83,9 +96,6 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("drvtest"));
-    QApplication::setApplicationVersion(QStringLiteral(DRVTEST_VERSION));
     installTranslations(application);
     shell::installFontSubstitutions();
 

@@ -37,6 +37,12 @@ public:
     virtual void SetCommandsEnabled(bool enabled) = 0;
     // A modal message box; returns when the operator has answered it.
     virtual void showMessage(BoxKind kind, std::u16string_view text) = 0;
+    // An error box for a driver access that failed outside a command run:
+    // the operator reads `text`; `details` is the technical account.
+    virtual void showFailure(std::u16string_view text, std::string_view details) {
+        (void)details;
+        showMessage(BoxKind::Error, text);
+    }
     // Ends the program after an automation failure.
     virtual void closeMainWindow() = 0;
     // A failed input check puts the focus back on the control of that

@@ -94,9 +94,15 @@ Variant DriverObject::invoke(std::string_view member, std::uint32_t flags, std::
             message += ": " + automation::toUtf8(exception.description);
         else if (status == automation::status::exception && exception.code != 0)
             message += ": " + serverCode(exception.code);
-        throw automation::Error(status, message);
+        throw CallFailure(status, message, exception.description);
     }
     return result;
+}
+
+std::u16string operatorText(const std::exception& failure) {
+    if (const auto* call = dynamic_cast<const CallFailure*>(&failure); call && !call->description().empty())
+        return call->description();
+    return u"Внешняя компонента не смогла выполнить запрос.";
 }
 
 } // namespace driver

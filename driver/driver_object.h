@@ -5,6 +5,7 @@
 #include "automation/variant.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +15,23 @@ namespace driver {
 
 // The ProgID under which the driver component is registered.
 inline constexpr const char* driverProgId = "AddIn.tarvik_v2019y";
+
+// A member access the component refused: what() is the technical text; the
+// component's own description (empty when it gave none) is kept apart, since
+// that is what the operator is shown.
+class CallFailure : public automation::Error {
+public:
+    CallFailure(automation::Status status, const std::string& message, std::u16string description)
+        : automation::Error(status, message), description_(std::move(description)) {}
+    const std::u16string& description() const { return description_; }
+
+private:
+    std::u16string description_;
+};
+
+// What the operator reads about a failed driver access: the component's
+// description, or a Russian sentence when it gave none.
+std::u16string operatorText(const std::exception& failure);
 
 // The driver component's object, reached only by late binding: every access
 // looks the member name up again, then invokes it. Every failure (unknown

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,10 +33,24 @@ CommandFrame::CommandFrame(driver::CommandHost& host, std::string_view unit, QWi
     setObjectName(frameName(unit));
     setFont(formFont());
     setFixedSize(frameWidth, frameHeight);
-    Label8 = addLabel(this, "Label8", 16, 132, QStringLiteral("Нажмите \"Выполнить\""), {.maroon = true});
-    Label9 = addLabel(this, "Label9", 16, 144, QStringLiteral("для выполнения операции."), {.maroon = true});
+    Label8 = addLabel(this, "Label8", QRect(16, 132, 116, 13), QStringLiteral("Нажмите \"Выполнить\""),
+                      {.maroon = true});
+    Label9 = addLabel(this, "Label9", QRect(16, 144, 137, 13), QStringLiteral("для выполнения операции."),
+                      {.maroon = true});
     Button1 = addButton(this, "Button1", QRect(184, executeTop, 169, 25), QStringLiteral("Выполнить"));
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+}
+
+void CommandFrame::keyPressEvent(QKeyEvent* event) {
+    // Enter in a field runs the command, as pressing "Выполнить" does; the
+    // fields pass the key on to the frame.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (Button1->isVisible() && Button1->isEnabled())
+            Button1->click();
+        event->accept();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 QString CommandFrame::initialText(std::string_view control) const {
@@ -78,6 +93,7 @@ driver::FrameEntries CommandFrame::entries() const {
 void CommandFrame::Button1Click() {
     const auto entries = this->entries();
     const auto outcome = command_.run(host, entries);
+    afterRun();
     emit commandRan(command_, entries, outcome);
 }
 

@@ -58,6 +58,10 @@ protected:
     // An edit's text as the command starts from it.
     QString initialText(std::string_view control) const;
 
+    void keyPressEvent(QKeyEvent* event) override;
+    // Called after every run of the command, whatever its outcome.
+    virtual void afterRun() {}
+
     driver::CommandHost& host;
 
 private:

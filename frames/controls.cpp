@@ -1,10 +1,15 @@
 #include "controls.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
@@ -33,6 +38,34 @@ public:
 private:
     int height_;
 };
+
+// Opens its drop-down wide enough for the longest item, however narrow the
+// list itself is.
+class PickList : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override {
+        auto* items = view();
+        const int frame = 2 * items->frameWidth();
+        const int scrollBar =
+            count() > maxVisibleItems() ? items->verticalScrollBar()->sizeHint().width() : 0;
+        items->setMinimumWidth(qMax(width(), items->sizeHintForColumn(0) + frame + scrollBar));
+        QComboBox::showPopup();
+    }
+};
+
+// The sizes were designed for a font that is not on every machine; where the
+// face standing in for it runs a few pixels wider, the letters close up by a
+// fraction of a pixel each so that the text shows whole.
+void closeUpToFit(QWidget* widget, const QString& text, int room) {
+    QFont font = widget->font();
+    font.setLetterSpacing(QFont::PercentageSpacing, 100);
+    const int overflow = QFontMetrics(font).horizontalAdvance(text) - room;
+    if (overflow > 0 && text.size() > 1)
+        font.setLetterSpacing(QFont::AbsoluteSpacing,
+                              -(overflow + 1.0) / static_cast<double>(text.size() - 1));
+    widget->setFont(font);
+}
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -74,6 +107,14 @@ QLabel* addLabel(QWidget* parent, const char* name, int x, int y, const QString&
     return label;
 }
 
+QLabel* addLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text,
+                 LabelStyle style) {
+    auto* label = addLabel(parent, name, geometry.x(), geometry.y(), text, style);
+    label->resize(geometry.size());
+    closeUpToFit(label, text, label->contentsRect().width());
+    return label;
+}
+
 QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, const QString& text,
                    int maxLength, bool upperCase) {
     auto* edit = place(new QLineEdit(parent), name, geometry);
@@ -86,7 +127,7 @@ QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, con
 
 QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry, const QStringList& items,
                        int selected) {
-    auto* list = place(new QComboBox(parent), name, geometry);
+    auto* list = place<QComboBox>(new PickList(parent), name, geometry);
     list->setEditable(false);
     refill(list, items, selected);
     return list;
@@ -97,7 +138,17 @@ void setItemHeight(QComboBox* list, int height) {
 }
 
 QCheckBox* addCheckBox(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {
-    return place(new QCheckBox(text, parent), name, geometry);
+    auto* box = place(new QCheckBox(text, parent), name, geometry);
+    fitCaption(box);
+    return box;
+}
+
+void fitCaption(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    closeUpToFit(box, box->text(),
+                 box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width());
 }
 
 QPushButton* addButton(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {

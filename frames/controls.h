@@ -35,14 +35,21 @@ struct LabelStyle {
 
 // A label sized to its text, at x, y.
 QLabel* addLabel(QWidget* parent, const char* name, int x, int y, const QString& text, LabelStyle style = {});
+// A label of a designed size.
+QLabel* addLabel(QWidget* parent, const char* name, const QRect& geometry, const QString& text,
+                 LabelStyle style = {});
 QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, const QString& text,
                    int maxLength = 32767, bool upperCase = false);
-// A drop-down list the operator picks from but cannot type into.
+// A drop-down list the operator picks from but cannot type into; its
+// drop-down is as wide as its longest item.
 QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry,
                        const QStringList& items = {}, int selected = 0);
 // Gives every row of a pick list's drop-down the same fixed height in pixels.
 void setItemHeight(QComboBox* list, int height);
 QCheckBox* addCheckBox(QWidget* parent, const char* name, const QRect& geometry, const QString& text);
+// Closes a check box's letters up just enough for its caption to show whole
+// in its width; again after either changes.
+void fitCaption(QCheckBox* box);
 QPushButton* addButton(QWidget* parent, const char* name, const QRect& geometry, const QString& text);
 
 // Sets a control's text colour.

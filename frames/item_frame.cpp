@@ -65,6 +65,7 @@ ItemFrame::ItemFrame(driver::CommandHost& host, const Kind& kind, QWidget* paren
     ComboBox2 = addPickList(this, "ComboBox2", QRect(207, 97, 73, 21),
                             {QStringLiteral("Группа 0"), QStringLiteral("Группа 1"),
                              QStringLiteral("Группа 2"), QStringLiteral("Группа 3")});
+    setItemHeight(ComboBox2, 15);
 
     // The pair answers every change of state, the operator's and the code's,
     // so that a change made here reaches the other box as well.
@@ -116,6 +117,7 @@ void ItemFrame::Prepare() {
     CheckBox1->show();
     CheckBox1->setText(QStringLiteral("Приход"));
     CheckBox1->resize(57, CheckBox1->height());
+    fitCaption(CheckBox1);
     CheckBox1->setChecked(true);
     CheckBox3->show();
 }

@@ -8,8 +8,8 @@ namespace frames {
 
 NoParametersFrame::NoParametersFrame(driver::CommandHost& host, std::string_view unit, QWidget* parent)
     : CommandFrame(host, unit, parent) {
-    Label1 = addLabel(this, "Label1", 80, 60, QStringLiteral("Данная команда не имеет параметров"),
-                      {.maroon = true});
+    Label1 = addLabel(this, "Label1", QRect(80, 60, 199, 13),
+                      QStringLiteral("Данная команда не имеет параметров"), {.maroon = true});
 }
 
 } // namespace frames

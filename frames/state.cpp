@@ -31,6 +31,12 @@ void TStateFrame::clearReport() {
     Memo1->clear();
 }
 
+void TStateFrame::afterRun() {
+    // The report is read from its first line.
+    Memo1->moveCursor(QTextCursor::Start);
+    Memo1->ensureCursorVisible();
+}
+
 void TStateFrame::appendReportLine(const QString& line) {
     Memo1->appendPlainText(line);
 }

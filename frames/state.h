@@ -36,6 +36,9 @@ public:
     void clearReport() override;
     void appendReportLine(const QString& line) override;
 
+protected:
+    void afterRun() override;
+
 private:
     QStringList reportLines() const;
 };

@@ -39,15 +39,16 @@ QStringList lineNumbers() {
 
 TTextFrame::TTextFrame(driver::CommandHost& host, QWidget* parent) : CommandFrame(host, "Text", parent) {
     using namespace frames;
-    Label6 = addLabel(this, "Label6", 16, 8, QStringLiteral("Внимание!"), {.maroon = true, .bold = true});
-    Label7 = addLabel(this, "Label7", 16, 20, QStringLiteral("Наименование не более 24 символов."),
-                      {.maroon = true});
-    Label1 = addLabel(this, "Label1", 16, 40, QStringLiteral("Текст:"));
+    Label6 = addLabel(this, "Label6", QRect(16, 8, 64, 13), QStringLiteral("Внимание!"),
+                      {.maroon = true, .bold = true});
+    Label7 = addLabel(this, "Label7", QRect(16, 20, 195, 13),
+                      QStringLiteral("Наименование не более 24 символов."), {.maroon = true});
+    Label1 = addLabel(this, "Label1", QRect(16, 40, 33, 13), QStringLiteral("Текст:"));
     Edit1 = addEdit(this, "Edit1", QRect(16, 56, 201, 21), initialText("Edit1"), textLength);
     CheckBox1 = addCheckBox(this, "CheckBox1", QRect(223, 60, 121, 17), QStringLiteral("Широким шрифтом"));
-    Label2 = addLabel(this, "Label2", 16, 83, QStringLiteral("Признак текста для отчета:"));
+    Label2 = addLabel(this, "Label2", QRect(16, 83, 145, 13), QStringLiteral("Признак текста для отчета:"));
     ComboBox1 = addPickList(this, "ComboBox1", QRect(16, 99, 145, 22), lineKinds());
-    Label3 = addLabel(this, "Label3", 223, 83, QStringLiteral("Номер строки:"));
+    Label3 = addLabel(this, "Label3", QRect(223, 83, 85, 13), QStringLiteral("Номер строки:"));
     ComboBox2 = addPickList(this, "ComboBox2", QRect(223, 99, 130, 22), lineNumbers());
     setItemHeight(ComboBox1, 16);
     setItemHeight(ComboBox2, 16);

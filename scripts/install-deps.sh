@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the bench needs to build, run and test.
 set -euo pipefail
+# qt6-translations-l10n holds Qt's own Russian texts: without it the message
+# boxes' buttons read "OK" and "Show Details..." instead of Russian.
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-translations-l10n

@@ -27,18 +27,26 @@ QFrame* addPanel(QWidget* parent, const char* name, const QRect& geometry) {
     return panel;
 }
 
-QPixmap logo(const QSize& size) {
-    QPixmap picture(size);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 0, size.height());
-    gradient.setColorAt(0, QColor(0x80, 0x00, 0x00));
-    gradient.setColorAt(1, QColor(0x40, 0x00, 0x00));
-    painter.fillRect(picture.rect(), gradient);
-    painter.setPen(Qt::white);
-    painter.setFont(frames::fontOf("Times New Roman", 22, true));
-    painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("ККТ"));
-    return picture;
-}
+// The logo, drawn on every paint rather than kept as a bitmap, so that it is
+// sharp at any screen scale.
+class Logo : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, QColor(0x80, 0x00, 0x00));
+        gradient.setColorAt(1, QColor(0x40, 0x00, 0x00));
+        painter.fillRect(rect(), gradient);
+        painter.setPen(Qt::white);
+        painter.setFont(frames::fontOf("Times New Roman", 22, true));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("ККТ"));
+    }
+};
 
 // Captions and places of the buttons as designed, before ArrangeButtons.
 // Button9 is hidden from the start: it never shows, it only dispatches the
@@ -63,11 +71,9 @@ TDrvFrame::TDrvFrame(QWidget* parent) : QFrame(parent), log_(nullptr) {
     resize(524, designHeight);
 
     Panel3 = addPanel(this, "Panel3", QRect(8, 8, 137, 49));
-    Image1 = new QLabel(Panel3);
+    Image1 = new Logo(Panel3);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(Panel3->contentsRect());
-    Image1->setScaledContents(true);
-    Image1->setPixmap(logo(Image1->size()));
 
     Label1 = frames::addLabel(this, "Label1", 183, 32, QStringLiteral("Тест ФР"),
                               {.bold = true, .family = "Times New Roman"});
@@ -92,6 +98,9 @@ TDrvFrame::TDrvFrame(QWidget* parent) : QFrame(parent), log_(nullptr) {
     Memo1->setFrameStyle(QFrame::NoFrame);
     Memo1->setFont(frames::fontOf("Courier New", 11));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The operator may click into the log, but Tab moves on past it.
+    Memo1->setFocusPolicy(Qt::ClickFocus);
+    Memo1->setTabChangesFocus(true);
     QPalette palette = Memo1->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     Memo1->setPalette(palette);

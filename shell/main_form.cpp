@@ -8,19 +8,24 @@
 
 #include "automation/error.h"
 #include "automation/object_factory.h"
+#include "automation/registry.h"
 
 #include "frames/command_frame.h"
 #include "frames/controls.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 
+#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -66,7 +71,7 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setFixedSize(clientWidth, panelHeight);
     setCentralWidget(Panel1);
 
@@ -80,7 +85,9 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
         auto* panel = new QLabel(QString::fromUtf8(panels[i].second), StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setMinimumWidth(panels[i].first);
-        if (i + 1 < panels.size())
+        // The port and serial-number panels grow with their texts; the
+        // numbers in between always fit.
+        if (i == 1 || i == 2)
             panel->setFixedWidth(panels[i].first);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         StatusBar1->addWidget(panel, i + 1 == panels.size() ? 1 : 0);
@@ -89,29 +96,83 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
     setStatusBar(StatusBar1);
     // Single fixed border: the window keeps the size its contents need.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    makeMenuReachableByKeyboard();
+    adjustSize();
+    centreOnScreen();
 
     inputDrop_ = new shell::InputDrop(*this);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    releaseBusyCursor();
+}
+
+void TForm1::centreOnScreen() {
+    const QRect area = screen()->availableGeometry();
+    QRect placed(QPoint(), frameGeometry().size());
+    placed.moveCenter(area.center());
+    move(placed.topLeft());
+}
+
+void TForm1::makeMenuReachableByKeyboard() {
+    auto* menu = menuBar();
+    menu->installEventFilter(this);
+    // F10 enters the menu bar as on the desktop the operator knows; the
+    // arrows move along it, Enter picks, Escape leaves.
+    auto* enterMenu = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(enterMenu, &QShortcut::activated, this, [menu, this] {
+        focusBeforeMenu_ = QApplication::focusWidget();
+        menu->setFocus(Qt::ShortcutFocusReason);
+        menu->setActiveAction(N1);
+    });
+}
+
+void TForm1::leaveMenu() {
+    menuBar()->setActiveAction(nullptr);
+    if (focusBeforeMenu_)
+        focusBeforeMenu_->setFocus(Qt::ShortcutFocusReason);
+    else
+        menuBar()->clearFocus();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != menuBar() || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    QAction* active = menuBar()->activeAction();
+    const bool pick = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (!(pick || key == Qt::Key_Escape) || !active || active->menu())
+        return false;
+    leaveMenu();
+    if (pick)
+        active->trigger();
+    return true;
+}
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        // Centred again now that the window has its final size.
+        centreOnScreen();
         FormShow();
     }
 }
 
-bool TForm1::createDriver() {
+std::optional<std::string> TForm1::createDriver() {
     try {
         Driver = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
-        return true;
+        return std::nullopt;
     } catch (const std::exception& error) {
-        // The box does not tell the cause; whoever started the bench sees it
-        // here. The factory's message already names the ProgID.
-        std::cerr << "drvtest: " << error.what() << '\n';
-        return false;
+        std::string account = std::string("cannot create \"") + driverProgId + "\": " + error.what() + '\n';
+        account += "registry files searched, first match wins:\n";
+        for (const auto& file : automation::registrySearchPath()) {
+            std::error_code ignored;
+            account +=
+                "  " + file.string() + (std::filesystem::exists(file, ignored) ? "" : " (missing)") + '\n';
+        }
+        account += "to register a component module: drvtest --register MODULE\n";
+        return account;
     }
 }
 
@@ -121,8 +182,12 @@ void TForm1::recordTo(std::unique_ptr<runner::SessionRecorder> recorder) {
 
 void TForm1::FormShow() {
     setWindowTitle(QStringLiteral("Тест драйвера tarvik_v2019y.dll"));
-    if (!createDriver()) {
-        shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Information, creationFailedText);
+    if (const auto failure = createDriver()) {
+        // The box keeps its text; the cause is in its details and, for
+        // whoever started the bench from a terminal, on standard error.
+        std::cerr << "drvtest: " << *failure;
+        shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Information, creationFailedText,
+                                  QString::fromStdString(*failure));
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
@@ -173,7 +238,7 @@ template <typename Handler> void TForm1::guarded(Handler handler) {
     try {
         handler();
     } catch (const std::exception& error) {
-        shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Error, QString::fromUtf8(error.what()));
+        showFailure(driver::operatorText(error), error.what());
     }
 }
 
@@ -214,6 +279,14 @@ void TForm1::SetCommandsEnabled(bool enabled) {
         if (row->locked)
             frame->Button1->setEnabled(enabled);
     }
+    // The pointer tells the operator that the program is busy.
+    if (enabled == busyCursor_) {
+        if (enabled)
+            QApplication::restoreOverrideCursor();
+        else
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        busyCursor_ = !enabled;
+    }
     QCoreApplication::processEvents();
 }
 
@@ -238,11 +311,24 @@ void TForm1::showFrame(const shell::CommandRow& row) {
 }
 
 void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
+    // A box waits for the operator: no busy pointer over it.
+    if (busyCursor_)
+        QApplication::restoreOverrideCursor();
     shell::MessageBoxes::show(this, kind, toQString(text));
+    if (busyCursor_)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void TForm1::showFailure(std::u16string_view text, std::string_view details) {
+    const std::string account(details);
+    std::cerr << "drvtest: " << account << '\n';
+    shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Error, toQString(text),
+                              QString::fromStdString(account));
 }
 
 void TForm1::closeMainWindow() {
     closedByFailure_ = true;
+    releaseBusyCursor();
     close();
 }
 
@@ -270,4 +356,10 @@ void TForm1::clearReport() {
 void TForm1::appendReportLine(std::u16string_view line) {
     if (CurrentFrame)
         CurrentFrame->appendReportLine(toQString(line));
+}
+
+void TForm1::releaseBusyCursor() {
+    if (busyCursor_)
+        QApplication::restoreOverrideCursor();
+    busyCursor_ = false;
 }

@@ -5,10 +5,13 @@
 #include "driver/driver_object.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +77,7 @@ public:
     driver::OperationLog& log() override;
     void SetCommandsEnabled(bool enabled) override;
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
+    void showFailure(std::u16string_view text, std::string_view details) override;
     void closeMainWindow() override;
     void commandStarted() override;
     void commandFinished() override;
@@ -95,6 +99,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct ShownFrame {
@@ -103,7 +108,13 @@ private:
     };
 
     void FormShow();
-    bool createDriver();
+    // Creates the driver object; on failure returns the technical account
+    // of why (the cause, the registries searched, how to register).
+    std::optional<std::string> createDriver();
+    void centreOnScreen();
+    void makeMenuReachableByKeyboard();
+    void leaveMenu();
+    void releaseBusyCursor();
     void ShowConnectionSettings(const driver::TCOM& settings);
     // Shows the frame of a chosen command in the panel's frame host.
     void showFrame(const shell::CommandRow& row);
@@ -124,4 +135,6 @@ private:
     bool shown_ = false;
     bool closedByFailure_ = false;
     std::unique_ptr<shell::CommandRecorder> recorder_;
+    bool busyCursor_ = false;
+    QPointer<QWidget> focusBeforeMenu_;
 };

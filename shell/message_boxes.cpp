@@ -53,16 +53,18 @@ void setAnswer(Answer answer) {
     answerSlot() = std::move(answer);
 }
 
-void show(QWidget* parent, Kind kind, const QString& wholeText) {
+void show(QWidget* parent, Kind kind, const QString& wholeText, const QString& details) {
     const QString text = readable(wholeText);
     if (const auto& answer = answerSlot()) {
-        answer(kind, text);
+        answer(kind, text, details);
         return;
     }
     QMessageBox box(iconOf(kind), captionOf(kind),
                     QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), QMessageBox::Ok,
                     parent);
     box.setObjectName(QStringLiteral("MessageBox"));
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     box.exec();
 }
 

@@ -15,11 +15,12 @@ namespace shell::MessageBoxes {
 using Kind = driver::BoxKind;
 
 // Shows a modal box with one OK button and the icon of its kind; returns
-// when the operator has confirmed it.
-void show(QWidget* parent, Kind kind, const QString& text);
+// when the operator has confirmed it. Non-empty `details` (technical text for
+// whoever investigates) sit behind the box's details button.
+void show(QWidget* parent, Kind kind, const QString& text, const QString& details = {});
 
 // While set, boxes are handed to `answer` instead of being shown.
-using Answer = std::function<void(Kind kind, const QString& text)>;
+using Answer = std::function<void(Kind kind, const QString& text, const QString& details)>;
 void setAnswer(Answer answer);
 
 } // namespace shell::MessageBoxes

@@ -34,7 +34,7 @@ bool putWideFont(CommandHost& host, bool wide) {
         host.driver().put("AttrFont", Variant(tick(wide)));
         return true;
     } catch (const std::exception& error) {
-        host.showMessage(BoxKind::Error, automation::fromUtf8(error.what()));
+        host.showFailure(operatorText(error), error.what());
         return false;
     }
 }

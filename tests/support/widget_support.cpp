@@ -1,5 +1,6 @@
 #include "widget_support.h"
 
+#include "automation/error.h"
 #include "frames/command_frame.h"
 #include "shell/drv_frame.h"
 #include "shell/fonts.h"
@@ -11,10 +12,15 @@
 
 namespace testing_support {
 
+std::unique_ptr<automation::Dispatch> MissingComponentFactory::create(const std::string& progId) {
+    throw automation::Error(automation::status::classNotRegistered, "no module serves " + progId);
+}
+
 BoxRecorder::BoxRecorder() {
-    shell::MessageBoxes::setAnswer([this](shell::MessageBoxes::Kind kind, const QString& text) {
-        boxes_.push_back({kind, text});
-    });
+    shell::MessageBoxes::setAnswer(
+        [this](shell::MessageBoxes::Kind kind, const QString& text, const QString& details) {
+            boxes_.push_back({kind, text, details});
+        });
 }
 
 BoxRecorder::~BoxRecorder() {

@@ -25,6 +25,7 @@ namespace testing_support {
 struct Box {
     shell::MessageBoxes::Kind kind;
     QString text;
+    QString details;
 };
 
 // Answers every message box while it lives and remembers them. An optional
@@ -38,6 +39,13 @@ public:
 
 private:
     std::vector<Box> boxes_;
+};
+
+// A factory for which no component is registered, as on a machine where
+// the driver was never installed.
+class MissingComponentFactory : public automation::ObjectFactory {
+public:
+    std::unique_ptr<automation::Dispatch> create(const std::string& progId) override;
 };
 
 // Finds a child by object name; fails the test (returns null) when missing.

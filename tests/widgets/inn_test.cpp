@@ -155,11 +155,12 @@ private slots:
         bool panelEnabledAtTheBox = false;
         QStringList logAtTheBox;
         std::vector<Box> boxes;
-        shell::MessageBoxes::setAnswer([&](shell::MessageBoxes::Kind kind, const QString& text) {
-            boxes.push_back({kind, text});
-            panelEnabledAtTheBox = bench.panel().button(innButton)->isEnabled();
-            logAtTheBox = bench.log();
-        });
+        shell::MessageBoxes::setAnswer(
+            [&](shell::MessageBoxes::Kind kind, const QString& text, const QString& details) {
+                boxes.push_back({kind, text, details});
+                panelEnabledAtTheBox = bench.panel().button(innButton)->isEnabled();
+                logAtTheBox = bench.log();
+            });
         execute->click(); // from code, so the click itself does not move the focus
 
         QCOMPARE(boxes.size(), std::size_t{1});

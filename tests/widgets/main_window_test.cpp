@@ -17,13 +17,6 @@ using namespace testing_support;
 
 namespace {
 
-class MissingComponentFactory : public automation::ObjectFactory {
-public:
-    std::unique_ptr<automation::Dispatch> create(const std::string& progId) override {
-        throw automation::Error(automation::status::classNotRegistered, "no module serves " + progId);
-    }
-};
-
 void scriptConnection(scripted::Control& component) {
     component.setResult("NamePort", Variant(std::u16string(u"COM7")));
     component.setResult("SpeedPort", Variant(std::int32_t{115200}));

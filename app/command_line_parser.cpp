@@ -1,0 +1,85 @@
+#include "command_line_parser.h"
+
+#include <cstring>
+
+namespace app {
+
+namespace {
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+} // namespace
+
+CommandLineParser::CommandLineParser()
+    : help_(parser_.addHelpOption()), version_(parser_.addVersionOption()),
+      register_(QStringLiteral("register"),
+                QStringLiteral("Add the ProgIDs a component module serves to the user's registry."),
+                QStringLiteral("MODULE")),
+      unregister_(QStringLiteral("unregister"), QStringLiteral("Remove a component module's entries again."),
+                  QStringLiteral("MODULE")),
+      trace_(QStringLiteral("trace"), QStringLiteral("Write every driver call to FILE (JSON Lines)."),
+             QStringLiteral("FILE")) {
+    parser_.setApplicationDescription(QStringLiteral(
+        "Test bench for the fiscal cash-register driver \"AddIn.tarvik_v2019y\".\n"
+        "\n"
+        "Environment:\n"
+        "  DRVTEST_COMPONENTS    a registry file searched before the user's and the default one\n"
+        "  DRVTEST_TRACE         a trace file, as --trace"));
+    parser_.addOptions({register_, unregister_, trace_, record_});
+}
+
+CommandLine CommandLineParser::parse(const QStringList& arguments) {
+    CommandLine result;
+    const auto invalid = [&result](const QString& message) {
+        result.action = CommandLine::Action::Invalid;
+        result.error = utf8(message);
+        return result;
+    };
+    if (!parser_.parse(arguments))
+        return invalid(parser_.errorText());
+    if (!parser_.positionalArguments().isEmpty())
+        return invalid(QStringLiteral("unexpected argument ") + parser_.positionalArguments().first());
+    if (parser_.isSet(help_) || parser_.isSet(QStringLiteral("help-all"))) {
+        result.action = CommandLine::Action::Help;
+        return result;
+    }
+    if (parser_.isSet(version_)) {
+        result.action = CommandLine::Action::Version;
+        return result;
+    }
+    if (parser_.isSet(register_) && parser_.isSet(unregister_))
+        return invalid(QStringLiteral("--register and --unregister exclude each other"));
+    for (const auto* option : {&register_, &unregister_}) {
+        if (!parser_.isSet(*option))
+            continue;
+        if (parser_.values(*option).size() > 1)
+            return invalid(QStringLiteral("--") + option->names().first() +
+                           QStringLiteral(" takes one module"));
+        result.action =
+            option == &register_ ? CommandLine::Action::Register : CommandLine::Action::Unregister;
+        result.module = utf8(parser_.value(*option));
+    }
+    if (parser_.isSet(trace_))
+        result.traceFile = utf8(parser_.value(trace_));
+    if (parser_.isSet(record_))
+        result.recordFile = utf8(parser_.value(record_));
+    return result;
+}
+
+bool asksForNoWindow(int argc, const char* const* argv) {
+    static constexpr const char* plainActions[] = {"-h",        "--help",     "--help-all",  "-v",
+                                                   "--version", "--register", "--unregister"};
+    for (int i = 1; i < argc; ++i) {
+        for (const char* action : plainActions) {
+            const std::size_t length = std::strlen(action);
+            if (std::strncmp(argv[i], action, length) == 0 &&
+                (argv[i][length] == '\0' || argv[i][length] == '='))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace app

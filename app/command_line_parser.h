@@ -1,0 +1,37 @@
+#pragma once
+
+#include "command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <string>
+
+namespace app {
+
+// The bench's options on Qt's own parser, which the application has already
+// rid of Qt's standard options (-platform, -style, ...).
+class CommandLineParser {
+public:
+    CommandLineParser();
+
+    // `arguments` includes the program name first, as QCoreApplication::arguments() gives it.
+    CommandLine parse(const QStringList& arguments);
+    QString helpText() const { return parser_.helpText(); }
+
+private:
+    QCommandLineParser parser_;
+    QCommandLineOption help_;
+    QCommandLineOption version_;
+    QCommandLineOption register_;
+    QCommandLineOption unregister_;
+    QCommandLineOption trace_;
+    QCommandLineOption record_;
+};
+
+// Whether the arguments ask for something that opens no window (help,
+// version, registry edits), so that it also works where no display is.
+bool asksForNoWindow(int argc, const char* const* argv);
+
+} // namespace app

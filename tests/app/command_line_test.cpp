@@ -1,0 +1,136 @@
+// The bench's command line: its own options on Qt's parser, and Qt's
+// standard options working beside them.
+#include "app/command_line_parser.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTest>
+
+using app::CommandLine;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+// Runs the bench with no display and no platform chosen by the environment.
+Run runBench(const QStringList& arguments) {
+    QProcess bench;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("DRVTEST_QUIT_WHEN_IDLE"), QStringLiteral("1"));
+    bench.setProcessEnvironment(environment);
+    bench.start(QStringLiteral(DRVTEST_EXECUTABLE), arguments);
+    Run run;
+    if (!bench.waitForFinished(60000)) {
+        bench.kill();
+        bench.waitForFinished();
+        return run;
+    }
+    run.exitCode = bench.exitStatus() == QProcess::NormalExit ? bench.exitCode() : -1;
+    run.output = QString::fromUtf8(bench.readAllStandardOutput());
+    run.errors = QString::fromUtf8(bench.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void parses_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("trace");
+        const auto row = [](const char* name, QStringList arguments, CommandLine::Action action,
+                            QString module = {}, QString trace = {}) {
+            QTest::newRow(name) << arguments << static_cast<int>(action) << module << trace;
+        };
+        row("nothing", {}, CommandLine::Action::Run);
+        row("trace", {"--trace", "sale.jsonl"}, CommandLine::Action::Run, {}, "sale.jsonl");
+        row("trace with =", {"--trace=sale.jsonl"}, CommandLine::Action::Run, {}, "sale.jsonl");
+        row("register", {"--register", "/opt/d/driver.so"}, CommandLine::Action::Register,
+            "/opt/d/driver.so");
+        row("unregister", {"--unregister", "gone.so"}, CommandLine::Action::Unregister, "gone.so");
+        row("register and trace", {"--trace", "t", "--register", "m.so"}, CommandLine::Action::Register,
+            "m.so", "t");
+        row("help", {"--help"}, CommandLine::Action::Help);
+        row("short help", {"-h"}, CommandLine::Action::Help);
+        row("version", {"--version"}, CommandLine::Action::Version);
+        row("short version", {"-v"}, CommandLine::Action::Version);
+        row("unknown option", {"--frobnicate"}, CommandLine::Action::Invalid);
+        row("missing module", {"--register"}, CommandLine::Action::Invalid);
+        row("missing trace file", {"--trace"}, CommandLine::Action::Invalid);
+        row("stray argument", {"extra"}, CommandLine::Action::Invalid);
+        row("both registry edits", {"--register", "a.so", "--unregister", "b.so"},
+            CommandLine::Action::Invalid);
+        row("two modules", {"--register", "a.so", "--register", "b.so"}, CommandLine::Action::Invalid);
+    }
+    void parses() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, module);
+        QFETCH(QString, trace);
+        app::CommandLineParser parser;
+        const auto parsed = parser.parse(QStringList{QStringLiteral("drvtest")} + arguments);
+        QCOMPARE(static_cast<int>(parsed.action), action);
+        QCOMPARE(QString::fromStdString(parsed.module), module);
+        QCOMPARE(QString::fromStdString(parsed.traceFile), trace);
+        QCOMPARE(parsed.error.empty(), parsed.action != CommandLine::Action::Invalid);
+    }
+
+    void plainActionsNeedNoWindow_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("noWindow");
+        QTest::newRow("run") << QStringList{} << false;
+        QTest::newRow("trace") << QStringList{"--trace", "x"} << false;
+        QTest::newRow("help") << QStringList{"--help"} << true;
+        QTest::newRow("version") << QStringList{"-v"} << true;
+        QTest::newRow("register=") << QStringList{"--register=m.so"} << true;
+        QTest::newRow("unregister") << QStringList{"--unregister", "m.so"} << true;
+        QTest::newRow("similar name") << QStringList{"--registered"} << false;
+    }
+    void plainActionsNeedNoWindow() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, noWindow);
+        std::vector<QByteArray> storage{QByteArrayLiteral("drvtest")};
+        for (const auto& argument : arguments)
+            storage.push_back(argument.toUtf8());
+        std::vector<const char*> argv;
+        for (const auto& argument : storage)
+            argv.push_back(argument.constData());
+        QCOMPARE(app::asksForNoWindow(static_cast<int>(argv.size()), argv.data()), noWindow);
+    }
+
+    void helpListsTheBenchsOptions() {
+        const auto run = runBench({QStringLiteral("--help")});
+        QCOMPARE(run.exitCode, 0);
+        for (const char* option : {"--trace <FILE>", "--register <MODULE>", "--unregister <MODULE>", "--help",
+                                   "--version", "DRVTEST_COMPONENTS"})
+            QVERIFY2(run.output.contains(QLatin1String(option)), qPrintable(run.output));
+    }
+
+    void qtsOwnOptionsWork() {
+        // Only -platform lets the bench start here: there is no display.
+        const auto run = runBench({QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                   QStringLiteral("-style"), QStringLiteral("fusion")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+    }
+
+    void aWrongOptionIsNamedWithTheHelp() {
+        const auto run = runBench(
+            {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("--frobnicate")});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.errors.contains(QStringLiteral("frobnicate")), qPrintable(run.errors));
+        QVERIFY(run.errors.contains(QStringLiteral("--register")));
+    }
+};
+
+QTEST_MAIN(CommandLineTest)
+#include "command_line_test.moc"
