@@ -25,7 +25,9 @@ inline constexpr Status classNotRegistered = static_cast<Status>(0x80040154u);
 inline constexpr Status invalidClassString = static_cast<Status>(0x800401F3u);
 } // namespace status
 
-inline bool failed(Status s) { return s < 0; }
+inline bool failed(Status s) {
+    return s < 0;
+}
 
 // Symbolic name of a known status ("DISP_E_UNKNOWNNAME"), or an empty string.
 std::string statusName(Status s);

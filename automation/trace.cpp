@@ -2,8 +2,8 @@
 
 #include "automation/ascii_case.h"
 #include "automation/error.h"
-#include "automation/overloaded.h"
 #include "automation/file_checks.h"
+#include "automation/overloaded.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -65,8 +65,7 @@ std::string creationFailure(const std::string& progId, const CLSID& clsid, HRESU
     const int otherBitness = thisBitness == 64 ? 32 : 64;
     // Windows answers "class not registered"; Wine "key missing".
     const bool classMissing = hr == REGDB_E_CLASSNOTREG || hr == REGDB_E_KEYMISSING;
-    if (classMissing && !hasInprocServer(clsid, thisBitness) &&
-        hasInprocServer(clsid, otherBitness)) {
+    if (classMissing && !hasInprocServer(clsid, thisBitness) && hasInprocServer(clsid, otherBitness)) {
         const std::string other = std::to_string(otherBitness);
         const std::string self = std::to_string(thisBitness);
         message += ". The component is registered as a " + other +

@@ -47,10 +47,10 @@ extern "C" {
 #define DT_EXPORT __attribute__((visibility("default")))
 #endif
 
-typedef uint16_t dt_char;   /* one UTF-16 code unit */
-typedef dt_char* dt_str;    /* length-prefixed UTF-16 text, see above */
-typedef int32_t dt_status;  /* HRESULT-style status: negative is failure */
-typedef int32_t dt_dispid;  /* member id returned by get_id */
+typedef uint16_t dt_char;  /* one UTF-16 code unit */
+typedef dt_char* dt_str;   /* length-prefixed UTF-16 text, see above */
+typedef int32_t dt_status; /* HRESULT-style status: negative is failure */
+typedef int32_t dt_dispid; /* member id returned by get_id */
 
 /* Status codes (same numbers as the platform's automation HRESULTs). */
 #define DT_S_OK ((dt_status)0)
@@ -87,13 +87,13 @@ typedef struct dt_variant {
     uint16_t vt; /* DT_VT_* kind, optionally | DT_VT_BYREF */
     uint16_t reserved[3];
     union {
-        int32_t i4;     /* DT_VT_I4 */
-        uint8_t ui1;    /* DT_VT_UI1 */
-        int64_t i8;     /* DT_VT_I8 */
-        double r8;      /* DT_VT_R8 */
-        int16_t boolv;  /* DT_VT_BOOL: 0 false, -1 true */
-        int32_t scode;  /* DT_VT_ERROR: a status, e.g. DT_DISP_E_PARAMNOTFOUND */
-        dt_str str;     /* DT_VT_STR */
+        int32_t i4;    /* DT_VT_I4 */
+        uint8_t ui1;   /* DT_VT_UI1 */
+        int64_t i8;    /* DT_VT_I8 */
+        double r8;     /* DT_VT_R8 */
+        int16_t boolv; /* DT_VT_BOOL: 0 false, -1 true */
+        int32_t scode; /* DT_VT_ERROR: a status, e.g. DT_DISP_E_PARAMNOTFOUND */
+        dt_str str;    /* DT_VT_STR */
         /* By-reference kinds point at the caller's variable. The component
          * may overwrite the pointee. For DT_VT_STR|DT_VT_BYREF it may free the
          * old text with free_str and store a new one made with alloc_str; the
