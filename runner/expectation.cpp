@@ -27,6 +27,8 @@ std::string endName(const StepRecord& seen) {
     case driver::Outcome::Rejected:
         return seen.messages.empty() ? "an input check refused it"
                                      : "an input check refused it with " + quoted(seen.messages.back());
+    case driver::Outcome::Busy:
+        return "another command was still running";
     case driver::Outcome::Aborted:
         break;
     }
@@ -136,6 +138,7 @@ Expectation expectationOf(const StepRecord& seen) {
         if (!seen.messages.empty())
             expected.refusal = seen.messages.back();
         break;
+    case driver::Outcome::Busy:
     case driver::Outcome::Aborted:
         // No expectation is met by it: whatever is written, a replay that
         // ends the same way fails, as it should.

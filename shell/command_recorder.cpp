@@ -35,6 +35,10 @@ void CommandRecorder::append(std::u16string_view line) {
 
 void CommandRecorder::commandRan(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
                                  driver::Outcome outcome) {
+    // A click refused because another command was running sent nothing: it is
+    // no step of the session, and the running command's lines stay its own.
+    if (outcome == driver::Outcome::Busy)
+        return;
     seen_.outcome = outcome;
     try {
         recorder_->record(command, entries, seen_);
