@@ -28,6 +28,42 @@ Connection connectionOf(const Settings& s) {
 
 } // namespace
 
+// What a command sees and changes. It reads the state as it is; once its
+// checks have passed it asks for what it changes: the whole state (a copy,
+// saved whole and synced) or the open receipt (a change, journalled). So
+// refusals and read-only commands copy and write nothing, and a change to the
+// open receipt costs the same however long the receipt is.
+class Device::Draft {
+public:
+    explicit Draft(DeviceState& current) : current_(current) {}
+    const DeviceState& now() const { return current_; }
+    // The whole state to change, copied once.
+    DeviceState& state() {
+        if (!next_) {
+            next_ = current_;
+        }
+        return *next_;
+    }
+    // The state with the open receipt ended (closed or cancelled): everything
+    // but the receipt is copied.
+    DeviceState& stateWithoutReceipt() {
+        std::optional<Receipt> open = std::move(current_.receipt);
+        current_.receipt.reset();
+        next_ = current_;
+        current_.receipt = std::move(open);
+        return *next_;
+    }
+    ReceiptChange& receipt() { return receiptChange_; }
+
+    std::optional<DeviceState>& nextState() { return next_; }
+    const ReceiptChange& receiptChange() const { return receiptChange_; }
+
+private:
+    DeviceState& current_;
+    std::optional<DeviceState> next_;
+    ReceiptChange receiptChange_;
+};
+
 Device::Device(Settings settings, const Clock& clock, StateStore& store, TapeSink& tape)
     : settings_(std::move(settings)), clock_(clock), store_(store), tape_(tape),
       connection_(connectionOf(settings_)) {
@@ -36,7 +72,7 @@ Device::Device(Settings settings, const Clock& clock, StateStore& store, TapeSin
         damaged_ = true;
         damageProblem_ = std::move(loaded.problem);
     } else if (loaded.outcome == StateStore::Outcome::Loaded) {
-        state_ = std::move(loaded.state);
+        adopt(std::move(loaded.state));
     }
     snapshot_.serialNumber = settings_.serialNumber;
     snapshot_.inn = settings_.inn;
@@ -51,7 +87,7 @@ bool Device::discardDamagedState() {
     if (!damaged_ || !store_.setAside()) {
         return false;
     }
-    state_ = DeviceState{};
+    adopt(DeviceState{});
     damaged_ = false;
     damageProblem_.clear();
     return true;
@@ -124,32 +160,65 @@ Error Device::finish(Error e) {
     return e;
 }
 
+void Device::adopt(DeviceState next) {
+    state_ = std::move(next);
+    earlierLinesTotal_ = 0;
+    if (state_.receipt && !state_.receipt->lines.empty()) {
+        const auto& lines = state_.receipt->lines;
+        for (auto line = lines.begin(); line + 1 != lines.end(); ++line) {
+            earlierLinesTotal_ += line->total();
+        }
+    }
+}
+
+void Device::applyToOpenReceipt(const ReceiptChange& change) {
+    Receipt& receipt = *state_.receipt;
+    if (change.addedLine && !receipt.lines.empty()) {
+        earlierLinesTotal_ += receipt.lines.back().total();
+    }
+    applyChange(change, receipt);
+}
+
+Kopecks Device::openReceiptTotal() const {
+    const Receipt& receipt = *state_.receipt;
+    const Kopecks last = receipt.lines.empty() ? 0 : receipt.lines.back().total();
+    return earlierLinesTotal_ + last + receipt.totalAdjustment;
+}
+
 Error Device::run(Needs needs, const Body& body) {
     linesPrinted_ = 0;
     if (const Error fault = deviceFault(needs); fault != Error::None) {
         return finish(fault);
     }
-    DeviceState next = state_;
+    Draft draft(state_);
     Lines printed;
-    if (const Error refused = body(next, printed); refused != Error::None) {
+    if (const Error refused = body(draft, printed); refused != Error::None) {
         return finish(refused);
     }
-    // The state is durable before anything is printed, so a crash never
+    // The change is durable before anything is printed, so a crash never
     // leaves a printed document that the device does not remember.
-    if (next != state_ && !store_.save(next)) {
-        return finish(Error::StateWrite);
+    if (auto& next = draft.nextState()) {
+        if (*next != state_ && !store_.save(*next)) {
+            return finish(Error::StateWrite);
+        }
+        adopt(std::move(*next));
+    } else if (const ReceiptChange& change = draft.receiptChange(); !change.empty()) {
+        if (!store_.saveReceiptChange(change)) {
+            return finish(Error::StateWrite);
+        }
+        applyToOpenReceipt(change);
     }
-    state_ = std::move(next);
     tape_.print(printed);
     linesPrinted_ = printed.size();
     return finish(Error::None);
 }
 
 Error Device::openShift() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
-        if (s.shiftOpen) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        if (draft.now().shiftOpen) {
             return Error::ShiftAlreadyOpen;
         }
+        DeviceState& s = draft.state();
         s.shiftOpen = true;
         s.shiftNumber = s.lastClosedShift + 1;
         s.shiftOpenedAt = clock_.now();
@@ -162,7 +231,8 @@ Error Device::openShift() {
 }
 
 Error Device::shiftReport() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        const DeviceState& now = draft.now();
         if (!isFlag(inputs_.reportType)) {
             return Error::BadReportType;
         }
@@ -170,17 +240,18 @@ Error Device::shiftReport() {
         if (operatorNumber_ == 0) {
             return Error::BadPassword;
         }
-        if (!s.shiftOpen) {
+        if (!now.shiftOpen) {
             return Error::ShiftClosed;
         }
-        if (s.receipt) {
+        if (now.receipt) {
             return Error::ReceiptOpen;
         }
         const bool closing = inputs_.reportType == 1;
         if (!closing) {
-            printShiftReport(printed, header(s), s, false, operatorNumber_);
+            printShiftReport(printed, header(now), now, false, operatorNumber_);
             return Error::None;
         }
+        DeviceState& s = draft.state();
         ++s.lastDocument;
         printShiftReport(printed, header(s), s, true, operatorNumber_);
         s.shiftOpen = false;
@@ -191,16 +262,18 @@ Error Device::shiftReport() {
 }
 
 Error Device::openReceipt() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
-        if (!s.shiftOpen) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        const DeviceState& now = draft.now();
+        if (!now.shiftOpen) {
             return Error::ShiftClosed;
         }
-        if (shiftExpired(s)) {
+        if (shiftExpired(now)) {
             return Error::ShiftExpired;
         }
-        if (s.receipt) {
+        if (now.receipt) {
             return Error::ReceiptOpen;
         }
+        DeviceState& s = draft.state();
         Receipt receipt;
         receipt.number = s.lastDocument + 1;
         receipt.openedAt = clock_.now();
@@ -210,7 +283,8 @@ Error Device::openReceipt() {
     });
 }
 
-Error Device::registerLine(ReceiptKind kind, DeviceState& s, Lines& printed) {
+Error Device::registerLine(ReceiptKind kind, Draft& draft, Lines& printed) {
+    const DeviceState& s = draft.now();
     if (!s.receipt) {
         return Error::ReceiptNotOpen;
     }
@@ -242,39 +316,41 @@ Error Device::registerLine(ReceiptKind kind, DeviceState& s, Lines& printed) {
     if (in.taxGroup < 0 || in.taxGroup >= taxGroupCount) {
         return Error::BadTaxGroup;
     }
-    Receipt& receipt = *s.receipt;
+    const Receipt& receipt = *s.receipt;
     if (receipt.kind != ReceiptKind::Undecided && receipt.kind != kind) {
         return Error::ReceiptKindMixed;
     }
     const auto amount = lineAmount(in.quantity, in.price);
-    if (!amount || receipt.total() + *amount > maxAmount) {
+    if (!amount || openReceiptTotal() + *amount > maxAmount) {
         return Error::AmountOverflow;
     }
+    ReceiptChange& change = draft.receipt();
     if (receipt.kind == ReceiptKind::Undecided) {
-        receipt.kind = kind;
+        change.kind = kind;
         printed.push_back(centerLine(receiptKindName(kind, in.settlementSign)));
     }
     ReceiptLine line{in.goodsName,      in.quantity,    in.price,    in.section, in.paymentMethod,
                      in.settlementSign, in.isMark == 1, in.taxGroup, *amount,    0};
     printReceiptLine(printed, line);
-    receipt.lines.push_back(std::move(line));
+    change.addedLine = std::move(line);
     return Error::None;
 }
 
 Error Device::sale() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
-        return registerLine(ReceiptKind::Sale, s, printed);
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        return registerLine(ReceiptKind::Sale, draft, printed);
     });
 }
 
 Error Device::returnSale() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
-        return registerLine(ReceiptKind::Return, s, printed);
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        return registerLine(ReceiptKind::Return, draft, printed);
     });
 }
 
 Error Device::discount() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        const DeviceState& s = draft.now();
         if (!s.receipt) {
             return Error::ReceiptNotOpen;
         }
@@ -290,33 +366,37 @@ Error Device::discount() {
         if (inputs_.discountRate <= 0 || inputs_.discountRate > fullRate) {
             return Error::BadDiscountRate;
         }
-        Receipt& receipt = *s.receipt;
+        const Receipt& receipt = *s.receipt;
         if (receipt.lines.empty()) {
             return Error::ReceiptEmpty;
         }
         const bool surcharge = inputs_.discountType == 1;
         const bool onTotal = inputs_.discountTarget == 1;
-        const Kopecks base = onTotal ? receipt.total() : receipt.lines.back().total();
+        const Kopecks total = openReceiptTotal();
+        const Kopecks base = onTotal ? total : receipt.lines.back().total();
         const Kopecks amount = percentOf(base, inputs_.discountRate);
-        if (surcharge && receipt.total() + amount > maxAmount) {
+        if (surcharge && total + amount > maxAmount) {
             return Error::AmountOverflow;
         }
-        Kopecks& adjustment = onTotal ? receipt.totalAdjustment : receipt.lines.back().adjustment;
-        adjustment += surcharge ? amount : -amount;
+        const Kopecks adjustment = onTotal ? receipt.totalAdjustment : receipt.lines.back().adjustment;
+        auto& changed = onTotal ? draft.receipt().totalAdjustment : draft.receipt().lastLineAdjustment;
+        changed = adjustment + (surcharge ? amount : -amount);
         printAdjustment(printed, surcharge, inputs_.discountRate, amount, onTotal);
         return Error::None;
     });
 }
 
 Error Device::closeReceipt() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
-        if (!s.receipt) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        if (!draft.now().receipt) {
             return Error::ReceiptNotOpen;
         }
-        if (shiftExpired(s)) {
+        if (shiftExpired(draft.now())) {
             return Error::ShiftExpired;
         }
-        const Receipt& receipt = *s.receipt;
+        // The state saved without the receipt takes in its journal.
+        DeviceState& s = draft.stateWithoutReceipt();
+        const Receipt& receipt = *draft.now().receipt;
         if (receipt.lines.empty()) {
             return Error::ReceiptEmpty;
         }
@@ -325,7 +405,7 @@ Error Device::closeReceipt() {
             return Error::BadPaymentType;
         }
         const Kopecks paid = inputs_.paymentSum;
-        const Kopecks total = receipt.total();
+        const Kopecks total = openReceiptTotal();
         if (paid < 0) {
             return Error::BadPaymentSum;
         }
@@ -357,43 +437,44 @@ Error Device::closeReceipt() {
         }
         s.lastDocument = receipt.number;
         printReceiptEnd(printed, receipt, {type, paid, paid - total});
-        s.receipt.reset();
         return Error::None;
     });
 }
 
 Error Device::cancelReceipt() {
-    return run(Needs::Printer, [](DeviceState& s, Lines& printed) {
-        if (!s.receipt) {
+    return run(Needs::Printer, [](Draft& draft, Lines& printed) {
+        if (!draft.now().receipt) {
             return Error::ReceiptNotOpen;
         }
-        s.receipt.reset();
+        DeviceState& s = draft.stateWithoutReceipt();
         ++s.shift.cancelledReceipts;
         printCancelled(printed);
         return Error::None;
     });
 }
 
-Error Device::moveCash(bool isDeposit, DeviceState& s, Lines& printed) {
-    if (!s.shiftOpen) {
+Error Device::moveCash(bool isDeposit, Draft& draft, Lines& printed) {
+    const DeviceState& now = draft.now();
+    if (!now.shiftOpen) {
         return Error::ShiftClosed;
     }
-    if (shiftExpired(s)) {
+    if (shiftExpired(now)) {
         return Error::ShiftExpired;
     }
-    if (s.receipt) {
+    if (now.receipt) {
         return Error::ReceiptOpen;
     }
     const Kopecks amount = inputs_.cashSum;
     if (amount <= 0) {
         return Error::BadCashSum;
     }
-    if (isDeposit && s.cash + amount > maxAmount) {
+    if (isDeposit && now.cash + amount > maxAmount) {
         return Error::AmountOverflow;
     }
-    if (!isDeposit && amount > s.cash) {
+    if (!isDeposit && amount > now.cash) {
         return Error::NotEnoughCash;
     }
+    DeviceState& s = draft.state();
     s.cash += isDeposit ? amount : -amount;
     (isDeposit ? s.shift.deposits : s.shift.payouts) += amount;
     ++(isDeposit ? s.shift.depositCount : s.shift.payoutCount);
@@ -403,17 +484,17 @@ Error Device::moveCash(bool isDeposit, DeviceState& s, Lines& printed) {
 }
 
 Error Device::deposit() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) { return moveCash(true, s, printed); });
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) { return moveCash(true, draft, printed); });
 }
 
 Error Device::payout() {
     return run(Needs::Printer,
-               [this](DeviceState& s, Lines& printed) { return moveCash(false, s, printed); });
+               [this](Draft& draft, Lines& printed) { return moveCash(false, draft, printed); });
 }
 
 Error Device::inputContact() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines&) {
-        if (!s.receipt) {
+    return run(Needs::Printer, [this](Draft& draft, Lines&) {
+        if (!draft.now().receipt) {
             return Error::ReceiptNotOpen;
         }
         if (!isFlag(inputs_.contactKind)) {
@@ -426,14 +507,14 @@ Error Device::inputContact() {
         if (!phone && !isValidEmail(inputs_.text)) {
             return Error::BadEmail;
         }
-        s.receipt->customerContact = inputs_.text;
+        draft.receipt().customerContact = inputs_.text;
         return Error::None;
     });
 }
 
 Error Device::inputCustomerInn() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines&) {
-        if (!s.receipt) {
+    return run(Needs::Printer, [this](Draft& draft, Lines&) {
+        if (!draft.now().receipt) {
             return Error::ReceiptNotOpen;
         }
         if (!isFlag(inputs_.innFlag)) {
@@ -447,14 +528,15 @@ Error Device::inputCustomerInn() {
         if (withName && (inputs_.text.empty() || textWidth(inputs_.text) > maxNameLength)) {
             return Error::BadCustomerName;
         }
-        s.receipt->customerInn = *digits;
-        s.receipt->customerName = withName ? inputs_.text : std::string{};
+        draft.receipt().customerInn = *digits;
+        draft.receipt().customerName = withName ? inputs_.text : std::string{};
         return Error::None;
     });
 }
 
 Error Device::printTextLine() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        const DeviceState& s = draft.now();
         const Inputs& in = inputs_;
         if (in.textKind < 0 || in.textKind >= textKindCount) {
             return Error::BadTextKind;
@@ -491,7 +573,7 @@ Error Device::printTextLine() {
 }
 
 Error Device::printEanCode() {
-    return run(Needs::Printer, [this](DeviceState&, Lines& printed) {
+    return run(Needs::Printer, [this](Draft&, Lines& printed) {
         switch (checkEan(inputs_.text)) {
         case EanCheck::BadLength:
             return Error::BadEanLength;
@@ -508,7 +590,8 @@ Error Device::printEanCode() {
 }
 
 Error Device::queryState() {
-    return run(Needs::Link, [this](DeviceState& s, Lines&) {
+    return run(Needs::Link, [this](Draft& draft, Lines&) {
+        const DeviceState& s = draft.now();
         StateSnapshot snap;
         snap.mode = static_cast<int>(mode());
         snap.storageError = settings_.fault == Fault::FiscalStorage ? number(Error::FiscalStorage) : 0;

@@ -15,20 +15,6 @@ namespace {
 constexpr std::string_view header = "DRVTEST-EMULATOR-STATE 1";
 constexpr std::string_view checksumKey = "checksum=";
 
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : bytes) {
-        hash = (hash ^ c) * 0x100000001b3ull;
-    }
-    return hash;
-}
-
-std::string hex(std::uint64_t value) {
-    char buffer[17];
-    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
-    return buffer;
-}
-
 bool parseHexByte(std::string_view digits, unsigned& value) {
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
     return result.ec == std::errc{} && result.ptr == digits.data() + digits.size();
@@ -224,6 +210,8 @@ void writeReceipt(std::ostringstream& out, const Receipt& r) {
     }
 }
 
+} // namespace
+
 bool readReceiptField(std::string_view key, std::string_view value, Receipt& r) {
     if (key == "receipt.number") {
         return parseNumber(value, r.number);
@@ -257,6 +245,8 @@ bool readReceiptField(std::string_view key, std::string_view value, Receipt& r) 
     return false;
 }
 
+namespace {
+
 ParsedState refuse(std::string problem) {
     return {false, {}, std::move(problem)};
 }
@@ -275,8 +265,30 @@ std::string serializeState(const DeviceState& state) {
     return sealStateText(out.str());
 }
 
+std::string textChecksum(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
+    for (unsigned char c : text) {
+        hash = (hash ^ c) * 0x100000001b3ull;
+    }
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
+    return buffer;
+}
+
+std::string receiptLineValue(const ReceiptLine& line) {
+    return lineText(line);
+}
+
+std::string escapedText(std::string_view text) {
+    return escape(text);
+}
+
+std::string_view receiptKindValue(ReceiptKind kind) {
+    return kindName(kind);
+}
+
 std::string sealStateText(std::string body) {
-    const std::string checksum = hex(fnv1a(body));
+    const std::string checksum = textChecksum(body);
     return body + std::string(checksumKey) + checksum + '\n';
 }
 
@@ -287,7 +299,7 @@ ParsedState parseState(std::string_view text) {
     }
     const std::string_view body = text.substr(0, checksumAt);
     const std::string_view stored = text.substr(checksumAt + checksumKey.size());
-    if (stored != hex(fnv1a(body)) + "\n") {
+    if (stored != textChecksum(body) + "\n") {
         return refuse("контрольная сумма не совпадает");
     }
     auto lines = split(body, '\n');
@@ -329,7 +341,12 @@ ParsedState parseState(std::string_view text) {
     return parsed;
 }
 
+StateFile::StateFile(std::filesystem::path file)
+    : file_(std::move(file)), journal_(std::filesystem::path(file_) += ".journal") {}
+
 StateStore::LoadResult StateFile::load() {
+    journal_.close();
+    stateChecksum_.clear();
     std::error_code error;
     if (!std::filesystem::exists(file_, error)) {
         return {Outcome::Missing, {}, {}};
@@ -342,11 +359,34 @@ StateStore::LoadResult StateFile::load() {
     if (!parsed.ok) {
         return {Outcome::Damaged, {}, std::move(parsed.problem)};
     }
+    const std::string checksum = textChecksum(*content);
+    if (parsed.state.receipt) {
+        auto replay = journal_.replay(checksum, *parsed.state.receipt);
+        if (!replay.ok) {
+            return {Outcome::Damaged, {}, std::move(replay.problem)};
+        }
+    }
+    stateChecksum_ = checksum;
     return {Outcome::Loaded, std::move(parsed.state), {}};
 }
 
 bool StateFile::save(const DeviceState& state) {
-    return writeFileAtomically(file_, serializeState(state));
+    const std::string text = serializeState(state);
+    journal_.close();
+    if (!writeFileAtomically(file_, text)) {
+        return false;
+    }
+    stateChecksum_ = textChecksum(text);
+    if (!state.receipt) {
+        journal_.discard(); // the state took the receipt's changes in
+    }
+    return true;
+}
+
+bool StateFile::saveReceiptChange(const ReceiptChange& change) {
+    // A change continues a saved state; with none there is nothing to
+    // continue.
+    return !stateChecksum_.empty() && journal_.append(stateChecksum_, change);
 }
 
 bool StateFile::setAside() {
@@ -354,7 +394,9 @@ bool StateFile::setAside() {
     std::filesystem::path aside = file_;
     aside += ".damaged";
     std::filesystem::rename(file_, aside, error);
-    return !error || !std::filesystem::exists(file_, error);
+    const bool stateAside = !error || !std::filesystem::exists(file_, error);
+    stateChecksum_.clear();
+    return journal_.setAside() && stateAside;
 }
 
 } // namespace emulator
