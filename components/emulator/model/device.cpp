@@ -484,7 +484,8 @@ Error Device::moveCash(bool isDeposit, Draft& draft, Lines& printed) {
 }
 
 Error Device::deposit() {
-    return run(Needs::Printer, [this](Draft& draft, Lines& printed) { return moveCash(true, draft, printed); });
+    return run(Needs::Printer,
+               [this](Draft& draft, Lines& printed) { return moveCash(true, draft, printed); });
 }
 
 Error Device::payout() {

@@ -50,7 +50,7 @@ private:
 
     std::filesystem::path file_;
     std::ofstream out_;
-    std::string continues_;       // checksum of the state the file continues
+    std::string continues_;          // checksum of the state the file continues
     std::uintmax_t validLength_ = 0; // bytes of whole groups in the file
 };
 

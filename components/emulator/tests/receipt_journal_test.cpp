@@ -36,7 +36,8 @@ protected:
     }
     static ReceiptChange line(int n) {
         ReceiptChange change;
-        change.addedLine = ReceiptLine{"ТОВАР\t№" + std::to_string(n), 1000, 100 + n, 1, 4, 0, false, 0, 100 + n, 0};
+        change.addedLine =
+            ReceiptLine{"ТОВАР\t№" + std::to_string(n), 1000, 100 + n, 1, 4, 0, false, 0, 100 + n, 0};
         return change;
     }
     void record(const ReceiptChange& change) {
@@ -133,7 +134,9 @@ TEST_F(ReceiptJournalTest, GarbageIsADamagedStateWithItsCause) {
     std::string flipped = good;
     flipped[secondGroup - 30] ^= 0x01; // inside the first line's group
     std::string badField = good;
-    badField.insert(secondGroup, "receipt.line=1\tx\n" "sealed=" + textChecksum("receipt.line=1\tx\n") + "\n");
+    badField.insert(secondGroup, "receipt.line=1\tx\n"
+                                 "sealed=" +
+                                     textChecksum("receipt.line=1\tx\n") + "\n");
     std::string unknownKey = good;
     unknownKey += "shift.open=0\nsealed=" + textChecksum("shift.open=0\n") + "\n";
     const struct {
