@@ -4,13 +4,13 @@
 #include "automation/object_factory.h"
 #include "automation/registry.h"
 #include "automation/trace.h"
+#include "shell/first_frame.h"
 #include "shell/fonts.h"
 #include "shell/main_form.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTimer>
 #include <QTranslator>
 
 #include <cstdlib>
@@ -83,10 +83,8 @@ int main(int argc, char* argv[]) {
     shell::installFontSubstitutions();
 
     TForm1 window(tracingFactory ? *tracingFactory : *platformFactory);
+    shell::quitAfterFirstFrameWhenAsked(window);
     window.show();
-    // For the start-up benchmark: end as soon as the shown window is idle.
-    if (std::getenv("DRVTEST_QUIT_WHEN_IDLE") != nullptr)
-        QTimer::singleShot(0, &application, &QApplication::quit);
     const int status = QApplication::exec();
     // A bench that could not create its driver did not do its job.
     return window.hasDriver() ? status : 1;
