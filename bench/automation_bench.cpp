@@ -4,6 +4,7 @@
 // user interface. Prints each figure next to its target at the end.
 #include "automation/module_host.h"
 #include "automation/trace.h"
+#include "driver/catalogue.h"
 #include "driver/command_run.h"
 #include "driver/driver_object.h"
 #include "figures.h"
@@ -133,21 +134,12 @@ private:
 void SaleCommand(benchmark::State& state) {
     driver::DriverObject object(benchObject());
     QuietHost host(object);
-    std::int32_t quantity = 1000;
-    std::int32_t price = 10000;
-    driver::Command sale("Sale", driver::ErrorReport::Short);
-    sale.putParameters = [&](driver::DriverObject& d) {
-        d.put("NameGoods", Variant(u"Товар"));
-        d.put("KolGoods", &quantity);
-        d.put("PriceGoods", &price);
-        d.put("Section", Variant(std::int32_t{1}));
-        d.put("TaxGroup", Variant(std::int32_t{0}));
-        d.put("IsMark", Variant(std::uint8_t{0}));
-        d.put("AttrRaschet", Variant(std::int32_t{0}));
-        d.put("TypeRaschet", Variant(std::int32_t{4}));
-    };
+    // The sale frame as first shown, with another goods name: quantity 1.000, price 100.00.
+    const auto& sale = *driver::findCommand("sale");
+    auto entries = sale.initialEntries();
+    entries.set("Edit1", u"Товар");
     for (auto _ : state) {
-        if (driver::runCommand(host, sale) != driver::Outcome::Succeeded) {
+        if (sale.run(host, entries) != driver::Outcome::Succeeded) {
             state.SkipWithError("the sale did not succeed");
             break;
         }

@@ -35,6 +35,12 @@ public:
     virtual void showMessage(BoxKind kind, std::u16string_view text) = 0;
     // Ends the program after an automation failure.
     virtual void closeMainWindow() = 0;
+    // A failed input check puts the focus back on the control of that
+    // designer name. Hosts without controls ignore it.
+    virtual void focusField(std::string_view control) { (void)control; }
+    // The state report's lines, apart from the operation log.
+    virtual void clearReport() {}
+    virtual void appendReportLine(std::u16string_view line) { (void)line; }
 };
 
 // The low byte of a command method's value: 0 is success.

@@ -34,8 +34,6 @@ public:
     std::int64_t readInt64(std::string_view member) { return automation::toInt64(read(member)); }
     std::u16string readText(std::string_view member) { return automation::toText(read(member)); }
 
-    automation::Dispatch& dispatch() { return *object_; }
-
 private:
     automation::Variant invoke(std::string_view member, std::uint32_t flags,
                                std::span<automation::Variant> args, bool wantResult);

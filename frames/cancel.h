@@ -6,6 +6,5 @@
 class TCancelFrame : public frames::NoParametersFrame {
     Q_OBJECT
 public:
-    TCancelFrame(driver::CommandHost& host, QWidget* parent)
-        : NoParametersFrame(host, "CancelFrame", "CancelCheck", parent) {}
+    TCancelFrame(driver::CommandHost& host, QWidget* parent) : NoParametersFrame(host, "Cancel", parent) {}
 };

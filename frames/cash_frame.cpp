@@ -1,7 +1,6 @@
 #include "cash_frame.h"
 
 #include "controls.h"
-#include "driver/input_conversion.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,25 +13,15 @@ namespace {
 constexpr int executeTop = 128;
 } // namespace
 
-CashFrame::CashFrame(driver::CommandHost& host, const char* objectName, const QString& amountLabel,
-                     const char* method, FirstInTabOrder first, QWidget* parent)
-    : CommandFrame(host, objectName, parent, executeTop), method_(method) {
+CashFrame::CashFrame(driver::CommandHost& host, std::string_view unit, const QString& amountLabel,
+                     FirstInTabOrder first, QWidget* parent)
+    : CommandFrame(host, unit, parent, executeTop) {
     Label1 = addLabel(this, "Label1", 16, 16, amountLabel);
-    SumEdit = addEdit(this, "SumEdit", QRect(16, 35, 97, 21), QStringLiteral("0.00"), 13);
+    SumEdit = addEdit(this, "SumEdit", QRect(16, 35, 97, 21), initialText("SumEdit"), 13);
     if (first == FirstInTabOrder::Execute)
         frames::setTabOrder({Button1, SumEdit});
     else
         frames::setTabOrder({SumEdit, Button1});
-}
-
-void CashFrame::Button1Click() {
-    std::int32_t hundredths = 0;
-    driver::Command command(method_, driver::ErrorReport::Short);
-    command.checks.push_back({.passes = [&] { return driver::ParseAmount(textOf(SumEdit), hundredths); },
-                              .message = u"Неккоректное значение суммы!",
-                              .focus = focusOn(SumEdit)});
-    command.putParameters = [&](driver::DriverObject& driver) { driver.put("Sum", &hundredths); };
-    driver::runCommand(host, command);
 }
 
 } // namespace frames

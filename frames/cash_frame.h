@@ -4,9 +4,9 @@
 
 namespace frames {
 
-// Moves cash into or out of the drawer: one amount, put as Sum in hundredths,
-// then the frame's method. Deposit and payout differ only in the label, the
-// method and which control comes first in the focus order.
+// Moves cash into or out of the drawer: one amount. Deposit and payout differ
+// only in the command, the label and which control comes first in the focus
+// order.
 class CashFrame : public CommandFrame {
     Q_OBJECT
 public:
@@ -16,12 +16,8 @@ public:
 protected:
     enum class FirstInTabOrder { Execute, Amount };
 
-    CashFrame(driver::CommandHost& host, const char* objectName, const QString& amountLabel,
-              const char* method, FirstInTabOrder first, QWidget* parent);
-    void Button1Click() override;
-
-private:
-    const char* method_;
+    CashFrame(driver::CommandHost& host, std::string_view unit, const QString& amountLabel,
+              FirstInTabOrder first, QWidget* parent);
 };
 
 } // namespace frames

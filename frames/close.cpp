@@ -1,15 +1,13 @@
 #include "close.h"
 
 #include "controls.h"
-#include "driver/input_conversion.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-TCloseFrame::TCloseFrame(driver::CommandHost& host, QWidget* parent)
-    : CommandFrame(host, "CloseFrame", parent) {
+TCloseFrame::TCloseFrame(driver::CommandHost& host, QWidget* parent) : CommandFrame(host, "Close", parent) {
     using namespace frames;
     Label6 = addLabel(this, "Label6", 16, 8, QStringLiteral("Внимание!"), {.maroon = true, .bold = true});
     Label7 = addLabel(this, "Label7", 16, 20, QStringLiteral("Значение суммы вводиться через точку."),
@@ -18,7 +16,7 @@ TCloseFrame::TCloseFrame(driver::CommandHost& host, QWidget* parent)
     ComboBox1 = addPickList(this, "ComboBox1", QRect(16, 56, 89, 21));
     setItemHeight(ComboBox1, 15);
     Label3 = addLabel(this, "Label3", 112, 40, QStringLiteral("Сумма:"));
-    Edit3 = addEdit(this, "Edit3", QRect(112, 56, 105, 21), QStringLiteral("100.00"));
+    Edit3 = addEdit(this, "Edit3", QRect(112, 56, 105, 21), initialText("Edit3"));
     frames::setTabOrder({Edit3, ComboBox1, Button1});
 }
 
@@ -26,17 +24,4 @@ void TCloseFrame::Prepare() {
     frames::refill(ComboBox1, {QStringLiteral("Наличные"), QStringLiteral("Безналичные"),
                                QStringLiteral("Пред.оплата(аванс)"), QStringLiteral("Послед.оплата(кредит)"),
                                QStringLiteral("Иная форма оплаты")});
-}
-
-void TCloseFrame::Button1Click() {
-    std::int32_t sum = 0;
-    driver::Command command("CloseCheckExt", driver::ErrorReport::Full);
-    command.checks = {{.passes = [&] { return driver::ParseAmount(frames::textOf(Edit3), sum); },
-                       .message = u"Неккоректное значение суммы!",
-                       .focus = frames::focusOn(Edit3)}};
-    command.putParameters = [&](driver::DriverObject& driver) {
-        driver.put("CodePay", std::int32_t{ComboBox1->currentIndex()});
-        driver.put("SumPay", &sum);
-    };
-    driver::runCommand(host, command);
 }

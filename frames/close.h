@@ -19,7 +19,4 @@ public:
     QComboBox* ComboBox1;
     QLabel* Label3;
     QLineEdit* Edit3;
-
-protected:
-    void Button1Click() override;
 };

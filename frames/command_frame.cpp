@@ -2,33 +2,81 @@
 
 #include "controls.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <stdexcept>
+
 namespace frames {
 
-CommandFrame::CommandFrame(driver::CommandHost& host, const char* objectName, QWidget* parent, int executeTop)
-    : QFrame(parent), host(host) {
-    setObjectName(QString::fromLatin1(objectName));
+namespace {
+
+const driver::CatalogueEntry& catalogueEntry(std::string_view unit) {
+    const auto* entry = driver::findCommand(unit);
+    if (!entry)
+        throw std::logic_error("no catalogue entry for the frame unit \"" + std::string(unit) + "\"");
+    return *entry;
+}
+
+QString frameName(std::string_view unit) {
+    return QString::fromLatin1(unit.data(), static_cast<qsizetype>(unit.size())) + QStringLiteral("Frame");
+}
+
+} // namespace
+
+CommandFrame::CommandFrame(driver::CommandHost& host, std::string_view unit, QWidget* parent, int executeTop)
+    : QFrame(parent), host(host), command_(catalogueEntry(unit)) {
+    setObjectName(frameName(unit));
     setFont(formFont());
-    setFixedSize(width, height);
+    setFixedSize(frameWidth, frameHeight);
     Label8 = addLabel(this, "Label8", 16, 132, QStringLiteral("Нажмите \"Выполнить\""), {.maroon = true});
     Label9 = addLabel(this, "Label9", 16, 144, QStringLiteral("для выполнения операции."), {.maroon = true});
     Button1 = addButton(this, "Button1", QRect(184, executeTop, 169, 25), QStringLiteral("Выполнить"));
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
-std::u16string textOf(const QString& text) {
-    return text.toStdU16String();
+QString CommandFrame::initialText(std::string_view control) const {
+    return QString::fromStdU16String(command_.initialEntries().text(control));
 }
 
-std::u16string textOf(const QLineEdit* edit) {
-    return textOf(edit->text());
+driver::FrameEntries CommandFrame::entries() const {
+    driver::FrameEntries entries;
+    for (const auto& field : command_.fields) {
+        const QString name =
+            QString::fromLatin1(field.control.data(), static_cast<qsizetype>(field.control.size()));
+        const auto missing = [&] {
+            return std::logic_error(objectName().toStdString() + " has no control \"" +
+                                    std::string(field.control) + "\" of the kind its command reads");
+        };
+        switch (field.kind) {
+        case driver::FieldKind::Text:
+            if (const auto* edit = findChild<QLineEdit*>(name, Qt::FindDirectChildrenOnly))
+                entries.set(field.control, edit->text().toStdU16String());
+            else
+                throw missing();
+            break;
+        case driver::FieldKind::Index:
+            if (const auto* list = findChild<QComboBox*>(name, Qt::FindDirectChildrenOnly))
+                entries.set(field.control, list->currentIndex());
+            else
+                throw missing();
+            break;
+        case driver::FieldKind::Tick:
+            if (const auto* box = findChild<QCheckBox*>(name, Qt::FindDirectChildrenOnly))
+                entries.set(field.control, box->isChecked());
+            else
+                throw missing();
+            break;
+        }
+    }
+    return entries;
 }
 
-std::function<void()> focusOn(QWidget* field) {
-    return [field] { field->setFocus(Qt::OtherFocusReason); };
+void CommandFrame::Button1Click() {
+    command_.run(host, entries());
 }
 
 } // namespace frames

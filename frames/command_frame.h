@@ -1,9 +1,11 @@
 #pragma once
 
-#include "driver/command_run.h"
+#include "driver/catalogue.h"
 
 #include <QFrame>
 #include <QString>
+
+#include <string_view>
 
 class QLabel;
 class QLineEdit;
@@ -14,35 +16,46 @@ namespace frames {
 // A command frame: a 361 x 161 panel shown in the command panel's frame
 // host, ending in the same strip ("Нажмите "Выполнить"", "для выполнения
 // операции." and the execute button Button1). Subclasses add their controls
-// and describe their command; the run itself is driver::runCommand.
+// under the designer names the command's catalogue entry reads; the execute
+// button collects those controls into FrameEntries and hands them to the
+// entry, which runs the command.
 class CommandFrame : public QFrame {
     Q_OBJECT
 public:
-    static constexpr int width = 361;
-    static constexpr int height = 161;
+    static constexpr int frameWidth = 361;
+    static constexpr int frameHeight = 161;
 
-    // Called by the command panel before every showing. Frames that reset
-    // their lists on showing override it.
+    // Called by the window before every showing. Frames that reset their
+    // lists on showing override it.
     virtual void Prepare() {}
+
+    // The state report's lines, for frames that show one.
+    virtual void clearReport() {}
+    virtual void appendReportLine(const QString& line) { (void)line; }
+
+    // What the operator set in the controls the command reads.
+    driver::FrameEntries entries() const;
+    const driver::CatalogueEntry& command() const { return command_; }
+
+    // The execute handler: runs the command with the frame's entries.
+    void Button1Click();
 
     QLabel* Label8;
     QLabel* Label9;
     QPushButton* Button1;
 
 protected:
-    CommandFrame(driver::CommandHost& host, const char* objectName, QWidget* parent, int executeTop = 134);
+    // `unit` names the catalogue entry; the frame's object name is the unit
+    // followed by "Frame".
+    CommandFrame(driver::CommandHost& host, std::string_view unit, QWidget* parent, int executeTop = 134);
 
-    // The execute handler.
-    virtual void Button1Click() = 0;
+    // An edit's text as the command starts from it.
+    QString initialText(std::string_view control) const;
 
     driver::CommandHost& host;
+
+private:
+    const driver::CatalogueEntry& command_;
 };
-
-// The text of an edit box as the driver takes it.
-std::u16string textOf(const QLineEdit* edit);
-std::u16string textOf(const QString& text);
-
-// Focus on a field, for an input check that failed.
-std::function<void()> focusOn(QWidget* field);
 
 } // namespace frames

@@ -1,7 +1,6 @@
 #include "discont.h"
 
 #include "controls.h"
-#include "driver/input_conversion.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,7 +14,7 @@ constexpr int total = 1; // "Итог"
 } // namespace
 
 TDiscontFrame::TDiscontFrame(driver::CommandHost& host, QWidget* parent)
-    : CommandFrame(host, "DiscontFrame", parent) {
+    : CommandFrame(host, "Discont", parent) {
     using namespace frames;
     Label6 = addLabel(this, "Label6", 16, 8, QStringLiteral("Внимание!"), {.maroon = true, .bold = true});
     Label7 =
@@ -29,20 +28,6 @@ TDiscontFrame::TDiscontFrame(driver::CommandHost& host, QWidget* parent)
     setItemHeight(ComboBox1, 15);
     setItemHeight(ComboBox2, 16);
     Label2 = addLabel(this, "Label2", 192, 40, QStringLiteral("Ставка (%) или сумма:"));
-    Edit2 = addEdit(this, "Edit2", QRect(192, 56, 145, 21), QStringLiteral("5.00"));
+    Edit2 = addEdit(this, "Edit2", QRect(192, 56, 145, 21), initialText("Edit2"));
     frames::setTabOrder({Edit2, ComboBox1, Button1, ComboBox2});
-}
-
-void TDiscontFrame::Button1Click() {
-    std::int32_t rate = 0;
-    driver::Command command("Discount", driver::ErrorReport::Full);
-    command.checks = {{.passes = [&] { return driver::ParseAmount(frames::textOf(Edit2), rate); },
-                       .message = u"Неккоректное значение ставки!",
-                       .focus = frames::focusOn(Edit2)}};
-    command.putParameters = [&](driver::DriverObject& driver) {
-        driver.put("CodeDiscount", std::int32_t{ComboBox1->currentIndex()});
-        driver.put("StavkaDiscount", &rate);
-        driver.put("AttrDiscount", std::int32_t{ComboBox2->currentIndex()});
-    };
-    driver::runCommand(host, command);
 }

@@ -19,7 +19,4 @@ public:
     QComboBox* ComboBox2;
     QLabel* Label2;
     QLineEdit* Edit2;
-
-protected:
-    void Button1Click() override;
 };

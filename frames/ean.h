@@ -10,7 +10,4 @@ public:
 
     QLabel* Label2;
     QLineEdit* Edit1;
-
-protected:
-    void Button1Click() override;
 };

@@ -16,7 +16,4 @@ public:
     QLineEdit* Edit1;
     QLabel* Label3;
     QLineEdit* Edit2;
-
-protected:
-    void Button1Click() override;
 };

@@ -1,7 +1,6 @@
 #include "item_frame.h"
 
 #include "controls.h"
-#include "driver/input_conversion.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,31 +34,26 @@ QStringList sections() {
     return numbers;
 }
 
-std::int32_t tick(const QCheckBox* box) {
-    return box->isChecked() ? 1 : 0;
-}
-
 } // namespace
 
 ItemFrame::ItemFrame(driver::CommandHost& host, const Kind& kind, QWidget* parent)
-    : CommandFrame(host, kind.objectName, parent), method_(kind.method), report_(kind.report) {
+    : CommandFrame(host, kind.unit, parent) {
     Label6 = addLabel(this, "Label6", 16, 8, QStringLiteral("Внимание!"), {.maroon = true, .bold = true});
     Label7 = addLabel(this, "Label7", 16, 20, QStringLiteral("Количество и цена вводятся через точку."),
                       {.maroon = true});
     Label10 = addLabel(this, "Label10", 309, 3, QStringLiteral("v2019y"), {.bold = true, .family = "Tahoma"});
     Label10->hide();
     Label1 = addLabel(this, "Label1", 16, 40, QStringLiteral("Наименование:"));
-    Edit1 = addEdit(this, "Edit1", QRect(16, 56, 201, 21), QStringLiteral("КОЛБАСА \"ДОКТОРСКАЯ\""),
-                    nameLength, true);
+    Edit1 = addEdit(this, "Edit1", QRect(16, 56, 201, 21), initialText("Edit1"), nameLength, true);
     CheckBox2 = addCheckBox(this, "CheckBox2", QRect(223, 39, 127, 17), QStringLiteral("Маркировка товара"));
     CheckBox2->hide();
     CheckBox1 = addCheckBox(this, "CheckBox1", QRect(224, 60, 57, 17), QStringLiteral("Приход"));
     CheckBox3 = addCheckBox(this, "CheckBox3", QRect(288, 60, 57, 17), QStringLiteral("Расход"));
     CheckBox3->hide();
     Label2 = addLabel(this, "Label2", 16, 80, QStringLiteral("Кол-во:"));
-    Edit2 = addEdit(this, "Edit2", QRect(16, 96, 49, 21), QStringLiteral("1.000"));
+    Edit2 = addEdit(this, "Edit2", QRect(16, 96, 49, 21), initialText("Edit2"));
     Label3 = addLabel(this, "Label3", 72, 80, QStringLiteral("Цена:"));
-    Edit3 = addEdit(this, "Edit3", QRect(72, 96, 60, 21), QStringLiteral("100.00"));
+    Edit3 = addEdit(this, "Edit3", QRect(72, 96, 60, 21), initialText("Edit3"));
     Label4 = addLabel(this, "Label4", 138, 80, QStringLiteral("Секция:"));
     ComboBox1 = addPickList(this, "ComboBox1", QRect(138, 96, 57, 21));
     Label11 = addLabel(this, "Label11", 207, 80, QStringLiteral("Способ расчета:"));
@@ -131,32 +125,6 @@ void ItemFrame::OnCheckBoxClick(QCheckBox* Sender) {
         CheckBox3->setChecked(!CheckBox1->isChecked());
     if (Sender == CheckBox3)
         CheckBox1->setChecked(!CheckBox3->isChecked());
-}
-
-void ItemFrame::Button1Click() {
-    std::int32_t quantity = 0;
-    std::int32_t price = 0;
-    driver::Command command(method_, report_);
-    command.checks = {
-        {.passes = [&] { return driver::ParseAmount(textOf(Edit3), price); },
-         .message = u"Неккоректное значение цены!",
-         .focus = focusOn(Edit3)},
-        {.passes = [&] { return driver::ParseQuantity(textOf(Edit2), quantity); },
-         .message = u"Неккоректное значение количества!",
-         .focus = focusOn(Edit2)},
-    };
-    command.putParameters = [&](driver::DriverObject& driver) {
-        driver.put("NameGoods", textOf(Edit1));
-        driver.put("KolGoods", &quantity);
-        driver.put("PriceGoods", &price);
-        driver.put("Section", std::int32_t{ComboBox1->currentIndex() + 1});
-        driver.put("TaxGroup", std::int32_t{ComboBox2->currentIndex()});
-        driver.put("IsMark", static_cast<std::uint8_t>(tick(CheckBox2)));
-        driver.put("AttrRaschet", std::int32_t{CheckBox1->isChecked() ? 0 : 1});
-        driver.put("TypeRaschet", std::int32_t{ComboBox3->currentIndex() + 1});
-    };
-    command.unlockAfterException = true;
-    driver::runCommand(host, command);
 }
 
 } // namespace frames

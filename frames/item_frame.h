@@ -11,8 +11,8 @@ namespace frames {
 
 // One item line of the open receipt: goods name, quantity, price, section,
 // payment method and the "Приход"/"Расход" pair. The sale and the return are
-// the same frame; they differ in the driver method, the error report and the
-// keyboard order, which the subclass names.
+// the same frame; they differ in the command and the keyboard order, which
+// the subclass names.
 class ItemFrame : public CommandFrame {
     Q_OBJECT
 public:
@@ -32,9 +32,7 @@ public:
     using TabOrder = std::array<Control, 10>;
 
     struct Kind {
-        const char* objectName;
-        const char* method;
-        driver::ErrorReport report;
+        std::string_view unit;
         TabOrder tabOrder;
     };
 
@@ -65,13 +63,9 @@ public:
 
 protected:
     ItemFrame(driver::CommandHost& host, const Kind& kind, QWidget* parent);
-    void Button1Click() override;
 
 private:
     QWidget* widgetOf(Control control) const;
-
-    const char* method_;
-    driver::ErrorReport report_;
 };
 
 } // namespace frames

@@ -6,15 +6,10 @@
 
 namespace frames {
 
-NoParametersFrame::NoParametersFrame(driver::CommandHost& host, const char* objectName, const char* method,
-                                     QWidget* parent)
-    : CommandFrame(host, objectName, parent), method_(method) {
+NoParametersFrame::NoParametersFrame(driver::CommandHost& host, std::string_view unit, QWidget* parent)
+    : CommandFrame(host, unit, parent) {
     Label1 = addLabel(this, "Label1", 80, 60, QStringLiteral("Данная команда не имеет параметров"),
                       {.maroon = true});
-}
-
-void NoParametersFrame::Button1Click() {
-    driver::runCommand(host, driver::Command(method_, driver::ErrorReport::Full));
 }
 
 } // namespace frames

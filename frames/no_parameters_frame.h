@@ -4,19 +4,14 @@
 
 namespace frames {
 
-// A command without inputs: the frame says so and runs one driver method
-// with the full error report.
+// A command without inputs: the frame only says so.
 class NoParametersFrame : public CommandFrame {
     Q_OBJECT
 public:
     QLabel* Label1;
 
 protected:
-    NoParametersFrame(driver::CommandHost& host, const char* objectName, const char* method, QWidget* parent);
-    void Button1Click() override;
-
-private:
-    const char* method_;
+    NoParametersFrame(driver::CommandHost& host, std::string_view unit, QWidget* parent);
 };
 
 } // namespace frames

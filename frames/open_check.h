@@ -7,5 +7,5 @@ class TOpenCheckFrame : public frames::NoParametersFrame {
     Q_OBJECT
 public:
     TOpenCheckFrame(driver::CommandHost& host, QWidget* parent)
-        : NoParametersFrame(host, "OpenCheckFrame", "OpenCheck", parent) {}
+        : NoParametersFrame(host, "OpenCheck", parent) {}
 };

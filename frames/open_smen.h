@@ -7,5 +7,5 @@ class TOpenSmenFrame : public frames::NoParametersFrame {
     Q_OBJECT
 public:
     TOpenSmenFrame(driver::CommandHost& host, QWidget* parent)
-        : NoParametersFrame(host, "OpenSmenFrame", "OpenSmen", parent) {}
+        : NoParametersFrame(host, "OpenSmen", parent) {}
 };

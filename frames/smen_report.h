@@ -19,7 +19,4 @@ public:
     QLineEdit* Edit1; // the operator password, masked
     QLabel* Label6;
     QLabel* Label7;
-
-protected:
-    void Button1Click() override;
 };

@@ -4,10 +4,6 @@
 
 #include <QPlainTextEdit>
 
-namespace driver {
-class DriverObject;
-}
-
 namespace frames {
 
 // The report memo: a plain text memo that tells when it is double-clicked.
@@ -25,13 +21,9 @@ protected:
 
 } // namespace frames
 
-// Asks the cash register for its state and shows it as a fixed-width report;
-// a double click on the report opens a large copy of it.
-//
-// Unlike the plain command run, the query keeps a step number while it runs
-// so that the box of an automation failure says where it happened, keeps the
-// report lines written before the failure, and releases the busy lock on
-// every path.
+// Asks the cash register for its state and shows it as a fixed-width report
+// (the query is the catalogue's "State" entry; the window hands its report
+// lines to this frame); a double click on the report opens a large copy of it.
 class TStateFrame : public frames::CommandFrame {
     Q_OBJECT
 public:
@@ -41,16 +33,9 @@ public:
 
     void Memo1DblClick();
 
-protected:
-    void Button1Click() override;
+    void clearReport() override;
+    void appendReportLine(const QString& line) override;
 
 private:
-    struct DeviceState;
-
-    // The guarded part of the query; `step` tells where it is.
-    void queryState(driver::DriverObject& driver, int& step);
-    static DeviceState readState(driver::DriverObject& driver, int& step);
-    void writeReport(driver::DriverObject& driver, const DeviceState& state, int& step);
-    void addLine(const std::u16string& line);
     QStringList reportLines() const;
 };

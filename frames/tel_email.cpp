@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 TTelEmailFrame::TTelEmailFrame(driver::CommandHost& host, QWidget* parent)
-    : CommandFrame(host, "TelEmailFrame", parent) {
+    : CommandFrame(host, "TelEmail", parent) {
     using namespace frames;
     Label10 = addLabel(this, "Label10", 311, 3, QStringLiteral("v2019y"), {.bold = true, .family = "Tahoma"});
     Label1 = addLabel(this, "Label1", 16, 16, QStringLiteral("Признак:"));
@@ -16,16 +16,6 @@ TTelEmailFrame::TTelEmailFrame(driver::CommandHost& host, QWidget* parent)
                             {QStringLiteral("Ном. телефона"), QStringLiteral("E-mail")});
     setItemHeight(ComboBox1, 16);
     Label2 = addLabel(this, "Label2", 16, 63, QStringLiteral("Текст:"));
-    Edit1 = addEdit(this, "Edit1", QRect(16, 82, 337, 21), QStringLiteral("ТЕКСТ"), 33);
+    Edit1 = addEdit(this, "Edit1", QRect(16, 82, 337, 21), initialText("Edit1"), 33);
     frames::setTabOrder({Button1, ComboBox1, Edit1});
-}
-
-void TTelEmailFrame::Button1Click() {
-    driver::Command command("InputTelEmail", driver::ErrorReport::Short);
-    command.putParameters = [this](driver::DriverObject& driver) {
-        driver.put("TypeTelEmail", automation::Variant(std::int32_t{ComboBox1->currentIndex()}));
-        // Sent unchecked: the driver decides whether it is a number or an address.
-        driver.put("Text", automation::Variant(frames::textOf(Edit1)));
-    };
-    driver::runCommand(host, command);
 }

@@ -15,7 +15,4 @@ public:
     QComboBox* ComboBox1;
     QLabel* Label2;
     QLineEdit* Edit1;
-
-protected:
-    void Button1Click() override;
 };

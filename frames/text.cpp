@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <exception>
+#include "driver/commands/text.h"
 
 namespace {
 
@@ -35,19 +35,15 @@ QStringList lineNumbers() {
     return numbers;
 }
 
-std::int32_t tick(const QCheckBox* box) {
-    return box->isChecked() ? 1 : 0;
-}
-
 } // namespace
 
-TTextFrame::TTextFrame(driver::CommandHost& host, QWidget* parent) : CommandFrame(host, "TextFrame", parent) {
+TTextFrame::TTextFrame(driver::CommandHost& host, QWidget* parent) : CommandFrame(host, "Text", parent) {
     using namespace frames;
     Label6 = addLabel(this, "Label6", 16, 8, QStringLiteral("Внимание!"), {.maroon = true, .bold = true});
     Label7 = addLabel(this, "Label7", 16, 20, QStringLiteral("Наименование не более 24 символов."),
                       {.maroon = true});
     Label1 = addLabel(this, "Label1", 16, 40, QStringLiteral("Текст:"));
-    Edit1 = addEdit(this, "Edit1", QRect(16, 56, 201, 21), QStringLiteral("ТЕКСТ НА ПЕЧАТЬ"), textLength);
+    Edit1 = addEdit(this, "Edit1", QRect(16, 56, 201, 21), initialText("Edit1"), textLength);
     CheckBox1 = addCheckBox(this, "CheckBox1", QRect(223, 60, 121, 17), QStringLiteral("Широким шрифтом"));
     Label2 = addLabel(this, "Label2", 16, 83, QStringLiteral("Признак текста для отчета:"));
     ComboBox1 = addPickList(this, "ComboBox1", QRect(16, 99, 145, 22), lineKinds());
@@ -79,24 +75,6 @@ void TTextFrame::ComboBox1Change() {
 }
 
 void TTextFrame::CheckBox1Click() {
-    // Not a command run: no lock, no connection push, no log line. A failure
-    // is shown as it stands and ends the handler.
-    try {
-        host.driver().put("AttrFont", tick(CheckBox1));
-    } catch (const std::exception& error) {
-        host.showMessage(driver::BoxKind::Error, automation::fromUtf8(error.what()));
-        return;
-    }
-    ComboBox2->setEnabled(CheckBox1->isChecked());
-}
-
-void TTextFrame::Button1Click() {
-    driver::Command command("PrintText", driver::ErrorReport::Short);
-    command.putParameters = [this](driver::DriverObject& driver) {
-        driver.put("AttrFont", tick(CheckBox1));
-        driver.put("NumStr_V2019Y", std::int32_t{ComboBox2->currentIndex() + 1});
-        driver.put("FlagTextReport", std::int32_t{ComboBox1->currentIndex()});
-        driver.put("Text", frames::textOf(Edit1));
-    };
-    driver::runCommand(host, command);
+    if (driver::commands::putWideFont(host, CheckBox1->isChecked()))
+        ComboBox2->setEnabled(CheckBox1->isChecked());
 }

@@ -28,7 +28,4 @@ public:
     QComboBox* ComboBox1;
     QLabel* Label3;
     QComboBox* ComboBox2;
-
-protected:
-    void Button1Click() override;
 };

@@ -7,6 +7,5 @@ class TWnesenieFrame : public frames::CashFrame {
     Q_OBJECT
 public:
     TWnesenieFrame(driver::CommandHost& host, QWidget* parent)
-        : CashFrame(host, "WnesenieFrame", QStringLiteral("Сумма внесения:"), "Deposit",
-                    FirstInTabOrder::Execute, parent) {}
+        : CashFrame(host, "Wnesenie", QStringLiteral("Сумма внесения:"), FirstInTabOrder::Execute, parent) {}
 };

@@ -7,6 +7,5 @@ class TWyplataFrame : public frames::CashFrame {
     Q_OBJECT
 public:
     TWyplataFrame(driver::CommandHost& host, QWidget* parent)
-        : CashFrame(host, "WyplataFrame", QStringLiteral("Сумма выплаты:"), "Payment",
-                    FirstInTabOrder::Amount, parent) {}
+        : CashFrame(host, "Wyplata", QStringLiteral("Сумма выплаты:"), FirstInTabOrder::Amount, parent) {}
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the conversion fuzzers (typed numbers and Variant coercions) with clang in a build directory of their own
-# and runs each for a while against the committed seeds.
+# Builds the fuzzers (typed numbers, Variant coercions, the emulator's state
+# file) with clang in a build directory of their own and runs each for a while
+# against the committed seeds.
 #
 #   fuzz/run.sh [seconds-per-fuzzer]      (default 20)
 #
@@ -15,7 +16,8 @@ seconds="${1:-20}"
 fuzz_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build_dir="${FUZZ_BUILD_DIR:-$(dirname "$fuzz_dir")/build-fuzz}"
 jobs="${FUZZ_JOBS:-2}"
-fuzzers=(parse_integer_fuzzer parse_int64_fuzzer parse_amount_fuzzer parse_quantity_fuzzer variant_fuzzer)
+fuzzers=(parse_integer_fuzzer parse_int64_fuzzer parse_amount_fuzzer parse_quantity_fuzzer variant_fuzzer
+    state_file_fuzzer)
 
 if [[ -z "${CXX:-}" ]]; then
     if command -v clang++-14 >/dev/null; then
@@ -38,8 +40,12 @@ for fuzzer in "${fuzzers[@]}"; do
     found="$build_dir/corpus/$fuzzer"
     mkdir -p "$found"
     dictionary="$fuzz_dir/conversion.dict"
+    max_len=256
     if [[ "$fuzzer" == variant_fuzzer ]]; then
         dictionary="$fuzz_dir/variant.dict"
+    elif [[ "$fuzzer" == state_file_fuzzer ]]; then
+        dictionary="$fuzz_dir/state_file.dict"
+        max_len=4096 # a state with an open receipt of several lines
     fi
     echo "== $fuzzer: ${seconds}s"
     # The first corpus directory receives what the fuzzer finds; the seeds
@@ -47,7 +53,7 @@ for fuzzer in "${fuzzers[@]}"; do
     "$build_dir/$fuzzer" "$found" "$fuzz_dir/corpus/$fuzzer" \
         -dict="$dictionary" \
         -max_total_time="$seconds" \
-        -max_len=256 \
+        -max_len="$max_len" \
         -print_final_stats=1 \
         -artifact_prefix="$build_dir/artifacts/$fuzzer-"
 done

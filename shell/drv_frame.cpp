@@ -1,23 +1,6 @@
 #include "drv_frame.h"
 
-#include "main_form.h"
-
-#include "frames/cancel.h"
-#include "frames/close.h"
 #include "frames/controls.h"
-#include "frames/discont.h"
-#include "frames/ean.h"
-#include "frames/inn.h"
-#include "frames/open_check.h"
-#include "frames/open_smen.h"
-#include "frames/sale.h"
-#include "frames/smen_report.h"
-#include "frames/state.h"
-#include "frames/tel_email.h"
-#include "frames/text.h"
-#include "frames/wnesenie.h"
-#include "frames/wozwrat.h"
-#include "frames/wyplata.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -25,6 +8,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 
 namespace {
 
@@ -32,7 +16,8 @@ constexpr int designHeight = 311;
 constexpr int buttonColumnHeight = 243;
 constexpr int logTop = 240;
 constexpr int logHeight = 67;
-constexpr int buttonStep = 28;
+// The panels vanish for this long when the component menu item is taken.
+constexpr int blinkMilliseconds = 150;
 
 QFrame* addPanel(QWidget* parent, const char* name, const QRect& geometry) {
     auto* panel = new QFrame(parent);
@@ -56,6 +41,8 @@ QPixmap logo(const QSize& size) {
 }
 
 // Captions and places of the buttons as designed, before ArrangeButtons.
+// Button9 is hidden from the start: it never shows, it only dispatches the
+// extra buttons.
 struct DesignedButton {
     int top;
     const char* caption;
@@ -64,13 +51,13 @@ struct DesignedButton {
 constexpr DesignedButton designedButtons[16] = {
     {36, "Продажа", true},  {64, "Текст", true},   {92, "Скидка", true},  {148, "Отмена", true},
     {120, "Закрыть", true}, {176, "Смена", false}, {204, "Отчет", false}, {8, "Запрос состояния", true},
-    {232, ">>>", true},     {260, "", true},       {288, "", true},       {316, "", true},
+    {232, ">>>", false},    {260, "", true},       {288, "", true},       {316, "", true},
     {344, "", true},        {372, "", true},       {400, "", true},       {428, "", true},
 };
 
 } // namespace
 
-TDrvFrame::TDrvFrame(TForm1& form, QWidget* parent) : QFrame(parent), form_(form) {
+TDrvFrame::TDrvFrame(QWidget* parent) : QFrame(parent), log_(nullptr) {
     setObjectName(QStringLiteral("DrvFrame"));
     setFont(frames::formFont());
     resize(524, designHeight);
@@ -108,6 +95,7 @@ TDrvFrame::TDrvFrame(TForm1& form, QWidget* parent) : QFrame(parent), form_(form
     QPalette palette = Memo1->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     Memo1->setPalette(palette);
+    log_ = shell::MemoLog(Memo1);
 
     for (int number = 1; number <= 16; ++number) {
         const auto& design = designedButtons[number - 1];
@@ -117,14 +105,14 @@ TDrvFrame::TDrvFrame(TForm1& form, QWidget* parent) : QFrame(parent), form_(form
         button->setVisible(design.visible);
         buttons_[number - 1] = button;
     }
-    const std::pair<int, void (TDrvFrame::*)()> handlers[] = {
-        {1, &TDrvFrame::Button1Click},   {2, &TDrvFrame::Button2Click}, {3, &TDrvFrame::Button3Click},
-        {4, &TDrvFrame::Button4Click},   {5, &TDrvFrame::Button5Click}, {6, &TDrvFrame::Button6Click},
-        {7, &TDrvFrame::Button7Click},   {8, &TDrvFrame::Button8Click}, {9, &TDrvFrame::Button9Click},
-        {16, &TDrvFrame::Button16Click},
-    };
-    for (const auto& [number, handler] : handlers)
-        connect(button(number), &QPushButton::clicked, this, handler);
+    // Buttons with a handler of their own answer from the start; the extra
+    // buttons only once the panel is arranged.
+    for (const auto& row : shell::commandTable()) {
+        if (row.extraCode == 0)
+            connect(button(row.button), &QPushButton::clicked, this,
+                    [this, &row] { emit commandChosen(row); });
+    }
+    connect(button(9), &QPushButton::clicked, this, &TDrvFrame::Button9Click);
 }
 
 void TDrvFrame::resizeEvent(QResizeEvent* event) {
@@ -139,102 +127,52 @@ void TDrvFrame::resizeEvent(QResizeEvent* event) {
 void TDrvFrame::ArrangeButtons() {
     const int left = button(8)->x();
     Panel5->setText(QStringLiteral("v2019y"));
-    button(4)->setText(QStringLiteral("Отмена чека"));
-
-    // Each new place is read at the moment of the step, as the buttons move.
-    const auto place = [left](QPushButton* target, int top) { target->move(left, top); };
-    const auto extra = [&](int number, int top, const char* caption) {
-        place(button(number), top);
-        button(number)->setText(QString::fromUtf8(caption));
-        connect(button(number), &QPushButton::clicked, this,
-                [this, number] { OnExtButtonClick(button(number)); });
-    };
-    extra(12, button(2)->y(), "Возврат");
-    extra(10, button(3)->y(), "Внесение");
-    extra(11, button(5)->y(), "Выплата");
-    extra(13, button(4)->y(), "Тел. или E-mail");
-    extra(14, button(13)->y() + buttonStep, "ИНН клиента");
-    extra(15, button(14)->y() + buttonStep, "Печать EAN");
-    place(button(2), button(15)->y() + buttonStep);
-    place(button(3), button(2)->y() + buttonStep);
-    place(button(5), button(3)->y() + buttonStep);
-    place(button(4), button(5)->y() + buttonStep);
-    place(button(6), button(4)->y() + buttonStep);
-    button(6)->setText(QStringLiteral("Открыть смену"));
-    button(6)->show();
-    place(button(7), button(6)->y() + buttonStep);
-    button(7)->setText(QStringLiteral("Сменный отчет"));
-    button(7)->show();
-    place(button(16), button(7)->y() + buttonStep);
-    button(16)->setText(QStringLiteral("Открыть чек"));
+    for (const auto& row : shell::commandTable()) {
+        auto* target = button(row.button);
+        target->move(left, row.top);
+        target->setText(QString::fromUtf8(row.caption));
+        target->show();
+        if (row.extraCode != 0)
+            connect(target, &QPushButton::clicked, this, [this, target] { OnExtButtonClick(target); });
+    }
 }
 
-void TDrvFrame::showFrame(const QString& caption, frames::CommandFrame* frame) {
+QWidget* TDrvFrame::frameHost() const {
+    return Panel2;
+}
+
+void TDrvFrame::setHeader(const QString& caption) {
     Panel5->setText(caption);
-    if (form_.CurrentFrame)
-        form_.CurrentFrame->hide();
-    frame->Prepare();
-    form_.CurrentFrame = frame;
-    frame->show();
-    Memo1->clear();
+}
+
+void TDrvFrame::setCommandButtonsEnabled(bool enabled) {
+    for (const auto& row : shell::commandTable())
+        button(row.button)->setEnabled(enabled);
+}
+
+void TDrvFrame::blink() {
+    // The column, the frame host and the log vanish for a moment and come
+    // back: on purpose, so the operator sees that the component item was
+    // taken even when nothing else changes.
+    QWidget* blinking[] = {Panel1, Panel2, Panel4};
+    for (auto* panel : blinking)
+        panel->hide();
+    QCoreApplication::processEvents();
+    QThread::msleep(blinkMilliseconds);
+    for (auto* panel : blinking)
+        panel->show();
     QCoreApplication::processEvents();
 }
 
-void TDrvFrame::Button1Click() {
-    showFrame(QStringLiteral("ПРОДАЖА"), form_.SaleFrame);
-}
-void TDrvFrame::Button2Click() {
-    showFrame(QStringLiteral("ТЕКСТ"), form_.TextFrame);
-}
-void TDrvFrame::Button3Click() {
-    showFrame(QStringLiteral("СКИДКА/НАДБАВКА"), form_.DiscontFrame);
-}
-void TDrvFrame::Button4Click() {
-    showFrame(QStringLiteral("ОТМЕНА ЧЕКА"), form_.CancelFrame);
-}
-void TDrvFrame::Button5Click() {
-    showFrame(QStringLiteral("ЗАКРЫТЬ ЧЕК"), form_.CloseFrame);
-}
-void TDrvFrame::Button6Click() {
-    showFrame(QStringLiteral("ОТКРЫТЬ СМЕНУ"), form_.OpenSmenFrame);
-}
-void TDrvFrame::Button7Click() {
-    showFrame(QStringLiteral("СМЕННЫЙ ОТЧЕТ"), form_.SmenReportFrame);
-}
-void TDrvFrame::Button8Click() {
-    showFrame(QStringLiteral("ЗАПРОС СОСТОЯНИЯ"), form_.StateFrame);
-}
-void TDrvFrame::Button16Click() {
-    showFrame(QStringLiteral("ОТКРЫТЬ ЧЕК"), form_.OpenCheckFrame);
-}
-
 void TDrvFrame::OnExtButtonClick(QPushButton* sender) {
-    const std::pair<QPushButton*, std::uint8_t> codes[] = {
-        {button(10), 7},  {button(11), 8},  {button(12), 10},
-        {button(13), 15}, {button(14), 16}, {button(15), 17},
-    };
-    for (const auto& [extraButton, code] : codes) {
-        if (extraButton == sender)
-            form_.OperationCode = code;
+    for (const auto& row : shell::commandTable()) {
+        if (row.extraCode != 0 && button(row.button) == sender)
+            OperationCode = row.extraCode;
     }
     Button9Click();
 }
 
 void TDrvFrame::Button9Click() {
-    switch (form_.OperationCode) {
-    case 7:
-        return showFrame(QStringLiteral("ВНЕСЕНИЕ"), form_.WnesenieFrame);
-    case 8:
-        return showFrame(QStringLiteral("ВЫПЛАТА"), form_.WyplataFrame);
-    case 10:
-        return showFrame(QStringLiteral("ВОЗВРАТ"), form_.WozwratFrame);
-    case 15:
-        return showFrame(QStringLiteral("Тел. или E-mail"), form_.TelEmailFrame);
-    case 16:
-        return showFrame(QStringLiteral("ИНН клиента"), form_.InnFrame);
-    case 17:
-        return showFrame(QStringLiteral("Печать EAN"), form_.EanFrame);
-    default:
-        return;
-    }
+    if (const auto* row = shell::rowOfExtraCode(OperationCode))
+        emit commandChosen(*row);
 }

@@ -1,27 +1,37 @@
 #pragma once
 
+#include "command_table.h"
+#include "memo_log.h"
+
 #include <QFrame>
+
+#include <cstdint>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
-class TForm1;
-
-namespace frames {
-class CommandFrame;
-}
 
 // The command panel: the column of command buttons, the header caption, the
 // frame host in which one command frame is visible at a time, and the
-// operation log.
+// operation log. It tells which command the operator chose (commandChosen);
+// the main window owns the frames and shows them.
 class TDrvFrame : public QFrame {
     Q_OBJECT
 public:
-    TDrvFrame(TForm1& form, QWidget* parent);
+    explicit TDrvFrame(QWidget* parent);
 
     // Places the command buttons in their final column; once, before the
     // panel is first shown.
     void ArrangeButtons();
+
+    // What the main window uses: the widget the frames sit in, the operation
+    // log, the header caption, the column's part of the busy lock, and the
+    // blink of the component menu item.
+    QWidget* frameHost() const;
+    driver::OperationLog& log() { return log_; }
+    void setHeader(const QString& caption);
+    void setCommandButtonsEnabled(bool enabled);
+    void blink();
 
     // The command buttons, by designer name; Button9 is the hidden dispatcher
     // of the extra buttons 10 to 15.
@@ -36,24 +46,24 @@ public:
     QLabel* Label1;
     QPlainTextEdit* Memo1;
 
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
-    void Button5Click();
-    void Button6Click();
-    void Button7Click();
-    void Button8Click();
+    // Shows the frame that the operation code selects; nothing for an
+    // unknown code.
     void Button9Click();
-    void Button16Click();
+    // The shared handler of the extra buttons: sets the operation code, then
+    // dispatches through Button9Click.
     void OnExtButtonClick(QPushButton* sender);
+
+    // For tests: the dispatcher's code as an extra button would set it.
+    void setOperationCode(std::uint8_t code) { OperationCode = code; }
+
+signals:
+    void commandChosen(const shell::CommandRow& row);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void showFrame(const QString& caption, frames::CommandFrame* frame);
-
-    TForm1& form_;
     QPushButton* buttons_[16];
+    shell::MemoLog log_;
+    std::uint8_t OperationCode = 0;
 };

@@ -1,28 +1,13 @@
 #include "main_form.h"
 
 #include "drv_frame.h"
-#include "memo_log.h"
 #include "message_boxes.h"
 
 #include "automation/error.h"
 #include "automation/object_factory.h"
 
-#include "frames/cancel.h"
-#include "frames/close.h"
+#include "frames/command_frame.h"
 #include "frames/controls.h"
-#include "frames/discont.h"
-#include "frames/ean.h"
-#include "frames/inn.h"
-#include "frames/open_check.h"
-#include "frames/open_smen.h"
-#include "frames/sale.h"
-#include "frames/smen_report.h"
-#include "frames/state.h"
-#include "frames/tel_email.h"
-#include "frames/text.h"
-#include "frames/wnesenie.h"
-#include "frames/wozwrat.h"
-#include "frames/wyplata.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -31,7 +16,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 
 #include <iostream>
@@ -42,7 +26,6 @@ constexpr int clientWidth = 525;
 // Tall enough for the fifteen-button column of the command panel.
 constexpr int panelHeight = 500;
 constexpr int statusBarHeight = 19;
-constexpr int blinkMilliseconds = 150;
 
 const QString creationFailedText =
     QStringLiteral("         Не удалось создать объект внешней компоненты!\r\n"
@@ -103,15 +86,9 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
     setStatusBar(StatusBar1);
     // Single fixed border: the window keeps the size its contents need.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-    FormCreate();
 }
 
 TForm1::~TForm1() = default;
-
-void TForm1::FormCreate() {
-    PanelArranged = false;
-}
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
@@ -132,13 +109,6 @@ bool TForm1::createDriver() {
     }
 }
 
-template <typename Frame> Frame* TForm1::createFrame() {
-    auto* frame = new Frame(*this, DrvFrame->Panel2);
-    frame->move(2, 2);
-    frame->hide();
-    return frame;
-}
-
 void TForm1::FormShow() {
     setWindowTitle(QStringLiteral("Тест драйвера tarvik_v2019y.dll"));
     if (!createDriver()) {
@@ -146,23 +116,17 @@ void TForm1::FormShow() {
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }
-    CurrentPanel = nullptr;
-    CurrentFrame = nullptr;
 
-    DrvFrame = new TDrvFrame(*this, Panel1);
+    DrvFrame = new TDrvFrame(Panel1);
     DrvFrame->setGeometry(1, 1, clientWidth - 1, panelHeight - 2);
     DrvFrame->hide();
-    log_ = std::make_unique<shell::MemoLog>(DrvFrame->Memo1);
-
-    SaleFrame = createFrame<TSaleFrame>();
-    WozwratFrame = createFrame<TWozwratFrame>();
-    WnesenieFrame = createFrame<TWnesenieFrame>();
-    WyplataFrame = createFrame<TWyplataFrame>();
-    TextFrame = createFrame<TTextFrame>();
-    DiscontFrame = createFrame<TDiscontFrame>();
-    CloseFrame = createFrame<TCloseFrame>();
-    CancelFrame = createFrame<TCancelFrame>();
-    StateFrame = createFrame<TStateFrame>();
+    connect(DrvFrame, &TDrvFrame::commandChosen, this, &TForm1::showFrame);
+    for (const auto& row : shell::commandTable()) {
+        auto* frame = row.createFrame(*this, DrvFrame->frameHost());
+        frame->move(2, 2);
+        frame->hide();
+        frames_.push_back({&row, frame});
+    }
 
     try {
         driver::readConnection(*Driver, COM);
@@ -170,17 +134,6 @@ void TForm1::FormShow() {
         COM = driver::TCOM{};
     }
     ShowConnectionSettings(COM);
-    DrvFrame->button(5)->setText(QStringLiteral("Закрыть чек"));
-
-    TelEmailFrame = createFrame<TTelEmailFrame>();
-    InnFrame = createFrame<TInnFrame>();
-    EanFrame = createFrame<TEanFrame>();
-    OpenSmenFrame = createFrame<TOpenSmenFrame>();
-    SmenReportFrame = createFrame<TSmenReportFrame>();
-    OpenCheckFrame = createFrame<TOpenCheckFrame>();
-
-    DrvFrame->button(3)->setText(QStringLiteral("Скидка/Надбавка"));
-    DrvFrame->button(9)->hide();
 }
 
 void TForm1::ShowConnectionSettings(const QString& port, const QString& speed, const QString& timeOut,
@@ -218,21 +171,10 @@ void TForm1::N1Click() {
 }
 
 void TForm1::N2Click() {
-    QWidget* blinking[] = {DrvFrame->Panel1, DrvFrame->Panel2, DrvFrame->Panel4};
-    for (auto* panel : blinking)
-        panel->hide();
-    QCoreApplication::processEvents();
-    QThread::msleep(blinkMilliseconds);
-    for (auto* panel : blinking)
-        panel->show();
-    QCoreApplication::processEvents();
-
+    DrvFrame->blink();
     if (PanelArranged)
         return;
-    if (CurrentPanel)
-        CurrentPanel->hide();
     DrvFrame->ArrangeButtons();
-    CurrentPanel = DrvFrame;
     DrvFrame->show();
     PanelArranged = true;
 }
@@ -246,15 +188,36 @@ void TForm1::N3Click() {
                                   toQString(version));
 }
 
+driver::OperationLog& TForm1::log() {
+    return DrvFrame->log();
+}
+
 void TForm1::SetCommandsEnabled(bool enabled) {
-    for (int number = 1; number <= 16; ++number) {
-        if (number != 9)
-            DrvFrame->button(number)->setEnabled(enabled);
+    DrvFrame->setCommandButtonsEnabled(enabled);
+    for (const auto& [row, frame] : frames_) {
+        if (row->locked)
+            frame->Button1->setEnabled(enabled);
     }
-    const frames::CommandFrame* locked[] = {SaleFrame,  TextFrame,   DiscontFrame,
-                                            CloseFrame, CancelFrame, StateFrame};
-    for (const auto* frame : locked)
-        frame->Button1->setEnabled(enabled);
+    QCoreApplication::processEvents();
+}
+
+frames::CommandFrame* TForm1::frame(std::string_view unit) const {
+    for (const auto& [row, frame] : frames_) {
+        if (row->unit == unit)
+            return frame;
+    }
+    return nullptr;
+}
+
+void TForm1::showFrame(const shell::CommandRow& row) {
+    auto* chosen = frame(row.unit);
+    DrvFrame->setHeader(QString::fromUtf8(row.header));
+    if (CurrentFrame)
+        CurrentFrame->hide();
+    chosen->Prepare();
+    CurrentFrame = chosen;
+    chosen->show();
+    DrvFrame->log().clear();
     QCoreApplication::processEvents();
 }
 
@@ -264,4 +227,22 @@ void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
 
 void TForm1::closeMainWindow() {
     close();
+}
+
+void TForm1::focusField(std::string_view control) {
+    if (!CurrentFrame)
+        return;
+    const auto name = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
+    if (auto* field = CurrentFrame->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
+        field->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::clearReport() {
+    if (CurrentFrame)
+        CurrentFrame->clearReport();
+}
+
+void TForm1::appendReportLine(std::u16string_view line) {
+    if (CurrentFrame)
+        CurrentFrame->appendReportLine(toQString(line));
 }

@@ -9,27 +9,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 class QAction;
 class QFrame;
 class QLabel;
 class QStatusBar;
 class TDrvFrame;
-class TSaleFrame;
-class TTextFrame;
-class TDiscontFrame;
-class TCloseFrame;
-class TCancelFrame;
-class TStateFrame;
-class TWnesenieFrame;
-class TWyplataFrame;
-class TWozwratFrame;
-class TTelEmailFrame;
-class TInnFrame;
-class TEanFrame;
-class TOpenSmenFrame;
-class TSmenReportFrame;
-class TOpenCheckFrame;
 
 namespace automation {
 class ObjectFactory;
@@ -37,13 +24,17 @@ class ObjectFactory;
 namespace frames {
 class CommandFrame;
 }
+namespace shell {
+struct CommandRow;
+}
 
 // The ProgID under which the driver component is registered.
 inline constexpr const char* driverProgId = "AddIn.tarvik_v2019y";
 
 // The main window: owns the driver object, the connection settings, the
-// command panel and every command frame; offers the settings, component and
-// version menu commands; shows the connection settings in the status bar.
+// command panel and every command frame; shows the frame of the command the
+// panel says was chosen; offers the settings, component and version menu
+// commands; shows the connection settings in the status bar.
 class TForm1 : public QMainWindow, public driver::CommandHost {
     Q_OBJECT
 public:
@@ -65,10 +56,19 @@ public:
     // driver::CommandHost
     driver::DriverObject& driver() override { return *Driver; }
     driver::TCOM& connection() override { return COM; }
-    driver::OperationLog& log() override { return *log_; }
+    driver::OperationLog& log() override;
     void SetCommandsEnabled(bool enabled) override;
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
     void closeMainWindow() override;
+    void focusField(std::string_view control) override;
+    void clearReport() override;
+    void appendReportLine(std::u16string_view line) override;
+
+    // For tests and tools: the command panel (null until start-up made it),
+    // the frame shown now, and the frame of a catalogue unit.
+    TDrvFrame* commandPanel() const { return DrvFrame; }
+    frames::CommandFrame* currentFrame() const { return CurrentFrame; }
+    frames::CommandFrame* frame(std::string_view unit) const;
 
     QAction* N1;
     QAction* N2;
@@ -76,45 +76,32 @@ public:
     QFrame* Panel1;
     QStatusBar* StatusBar1;
 
-    QWidget* CurrentPanel = nullptr;
-    frames::CommandFrame* CurrentFrame = nullptr;
-    TDrvFrame* DrvFrame = nullptr;
-    TSaleFrame* SaleFrame = nullptr;
-    TTextFrame* TextFrame = nullptr;
-    TDiscontFrame* DiscontFrame = nullptr;
-    TCloseFrame* CloseFrame = nullptr;
-    TCancelFrame* CancelFrame = nullptr;
-    TStateFrame* StateFrame = nullptr;
-    TWnesenieFrame* WnesenieFrame = nullptr;
-    TWyplataFrame* WyplataFrame = nullptr;
-    TWozwratFrame* WozwratFrame = nullptr;
-    TTelEmailFrame* TelEmailFrame = nullptr;
-    TInnFrame* InnFrame = nullptr;
-    TEanFrame* EanFrame = nullptr;
-    TOpenSmenFrame* OpenSmenFrame = nullptr;
-    TSmenReportFrame* SmenReportFrame = nullptr;
-    TOpenCheckFrame* OpenCheckFrame = nullptr;
-    driver::TCOM COM;
-    std::unique_ptr<driver::DriverObject> Driver;
-    std::uint8_t OperationCode = 0;
-    // The command panel has been arranged and shown once.
-    bool PanelArranged = false;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate();
+    struct ShownFrame {
+        const shell::CommandRow* row;
+        frames::CommandFrame* frame;
+    };
+
     void FormShow();
     bool createDriver();
     void ShowConnectionSettings(const driver::TCOM& settings);
-    template <typename Frame> Frame* createFrame();
+    // Shows the frame of a chosen command in the panel's frame host.
+    void showFrame(const shell::CommandRow& row);
     // Runs a menu handler; a driver failure inside it is shown in an error
     // box and ends the handler.
     template <typename Handler> void guarded(Handler handler);
 
     automation::ObjectFactory& factory_;
-    std::unique_ptr<driver::OperationLog> log_;
+    TDrvFrame* DrvFrame = nullptr;
+    std::vector<ShownFrame> frames_; // in the command table's order
+    frames::CommandFrame* CurrentFrame = nullptr;
+    driver::TCOM COM;
+    std::unique_ptr<driver::DriverObject> Driver;
+    // The command panel has been arranged and shown once.
+    bool PanelArranged = false;
     std::array<QLabel*, 4> statusPanels_{};
     bool shown_ = false;
 };

@@ -78,7 +78,7 @@ SettingsPage::SettingsPage(EmulatorComponent& component, QWidget* parent)
     auto* device = new QGroupBox(QStringLiteral("ККТ"), this);
     serial_ = digitsEdit("serialEdit", 10, device);
     inn_ = digitsEdit("innEdit", 12, device);
-    password_ = digitsEdit("passwordEdit", 4, device);
+    password_ = digitsEdit("passwordEdit", operatorPasswordMaxDigits, device);
     // The operator password is a secret: never shown on screen.
     password_->setEchoMode(QLineEdit::Password);
     fault_ = new QComboBox(device);
@@ -151,7 +151,9 @@ void SettingsPage::showSettings(const Settings& s) {
     deviceNumber_->setText(QString::number(s.deviceNumber));
     serial_->setText(QString::number(s.serialNumber));
     inn_->setText(QString::fromStdString(s.inn));
-    password_->setText(QStringLiteral("%1").arg(s.operatorPassword, 4, 10, QLatin1Char('0')));
+    // Loaded settings keep every rule, so each value shown fits its field
+    // and can be edited.
+    password_->setText(QString::number(s.operatorPassword));
     fault_->setCurrentIndex(fault_->findData(static_cast<int>(s.fault)));
     lineDelay_->setChecked(s.lineDelay);
 }
@@ -184,10 +186,11 @@ std::optional<Settings> SettingsPage::readSettings() {
     if (!hasValidInnCheckDigits(s.inn)) {
         return refuse(QStringLiteral("Неверный ИНН (10 или 12 цифр с контрольными цифрами)"), inn_);
     }
-    if (password_->text().size() != 4) {
-        return refuse(QStringLiteral("Пароль оператора: четыре цифры"), password_);
+    const qlonglong password = password_->text().toLongLong(&ok);
+    if (!ok || !isValidOperatorPassword(password)) {
+        return refuse(QStringLiteral("Пароль оператора: от 1 до 10 цифр, не больше 2147483647"), password_);
     }
-    s.operatorPassword = password_->text().toInt();
+    s.operatorPassword = static_cast<std::int32_t>(password);
     s.fault = static_cast<Fault>(fault_->currentData().toInt());
     s.lineDelay = lineDelay_->isChecked();
     return s;

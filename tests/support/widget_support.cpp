@@ -57,11 +57,11 @@ Bench::Bench(Start start, std::function<void(scripted::Control&)> script) {
 Bench::~Bench() = default;
 
 TDrvFrame& Bench::panel() {
-    return *form_->DrvFrame;
+    return *form_->commandPanel();
 }
 
 QPlainTextEdit* Bench::logMemo() const {
-    return form_->DrvFrame->Memo1;
+    return form_->commandPanel()->Memo1;
 }
 
 QStringList Bench::log() const {
@@ -70,8 +70,8 @@ QStringList Bench::log() const {
 }
 
 QWidget* Bench::showCommand(int buttonNumber) {
-    click(form_->DrvFrame->button(buttonNumber));
-    return form_->CurrentFrame;
+    click(form_->commandPanel()->button(buttonNumber));
+    return form_->currentFrame();
 }
 
 LockWhileWorking clickAndWatchTheLock(Bench& bench, QPushButton* execute) {

@@ -1,6 +1,7 @@
 #include "automation/error.h"
 #include "automation/module_host.h"
 #include "automation/trace.h"
+#include "driver/catalogue.h"
 #include "driver/command_run.h"
 #include "driver/connection.h"
 #include "driver/driver_object.h"
@@ -69,7 +70,7 @@ protected:
     std::unique_ptr<driver::DriverObject> driver;
 };
 
-// The sale command as the sale frame runs it with a fresh start's defaults.
+// A host for the catalogue's sale, with a fresh start's connection settings.
 class SaleHost : public driver::CommandHost, public driver::OperationLog {
 public:
     explicit SaleHost(driver::DriverObject& object) : object_(object) {}
@@ -91,22 +92,15 @@ private:
 
 TEST_F(TraceTest, ASaleShowsEveryPutWithItsKindAndValue) {
     SaleHost host(*driver);
-    std::int32_t quantity = 1000;
-    std::int32_t price = 10000;
-    driver::Command sale("Sale", driver::ErrorReport::Short);
-    sale.putParameters = [&](driver::DriverObject& d) {
-        d.put("NameGoods", Variant(u"Товар \"А\""));
-        d.put("KolGoods", &quantity);
-        d.put("PriceGoods", &price);
-        d.put("Section", Variant(std::int32_t{1}));
-        d.put("TaxGroup", Variant(std::int32_t{0}));
-        d.put("IsMark", Variant(std::uint8_t{0}));
-        d.put("AttrRaschet", Variant(std::int32_t{0}));
-        d.put("TypeRaschet", Variant(std::int32_t{4}));
-    };
+    const auto* sale = driver::findCommand("sale");
+    ASSERT_NE(sale, nullptr);
+    auto entries = sale->initialEntries();
+    entries.set("Edit1", u"Товар \"А\"");
+    entries.set("Edit2", u"1.000");
+    entries.set("Edit3", u"100.00");
     scripted::control().setResult("Sale", Variant(std::int32_t{0}));
 
-    ASSERT_EQ(driver::runCommand(host, sale), driver::Outcome::Succeeded);
+    ASSERT_EQ(sale->run(host, entries), driver::Outcome::Succeeded);
 
     const auto put = [](const std::string& member, const std::string& arg) {
         return line(member, "put", arg, "null");

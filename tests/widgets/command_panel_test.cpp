@@ -1,11 +1,14 @@
 #include "widget_support.h"
 
+#include "driver/catalogue.h"
 #include "frames/command_frame.h"
+#include "shell/command_table.h"
 #include "shell/drv_frame.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 
 using automation::Variant;
@@ -16,7 +19,7 @@ namespace {
 QList<frames::CommandFrame*> visibleFrames(TForm1& form) {
     QList<frames::CommandFrame*> result;
     for (auto* frame :
-         form.DrvFrame->Panel2->findChildren<frames::CommandFrame*>(Qt::FindDirectChildrenOnly)) {
+         form.commandPanel()->Panel2->findChildren<frames::CommandFrame*>(Qt::FindDirectChildrenOnly)) {
         if (frame->isVisible())
             result << frame;
     }
@@ -82,7 +85,7 @@ private slots:
         QVERIFY(shown);
         QCOMPARE(shown->objectName(), frame);
         QCOMPARE(bench.panel().Panel5->text(), caption);
-        QCOMPARE(visibleFrames(bench.form()), QList<frames::CommandFrame*>{bench.form().CurrentFrame});
+        QCOMPARE(visibleFrames(bench.form()), QList<frames::CommandFrame*>{bench.form().currentFrame()});
         QVERIFY(bench.log().isEmpty());
     }
 
@@ -104,10 +107,48 @@ private slots:
     void theDispatcherIgnoresUnknownCodes() {
         Bench bench;
         auto* shown = bench.showCommand(16);
-        bench.form().OperationCode = 9;
+        bench.panel().setOperationCode(9);
         bench.panel().Button9Click();
-        QCOMPARE(bench.form().CurrentFrame, shown);
+        QCOMPARE(bench.form().currentFrame(), shown);
         QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("ОТКРЫТЬ ЧЕК"));
+    }
+
+    // The panel's table and the catalogue name the same fifteen commands,
+    // each with a button of its own and, for the extra buttons, a code of its own.
+    void theTableCoversTheCatalogueOnce() {
+        const auto table = shell::commandTable();
+        QCOMPARE(table.size(), driver::catalogue().size());
+        QSet<int> buttons;
+        QSet<int> codes;
+        QSet<QString> units;
+        for (const auto& row : table) {
+            QVERIFY(driver::findCommand(row.unit));
+            units << QString::fromLatin1(row.unit.data(), static_cast<qsizetype>(row.unit.size()));
+            buttons << row.button;
+            if (row.extraCode != 0)
+                codes << row.extraCode;
+            QCOMPARE(shell::rowOfButton(row.button), &row);
+        }
+        QCOMPARE(units.size(), 15);
+        QCOMPARE(buttons.size(), 15);
+        QVERIFY(!buttons.contains(9));
+        QCOMPARE(codes, (QSet<int>{7, 8, 10, 15, 16, 17}));
+        QCOMPARE(shell::rowOfExtraCode(9), nullptr);
+    }
+
+    // What a frame hands its catalogue entry when the operator changed
+    // nothing is what the entry says a fresh frame holds.
+    void everyFrameStartsFromItsCatalogueEntries() {
+        Bench bench;
+        for (const auto& row : shell::commandTable()) {
+            auto* frame = qobject_cast<frames::CommandFrame*>(bench.showCommand(row.button));
+            QVERIFY2(frame, row.caption);
+            QCOMPARE(frame->objectName(),
+                     QString::fromLatin1(row.unit.data(), static_cast<qsizetype>(row.unit.size())) +
+                         QStringLiteral("Frame"));
+            QCOMPARE(&frame->command(), driver::findCommand(row.unit));
+            QVERIFY2(frame->entries() == frame->command().initialEntries(), row.caption);
+        }
     }
 
     void theBusyLockCoversTheColumnAndSomeExecuteButtons() {

@@ -58,7 +58,7 @@ private slots:
                                 "                       Приложение будет закрыто!"));
         QTRY_VERIFY(!form.isVisible());
         QVERIFY(!form.hasDriver());
-        QVERIFY(form.DrvFrame == nullptr);
+        QVERIFY(form.commandPanel() == nullptr);
     }
 
     void startUpShowsTheComponentsSettings() {
@@ -83,7 +83,7 @@ private slots:
             component.failInvoke(member.toStdString(), automation::status::exception, u"нет связи");
         });
         QCOMPARE(statusTexts(bench.form()), defaultStatus);
-        QCOMPARE(bench.form().COM, driver::TCOM{});
+        QCOMPARE(bench.form().connection(), driver::TCOM{});
         QVERIFY(bench.boxes().boxes().empty());
     }
 
@@ -102,7 +102,7 @@ private slots:
         bench.component().setResult("NamePort", Variant(std::u16string(u"COM9")));
         bench.form().N1->trigger();
         QCOMPARE(statusTexts(bench.form()), before);
-        QCOMPARE(bench.form().COM.NamePort, std::u16string(u"COM7"));
+        QCOMPARE(bench.form().connection().NamePort, std::u16string(u"COM7"));
         QVERIFY(!bench.form().N2->isEnabled());
         QVERIFY(!bench.panel().isVisible());
         QCOMPARE(memberSequence(QStringLiteral("ShowPropPage")), QStringList{QStringLiteral("ShowPropPage")});
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(bench.panel().isVisible());
         QCOMPARE(bench.form().statusPanelText(0), QStringLiteral("СОМ порт: COM3"));
         QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("v2019y"));
-        QVERIFY(bench.form().CurrentFrame == nullptr);
+        QVERIFY(bench.form().currentFrame() == nullptr);
         QVERIFY(bench.log().isEmpty());
 
         struct Place {
@@ -149,7 +149,7 @@ private slots:
         bench.component().setResult("ShowPropPage", Variant(std::int32_t{0}));
         bench.form().N1->trigger();
         QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("ОТКРЫТЬ ЧЕК"));
-        QVERIFY(bench.form().OpenCheckFrame->isVisible());
+        QVERIFY(bench.form().frame("OpenCheck")->isVisible());
         QCOMPARE(bench.panel().button(4)->pos(), QPoint(8, 316));
     }
 
@@ -178,9 +178,9 @@ private slots:
         bench.component().setResult("NamePort", Variant(std::u16string(u"COM5")));
         bench.component().failInvoke("TimeOut", automation::status::exception, u"нет");
         bench.form().N1->trigger();
-        QCOMPARE(bench.form().COM.NamePort, std::u16string(u"COM5"));
-        QCOMPARE(bench.form().COM.SpeedPort, 115200u);
-        QCOMPARE(bench.form().COM.TimeOut, 3000u);
+        QCOMPARE(bench.form().connection().NamePort, std::u16string(u"COM5"));
+        QCOMPARE(bench.form().connection().SpeedPort, 115200u);
+        QCOMPARE(bench.form().connection().TimeOut, 3000u);
         QVERIFY(!bench.form().N2->isEnabled());
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
     }

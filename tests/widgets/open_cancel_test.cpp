@@ -53,7 +53,7 @@ private slots:
         QFETCH(QString, method);
         QFETCH(int, value);
         Bench bench(Bench::Start::Unlocked);
-        bench.form().COM = {u"COM4", 9600, 100, 77};
+        bench.form().connection() = {u"COM4", 9600, 100, 77};
         bench.component().setResult(method.toStdString(), Variant(std::int32_t{value}));
         bench.logMemo()->appendPlainText(QStringLiteral("прошлый отчет"));
         click(child<QPushButton>(bench.showCommand(button), "Button1"));

@@ -30,6 +30,13 @@ constexpr std::array<int, 11> weights12b{3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
 
 } // namespace
 
+bool hasControlCharacters(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 bool isValidPhone(std::string_view text) {
     if (text.size() < 2 || text.front() != '+') {
         return false;
@@ -42,7 +49,7 @@ bool isValidEmail(std::string_view text) {
     if (text.empty() || text.size() > 64 || std::count(text.begin(), text.end(), '@') != 1) {
         return false;
     }
-    if (std::any_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; })) {
+    if (hasControlCharacters(text) || text.find(' ') != std::string_view::npos) {
         return false;
     }
     const auto at = text.find('@');

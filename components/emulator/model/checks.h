@@ -7,6 +7,11 @@
 
 namespace emulator {
 
+// True when text holds a control character (below U+0020, or DEL): such a
+// character would break the printed line or the file it is kept in ("x\nФД 999"
+// forges a document line), so every text the device takes is refused with it.
+bool hasControlCharacters(std::string_view text);
+
 // A phone number in international form: "+", then 8 to 15 digits, the first
 // not 0 (the longest number the international plan allows is 15 digits).
 bool isValidPhone(std::string_view text);

@@ -3,14 +3,12 @@
 #include "checks.h"
 
 #include <chrono>
+#include <limits>
 
 namespace emulator {
 namespace {
 
 constexpr auto shiftLimit = std::chrono::hours{24};
-constexpr std::size_t maxNameLength = 128;
-constexpr int sectionCount = 8;
-constexpr int taxGroupCount = 6;
 constexpr int lineNumberLimit = 24;
 constexpr int textKindCount = 7;
 constexpr int wideCenteredKind = 5;
@@ -20,6 +18,32 @@ constexpr std::int32_t fullRate = 10000; // 100.00 %
 
 bool isFlag(std::int32_t value) {
     return value == 0 || value == 1;
+}
+
+// Counters (documents, shifts, receipts) stop at the largest 32-bit number:
+// a command that would pass it is refused rather than wrap.
+[[nodiscard]] bool increment(int& counter) {
+    if (counter >= std::numeric_limits<std::int32_t>::max()) {
+        return false;
+    }
+    ++counter;
+    return true;
+}
+
+// Adds to a total within its limit; false (and the total unchanged) when the
+// sum would pass it.
+[[nodiscard]] bool addTo(Kopecks& total, Kopecks amount, Kopecks limit) {
+    const auto sum = addWithin(total, amount, limit);
+    if (sum) {
+        total = *sum;
+    }
+    return sum.has_value();
+}
+
+// A text the device prints or keeps: present when required, within its
+// length, and free of control characters.
+bool isDeviceText(const std::string& text, std::size_t maxChars, bool required) {
+    return (!required || !text.empty()) && textWidth(text) <= maxChars && !hasControlCharacters(text);
 }
 
 Connection connectionOf(const Settings& s) {
@@ -67,15 +91,20 @@ private:
 Device::Device(Settings settings, const Clock& clock, StateStore& store, TapeSink& tape)
     : settings_(std::move(settings)), clock_(clock), store_(store), tape_(tape),
       connection_(connectionOf(settings_)) {
+    takeDevice();
+    snapshot_.serialNumber = settings_.serialNumber;
+    snapshot_.inn = settings_.inn;
+}
+
+void Device::takeDevice() {
     auto loaded = store_.load();
+    busy_ = loaded.outcome == StateStore::Outcome::Busy;
     if (loaded.outcome == StateStore::Outcome::Damaged) {
         damaged_ = true;
         damageProblem_ = std::move(loaded.problem);
     } else if (loaded.outcome == StateStore::Outcome::Loaded) {
         adopt(std::move(loaded.state));
     }
-    snapshot_.serialNumber = settings_.serialNumber;
-    snapshot_.inn = settings_.inn;
 }
 
 void Device::applySettings(const Settings& settings) {
@@ -141,7 +170,12 @@ Error Device::deviceFault(Needs needs) const {
     if (!linkOk || settings_.fault == Fault::NoLink) {
         return Error::NoLink;
     }
-    if (damaged_) {
+    if (busy_) {
+        return Error::DeviceBusy;
+    }
+    // A damaged state blocks the device; the state query reports it as the
+    // blocked mode, every other command fails with the cause.
+    if (damaged_ && needs == Needs::Printer) {
         return Error::StateDamaged;
     }
     // The state query still answers with a fault: it is how the operator
@@ -187,6 +221,10 @@ Kopecks Device::openReceiptTotal() const {
 
 Error Device::run(Needs needs, const Body& body) {
     linesPrinted_ = 0;
+    if (busy_) {
+        // The other holder may have let the device go since.
+        takeDevice();
+    }
     if (const Error fault = deviceFault(needs); fault != Error::None) {
         return finish(fault);
     }
@@ -218,12 +256,17 @@ Error Device::openShift() {
         if (draft.now().shiftOpen) {
             return Error::ShiftAlreadyOpen;
         }
+        int shiftNumber = draft.now().lastClosedShift;
+        int lastDocument = draft.now().lastDocument;
+        if (!increment(shiftNumber) || !increment(lastDocument)) {
+            return Error::CounterOverflow;
+        }
         DeviceState& s = draft.state();
+        s.shiftNumber = shiftNumber;
+        s.lastDocument = lastDocument;
         s.shiftOpen = true;
-        s.shiftNumber = s.lastClosedShift + 1;
         s.shiftOpenedAt = clock_.now();
         s.shift = ShiftTotals{};
-        ++s.lastDocument;
         printShiftOpened(printed, header(s));
         printDocumentNumber(printed, s.lastDocument);
         return Error::None;
@@ -251,8 +294,12 @@ Error Device::shiftReport() {
             printShiftReport(printed, header(now), now, false, operatorNumber_);
             return Error::None;
         }
+        int lastDocument = now.lastDocument;
+        if (!increment(lastDocument)) {
+            return Error::CounterOverflow;
+        }
         DeviceState& s = draft.state();
-        ++s.lastDocument;
+        s.lastDocument = lastDocument;
         printShiftReport(printed, header(s), s, true, operatorNumber_);
         s.shiftOpen = false;
         s.lastClosedShift = s.shiftNumber;
@@ -275,7 +322,10 @@ Error Device::openReceipt() {
         }
         DeviceState& s = draft.state();
         Receipt receipt;
-        receipt.number = s.lastDocument + 1;
+        receipt.number = s.lastDocument;
+        if (!increment(receipt.number)) {
+            return Error::CounterOverflow;
+        }
         receipt.openedAt = clock_.now();
         s.receipt = std::move(receipt);
         printHeader(printed, header(s), "КАССОВЫЙ ЧЕК");
@@ -292,7 +342,7 @@ Error Device::registerLine(ReceiptKind kind, Draft& draft, Lines& printed) {
         return Error::ShiftExpired;
     }
     const Inputs& in = inputs_;
-    if (in.goodsName.empty() || textWidth(in.goodsName) > maxNameLength) {
+    if (!isDeviceText(in.goodsName, maxNameLength, true)) {
         return Error::BadGoodsName;
     }
     if (in.quantity <= 0) {
@@ -304,7 +354,7 @@ Error Device::registerLine(ReceiptKind kind, Draft& draft, Lines& printed) {
     if (in.section < 1 || in.section > sectionCount) {
         return Error::BadSection;
     }
-    if (in.paymentMethod < 1 || in.paymentMethod > 7) {
+    if (in.paymentMethod < 1 || in.paymentMethod > paymentMethodCount) {
         return Error::BadPaymentMethod;
     }
     if (!isFlag(in.settlementSign)) {
@@ -320,8 +370,11 @@ Error Device::registerLine(ReceiptKind kind, Draft& draft, Lines& printed) {
     if (receipt.kind != ReceiptKind::Undecided && receipt.kind != kind) {
         return Error::ReceiptKindMixed;
     }
+    if (!receipt.lines.empty() && receipt.lines.front().settlementSign != in.settlementSign) {
+        return Error::ReceiptDirectionMixed;
+    }
     const auto amount = lineAmount(in.quantity, in.price);
-    if (!amount || openReceiptTotal() + *amount > maxAmount) {
+    if (!amount || !addWithin(openReceiptTotal(), *amount, maxAmount)) {
         return Error::AmountOverflow;
     }
     ReceiptChange& change = draft.receipt();
@@ -375,12 +428,20 @@ Error Device::discount() {
         const Kopecks total = openReceiptTotal();
         const Kopecks base = onTotal ? total : receipt.lines.back().total();
         const Kopecks amount = percentOf(base, inputs_.discountRate);
-        if (surcharge && total + amount > maxAmount) {
+        const Kopecks before = onTotal ? receipt.totalAdjustment : receipt.lines.back().adjustment;
+        const Kopecks adjustment = before + (surcharge ? amount : -amount);
+        // Neither the line nor the receipt may go below zero or above the
+        // largest amount.
+        const Kopecks lineTotal = receipt.lines.back().total() + (onTotal ? 0 : adjustment - before);
+        const Kopecks newTotal = total + (adjustment - before);
+        if (lineTotal < 0 || newTotal < 0 || adjustment < -maxAmount) {
+            return Error::DiscountAboveAmount;
+        }
+        if (lineTotal > maxAmount || newTotal > maxAmount || adjustment > maxAmount) {
             return Error::AmountOverflow;
         }
-        const Kopecks adjustment = onTotal ? receipt.totalAdjustment : receipt.lines.back().adjustment;
         auto& changed = onTotal ? draft.receipt().totalAdjustment : draft.receipt().lastLineAdjustment;
-        changed = adjustment + (surcharge ? amount : -amount);
+        changed = adjustment;
         printAdjustment(printed, surcharge, inputs_.discountRate, amount, onTotal);
         return Error::None;
     });
@@ -394,9 +455,8 @@ Error Device::closeReceipt() {
         if (shiftExpired(draft.now())) {
             return Error::ShiftExpired;
         }
-        // The state saved without the receipt takes in its journal.
-        DeviceState& s = draft.stateWithoutReceipt();
-        const Receipt& receipt = *draft.now().receipt;
+        const DeviceState& now = draft.now();
+        const Receipt& receipt = *now.receipt;
         if (receipt.lines.empty()) {
             return Error::ReceiptEmpty;
         }
@@ -406,6 +466,9 @@ Error Device::closeReceipt() {
         }
         const Kopecks paid = inputs_.paymentSum;
         const Kopecks total = openReceiptTotal();
+        if (total < 0) {
+            return Error::NegativeTotal;
+        }
         if (paid < 0) {
             return Error::BadPaymentSum;
         }
@@ -415,26 +478,37 @@ Error Device::closeReceipt() {
         if (type != cashPayment && paid > total) {
             return Error::NonCashAboveTotal;
         }
-        const bool isReturn = receipt.kind == ReceiptKind::Return;
+        // Cash paid out is counted out exactly: no change.
+        const bool paysOut = receipt.paysOut();
+        if (paysOut && paid > total) {
+            return Error::ChangeOnPayout;
+        }
+        Kopecks cash = now.cash;
         if (type == cashPayment) {
-            if (isReturn && s.cash < total) {
+            if (paysOut && cash < total) {
                 return Error::NotEnoughCash;
             }
-            if (!isReturn && s.cash + total > maxAmount) {
+            if (!addTo(cash, paysOut ? -total : total, maxAmount)) {
                 return Error::AmountOverflow;
             }
-            s.cash += isReturn ? -total : total;
         }
         const auto slot = static_cast<std::size_t>(type);
-        if (isReturn) {
-            s.shift.returns[slot] += total;
-            ++s.shift.returnReceipts;
-            s.grandReturns += total;
-        } else {
-            s.shift.sales[slot] += total;
-            ++s.shift.saleReceipts;
-            s.grandSales += total;
+        const bool isReturn = receipt.kind == ReceiptKind::Return;
+        Kopecks byType = (isReturn ? now.shift.returns : now.shift.sales)[slot];
+        Kopecks grand = isReturn ? now.grandReturns : now.grandSales;
+        int receipts = isReturn ? now.shift.returnReceipts : now.shift.saleReceipts;
+        if (!addTo(byType, total, maxTotal) || !addTo(grand, total, maxTotal)) {
+            return Error::AmountOverflow;
         }
+        if (!increment(receipts)) {
+            return Error::CounterOverflow;
+        }
+        // The state saved without the receipt takes in its journal.
+        DeviceState& s = draft.stateWithoutReceipt();
+        s.cash = cash;
+        (isReturn ? s.shift.returns : s.shift.sales)[slot] = byType;
+        (isReturn ? s.grandReturns : s.grandSales) = grand;
+        (isReturn ? s.shift.returnReceipts : s.shift.saleReceipts) = receipts;
         s.lastDocument = receipt.number;
         printReceiptEnd(printed, receipt, {type, paid, paid - total});
         return Error::None;
@@ -446,8 +520,12 @@ Error Device::cancelReceipt() {
         if (!draft.now().receipt) {
             return Error::ReceiptNotOpen;
         }
+        int cancelled = draft.now().shift.cancelledReceipts;
+        if (!increment(cancelled)) {
+            return Error::CounterOverflow;
+        }
         DeviceState& s = draft.stateWithoutReceipt();
-        ++s.shift.cancelledReceipts;
+        s.shift.cancelledReceipts = cancelled;
         printCancelled(printed);
         return Error::None;
     });
@@ -468,17 +546,24 @@ Error Device::moveCash(bool isDeposit, Draft& draft, Lines& printed) {
     if (amount <= 0) {
         return Error::BadCashSum;
     }
-    if (isDeposit && now.cash + amount > maxAmount) {
-        return Error::AmountOverflow;
-    }
     if (!isDeposit && amount > now.cash) {
         return Error::NotEnoughCash;
     }
+    Kopecks cash = now.cash;
+    Kopecks moved = isDeposit ? now.shift.deposits : now.shift.payouts;
+    int moves = isDeposit ? now.shift.depositCount : now.shift.payoutCount;
+    int lastDocument = now.lastDocument;
+    if (!addTo(cash, isDeposit ? amount : -amount, maxAmount) || !addTo(moved, amount, maxTotal)) {
+        return Error::AmountOverflow;
+    }
+    if (!increment(moves) || !increment(lastDocument)) {
+        return Error::CounterOverflow;
+    }
     DeviceState& s = draft.state();
-    s.cash += isDeposit ? amount : -amount;
-    (isDeposit ? s.shift.deposits : s.shift.payouts) += amount;
-    ++(isDeposit ? s.shift.depositCount : s.shift.payoutCount);
-    ++s.lastDocument;
+    s.cash = cash;
+    (isDeposit ? s.shift.deposits : s.shift.payouts) = moved;
+    (isDeposit ? s.shift.depositCount : s.shift.payoutCount) = moves;
+    s.lastDocument = lastDocument;
     printCashMove(printed, header(s), isDeposit, amount, s.cash, s.lastDocument);
     return Error::None;
 }
@@ -526,7 +611,7 @@ Error Device::inputCustomerInn() {
             return Error::BadInn;
         }
         const bool withName = inputs_.innFlag == 1;
-        if (withName && (inputs_.text.empty() || textWidth(inputs_.text) > maxNameLength)) {
+        if (withName && !isDeviceText(inputs_.text, maxNameLength, true)) {
             return Error::BadCustomerName;
         }
         draft.receipt().customerInn = *digits;
@@ -547,6 +632,9 @@ Error Device::printTextLine() {
         }
         if (in.lineNumber < 1 || in.lineNumber > lineNumberLimit) {
             return Error::BadLineNumber;
+        }
+        if (hasControlCharacters(in.text)) {
+            return Error::BadText;
         }
         if (in.textKind == markCodeKind) {
             if (!s.receipt) {

@@ -114,8 +114,12 @@ public:
     const DeviceState& state() const { return state_; }
     Mode mode() const;
 
-    // A state file that did not read: every command fails with
-    // Error::StateDamaged until the operator discards it on purpose.
+    // Another emulator object (in this process or another) holds the device:
+    // every command fails with Error::DeviceBusy, and tries again.
+    bool isBusy() const { return busy_; }
+    // A state file that did not read: the state query reports the blocked
+    // mode and every other command fails with Error::StateDamaged until the
+    // operator discards it on purpose.
     bool isDamaged() const { return damaged_; }
     const std::string& damageProblem() const { return damageProblem_; }
     // Starts from a fresh device; the damaged file is kept aside by the store.
@@ -128,6 +132,8 @@ private:
     Error run(Needs needs, const Body& body);
     Error deviceFault(Needs needs) const;
     Error finish(Error e);
+    // Loads the state if this object can hold the device now.
+    void takeDevice();
     bool shiftExpired(const DeviceState& s) const;
     Error registerLine(ReceiptKind kind, Draft& draft, Lines& printed);
     Error moveCash(bool deposit, Draft& draft, Lines& printed);
@@ -151,6 +157,7 @@ private:
     Error lastError_ = Error::None;
     int operatorNumber_ = 0;
     std::size_t linesPrinted_ = 0;
+    bool busy_ = false; // another holder uses the device
     bool damaged_ = false;
     std::string damageProblem_;
 };

@@ -37,6 +37,11 @@ bool applyChange(const ReceiptChange& change, Receipt& receipt) {
     return true;
 }
 
+bool Receipt::paysOut() const {
+    const bool expense = !lines.empty() && lines.front().settlementSign == 1;
+    return (kind == ReceiptKind::Return) != expense;
+}
+
 Kopecks ShiftTotals::salesTotal() const {
     return std::accumulate(sales.begin(), sales.end(), Kopecks{0});
 }

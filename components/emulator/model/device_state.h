@@ -15,6 +15,12 @@ namespace emulator {
 inline constexpr int paymentTypeCount = 5;
 inline constexpr int cashPayment = 0;
 
+// Limits of a receipt line's attributes.
+inline constexpr std::size_t maxNameLength = 128; // characters
+inline constexpr int sectionCount = 8;            // sections 1..8
+inline constexpr int paymentMethodCount = 7;      // methods 1..7
+inline constexpr int taxGroupCount = 6;           // groups 0..5
+
 enum class ReceiptKind { Undecided, Sale, Return };
 
 struct ReceiptLine {
@@ -44,6 +50,10 @@ struct Receipt {
     std::string customerName;
 
     Kopecks total() const;
+    // Whether closing it pays cash out of the drawer: an expense receipt
+    // and a return of income do; a sale and a return of expense take cash in.
+    // The first line fixes the direction.
+    bool paysOut() const;
     bool operator==(const Receipt&) const = default;
 };
 

@@ -23,9 +23,21 @@ std::string formatScaled(std::int64_t value, std::int64_t scale, int digits) {
 
 } // namespace
 
+std::optional<Kopecks> addWithin(Kopecks a, Kopecks b, Kopecks limit) {
+    Kopecks sum = 0;
+    if (__builtin_add_overflow(a, b, &sum) || sum < 0 || sum > limit) {
+        return std::nullopt;
+    }
+    return sum;
+}
+
 std::optional<Kopecks> lineAmount(std::int64_t quantityThousandths, std::int64_t priceKopecks) {
-    // Inputs come from 32-bit properties, so the product fits in 64 bits.
-    const Kopecks amount = divideHalfUp(quantityThousandths * priceKopecks, 1000);
+    std::int64_t product = 0;
+    if (quantityThousandths < 0 || priceKopecks < 0 ||
+        __builtin_mul_overflow(quantityThousandths, priceKopecks, &product) || product > maxAmount * 1000) {
+        return std::nullopt;
+    }
+    const Kopecks amount = divideHalfUp(product, 1000);
     if (amount > maxAmount) {
         return std::nullopt;
     }

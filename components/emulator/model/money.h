@@ -12,9 +12,16 @@ using Kopecks = std::int64_t;
 
 // The largest amount a receipt, a line or a drawer may hold (999 999 999.99).
 inline constexpr Kopecks maxAmount = 99'999'999'999;
+// The largest shift or grand total a register keeps; any total plus any
+// amount still fits the 64-bit arithmetic.
+inline constexpr Kopecks maxTotal = 999'999'999'999'999'999;
+
+// a + b when the sum lies within 0..limit; empty otherwise, whatever the
+// operands (the sum itself never overflows).
+std::optional<Kopecks> addWithin(Kopecks a, Kopecks b, Kopecks limit);
 
 // quantity (thousandths) × price (kopecks), rounded to the kopeck half up.
-// Empty when the result exceeds maxAmount. Both inputs must be non-negative.
+// Empty when an input is negative or the result exceeds maxAmount.
 std::optional<Kopecks> lineAmount(std::int64_t quantityThousandths, std::int64_t priceKopecks);
 
 // base × rate / 100 %, rate in hundredths of a percent, rounded half up.

@@ -115,15 +115,20 @@ std::string journalGroup(const ReceiptChange& change) {
 
 ReceiptJournal::Replay ReceiptJournal::replay(std::string_view stateChecksum, Receipt& receipt) {
     close();
-    std::error_code error;
-    if (!fs::exists(file_, error)) {
+    const auto read = readRegularFile(file_, maxStateFileBytes);
+    switch (read.status) {
+    case FileRead::Status::Missing:
         return {}; // killed before the first change was recorded
+    case FileRead::Status::NotRegular:
+        return refuse("журнал чека: не обычный файл");
+    case FileRead::Status::TooLarge:
+        return refuse("журнал чека больше " + std::to_string(maxStateFileBytes / 1024 / 1024) + " МиБ");
+    case FileRead::Status::Unreadable:
+        return refuse("журнал чека не читается: " + read.reason);
+    case FileRead::Status::Read:
+        break;
     }
-    const auto content = readWholeFile(file_);
-    if (!content) {
-        return refuse("журнал чека не читается");
-    }
-    const std::string_view text = *content;
+    const std::string_view text = read.content;
     std::size_t groupStart = 0;
     int groups = 0;
     for (std::size_t lineStart = 0;;) {
@@ -181,13 +186,14 @@ bool ReceiptJournal::open(std::string_view stateChecksum) {
         out_.open(file_, std::ios::binary | std::ios::app);
         return out_.is_open();
     }
-    fs::create_directories(file_.parent_path(), error);
-    out_.open(file_, std::ios::binary | std::ios::trunc);
+    // The journal holds what the state file holds: the operator's alone.
+    if (!createOwnerOnlyFile(file_)) {
+        return false;
+    }
+    out_.open(file_, std::ios::binary | std::ios::app);
     if (!out_.is_open()) {
         return false;
     }
-    // The journal holds what the state file holds: the operator's alone.
-    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write, error);
     continues_ = stateChecksum;
     validLength_ = 0;
     const std::string start = headerGroup(stateChecksum);

@@ -1,12 +1,14 @@
 #include "settings.h"
 
 #include "atomic_file.h"
+#include "checks.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -14,6 +16,9 @@ namespace emulator {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Far above any real settings file; a larger one is not read.
+constexpr std::uintmax_t maxSettingsFileBytes = 64 * 1024;
 
 constexpr std::array<std::int64_t, 8> standardSpeeds{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
@@ -57,11 +62,18 @@ fs::path baseFolder(const char* variable, const char* fallbackUnderHome) {
 
 } // namespace
 
+bool isValidOperatorPassword(std::int64_t password) {
+    return password >= 0 && password <= std::numeric_limits<std::int32_t>::max();
+}
+
 bool isStandardSpeed(std::int64_t speed) {
     return std::find(standardSpeeds.begin(), standardSpeeds.end(), speed) != standardSpeeds.end();
 }
 
 bool isValidPortName(std::string_view port) {
+    if (hasControlCharacters(port)) {
+        return false;
+    }
     if (port.size() > 3 && std::equal(port.begin(), port.begin() + 3, "COM", [](char a, char b) {
             return std::toupper(static_cast<unsigned char>(a)) == b;
         })) {
@@ -90,12 +102,12 @@ std::string_view faultKey(Fault fault) {
 
 Settings loadSettings(const fs::path& file) {
     Settings settings;
-    const auto content = readWholeFile(file);
-    if (!content) {
+    const auto read = readRegularFile(file, maxSettingsFileBytes);
+    if (read.status != FileRead::Status::Read) {
         return settings;
     }
     std::map<std::string, std::string> values;
-    std::istringstream in(*content);
+    std::istringstream in(read.content);
     std::string line;
     while (std::getline(in, line)) {
         const auto eq = line.find('=');
@@ -103,17 +115,21 @@ Settings loadSettings(const fs::path& file) {
             values[trim(std::string_view(line).substr(0, eq))] = trim(std::string_view(line).substr(eq + 1));
         }
     }
-    if (values.count("port")) {
+    if (values.count("port") && !hasControlCharacters(values["port"])) {
         settings.port = values["port"];
     }
     readNumber(values, "speed", settings.speed);
     readNumber(values, "timeout", settings.timeout);
     readNumber(values, "device", settings.deviceNumber);
     readNumber(values, "serial", settings.serialNumber);
-    if (values.count("inn")) {
+    if (values.count("inn") && hasValidInnCheckDigits(values["inn"])) {
         settings.inn = values["inn"];
     }
-    readNumber(values, "operatorPassword", settings.operatorPassword);
+    std::int64_t password = settings.operatorPassword;
+    readNumber(values, "operatorPassword", password);
+    if (isValidOperatorPassword(password)) {
+        settings.operatorPassword = static_cast<std::int32_t>(password);
+    }
     for (const auto& [fault, key] : faultKeys) {
         if (values["fault"] == key) {
             settings.fault = fault;
@@ -126,6 +142,9 @@ Settings loadSettings(const fs::path& file) {
 }
 
 bool saveSettings(const fs::path& file, const Settings& s) {
+    if (hasControlCharacters(s.port) || hasControlCharacters(s.inn)) {
+        return false;
+    }
     std::ostringstream out;
     out << "[connection]\n"
         << "port=" << s.port << "\nspeed=" << s.speed << "\ntimeout=" << s.timeout

@@ -36,11 +36,23 @@ bool isStandardSpeed(std::int64_t speed);
 bool isValidPortName(std::string_view port);
 bool isValidTimeout(std::int64_t milliseconds);
 
+// The operator password: what the bench's password field can send, a whole
+// number of up to ten digits that its 32-bit conversion takes
+// (0..2147483647). The settings file, the settings page and the device keep
+// to this one rule.
+bool isValidOperatorPassword(std::int64_t password);
+inline constexpr int operatorPasswordMaxDigits = 10;
+
 std::string_view faultKey(Fault fault);
 
-// Reads the settings file; a missing file or a key that does not read gives
-// the default for that key, so a hand-edited file never stops the component.
+// Reads the settings file; a missing file, a file that is not a regular file
+// of sensible size, or a key whose value does not read or breaks its rule
+// gives the default for that key, so a hand-edited file never stops the
+// component.
 Settings loadSettings(const std::filesystem::path& file);
+// Keeps the settings, readable by their owner only (the file holds the
+// operator password). False when the file cannot be written or a text value
+// holds a control character (it would inject lines into the file).
 bool saveSettings(const std::filesystem::path& file, const Settings& settings);
 
 // Folders under the XDG base directories (with their documented defaults

@@ -1,6 +1,7 @@
 #include "state_file.h"
 
 #include "atomic_file.h"
+#include "state_check.h"
 
 #include <charconv>
 #include <cstdio>
@@ -302,11 +303,18 @@ ParsedState parseState(std::string_view text) {
     if (stored != textChecksum(body) + "\n") {
         return refuse("контрольная сумма не совпадает");
     }
+    return parseStateBody(body);
+}
+
+ParsedState parseStateBody(std::string_view body) {
     auto lines = split(body, '\n');
     if (lines.empty() || lines.front() != header) {
         return refuse("неизвестный формат файла");
     }
-    lines.pop_back(); // the body ends with a newline
+    if (lines.back() != "") {
+        return refuse("нет конца строки");
+    }
+    lines.pop_back();
 
     ParsedState parsed{true, {}, {}};
     std::map<std::string, bool, std::less<>> seen;
@@ -338,32 +346,67 @@ ParsedState parseState(std::string_view text) {
     if (seen.size() != fields().size()) {
         return refuse("не хватает полей");
     }
+    if (auto problem = stateProblem(parsed.state); !problem.empty()) {
+        return refuse(std::move(problem));
+    }
     return parsed;
 }
 
 StateFile::StateFile(std::filesystem::path file)
-    : file_(std::move(file)), journal_(std::filesystem::path(file_) += ".journal") {}
+    : file_(std::move(file)), lock_(std::filesystem::path(file_) += ".lock"),
+      journal_(std::filesystem::path(file_) += ".journal") {}
+
+DeviceLock::Result StateFile::hold() {
+    if (lock_.held()) {
+        return DeviceLock::Result::Held;
+    }
+    const auto result = lock_.acquire();
+    if (result == DeviceLock::Result::Held) {
+        // Only the holder writes the state, so a temporary seen now is a
+        // leftover of a killed writer.
+        removeStaleTemporaries(file_);
+    }
+    return result;
+}
 
 StateStore::LoadResult StateFile::load() {
     journal_.close();
     stateChecksum_.clear();
-    std::error_code error;
-    if (!std::filesystem::exists(file_, error)) {
+    switch (hold()) {
+    case DeviceLock::Result::Busy:
+        return {Outcome::Busy, {}, {}};
+    case DeviceLock::Result::Failed:
+        return {Outcome::Damaged, {}, lock_.problem()};
+    case DeviceLock::Result::Held:
+        break;
+    }
+    auto read = readRegularFile(file_, maxStateFileBytes);
+    switch (read.status) {
+    case FileRead::Status::Missing:
         return {Outcome::Missing, {}, {}};
+    case FileRead::Status::NotRegular:
+        return {Outcome::Damaged, {}, "не обычный файл"};
+    case FileRead::Status::TooLarge:
+        return {
+            Outcome::Damaged, {}, "файл больше " + std::to_string(maxStateFileBytes / 1024 / 1024) + " МиБ"};
+    case FileRead::Status::Unreadable:
+        return {Outcome::Damaged, {}, "файл не читается: " + read.reason};
+    case FileRead::Status::Read:
+        break;
     }
-    const auto content = readWholeFile(file_);
-    if (!content) {
-        return {Outcome::Damaged, {}, "файл не читается"};
-    }
-    auto parsed = parseState(*content);
+    auto parsed = parseState(read.content);
     if (!parsed.ok) {
         return {Outcome::Damaged, {}, std::move(parsed.problem)};
     }
-    const std::string checksum = textChecksum(*content);
+    const std::string checksum = textChecksum(read.content);
     if (parsed.state.receipt) {
         auto replay = journal_.replay(checksum, *parsed.state.receipt);
         if (!replay.ok) {
             return {Outcome::Damaged, {}, std::move(replay.problem)};
+        }
+        // The journal is outside input as much as the state is.
+        if (auto problem = stateProblem(parsed.state); !problem.empty()) {
+            return {Outcome::Damaged, {}, "журнал чека: " + problem};
         }
     }
     stateChecksum_ = checksum;
@@ -371,6 +414,9 @@ StateStore::LoadResult StateFile::load() {
 }
 
 bool StateFile::save(const DeviceState& state) {
+    if (hold() != DeviceLock::Result::Held) {
+        return false;
+    }
     const std::string text = serializeState(state);
     journal_.close();
     if (!writeFileAtomically(file_, text)) {
@@ -385,8 +431,9 @@ bool StateFile::save(const DeviceState& state) {
 
 bool StateFile::saveReceiptChange(const ReceiptChange& change) {
     // A change continues a saved state; with none there is nothing to
-    // continue.
-    return !stateChecksum_.empty() && journal_.append(stateChecksum_, change);
+    // continue. The state was loaded or saved under the lock, which is still
+    // held.
+    return !stateChecksum_.empty() && lock_.held() && journal_.append(stateChecksum_, change);
 }
 
 bool StateFile::setAside() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_lock.h"
 #include "device_state.h"
 #include "receipt_journal.h"
 
@@ -21,7 +22,15 @@ struct ParsedState {
     DeviceState state;
     std::string problem; // why the text was refused (for logs and the settings page)
 };
+// Checks the checksum, then reads the body.
 ParsedState parseState(std::string_view text);
+// Reads a state text without looking at its checksum line (the fuzzer's way
+// in: random input never carries a good checksum). Every value is still
+// range-checked.
+ParsedState parseStateBody(std::string_view body);
+
+// No real state comes near this; a larger file is refused unread.
+inline constexpr std::uintmax_t maxStateFileBytes = 16 * 1024 * 1024;
 
 // The receipt's own words in the state text, shared with the receipt journal,
 // which records changes to an open receipt as the same "key=value" lines.
@@ -39,7 +48,9 @@ class StateStore {
 public:
     virtual ~StateStore() = default;
 
-    enum class Outcome { Missing, Loaded, Damaged };
+    // Missing: no state yet, a new device. Busy: another holder uses the
+    // device. Damaged: the state is there but does not read.
+    enum class Outcome { Missing, Loaded, Damaged, Busy };
     struct LoadResult {
         Outcome outcome = Outcome::Missing;
         DeviceState state;
@@ -59,7 +70,10 @@ public:
 // The state file, replaced atomically (and synced) on every whole save,
 // with the open receipt's journal beside it ("<name>.journal"): the lines and
 // other changes of an open receipt are appended there, and the state saved
-// when the receipt closes takes them in.
+// when the receipt closes takes them in. The object holds the device (the
+// lock file "<name>.lock" beside the state) from its first load or save until
+// it is destroyed; while another object holds it, load() answers Busy and
+// neither save writes.
 class StateFile : public StateStore {
 public:
     explicit StateFile(std::filesystem::path file);
@@ -73,7 +87,11 @@ public:
     const std::filesystem::path& journalPath() const { return journal_.path(); }
 
 private:
+    // Takes the device; the temporaries of writers killed earlier go then.
+    DeviceLock::Result hold();
+
     std::filesystem::path file_;
+    DeviceLock lock_;
     ReceiptJournal journal_;
     std::string stateChecksum_; // of the state file as last loaded or saved
 };

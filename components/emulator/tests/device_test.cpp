@@ -807,14 +807,24 @@ TEST_F(DeviceTest, AFailedJournalWriteRefusesTheLineAndChangesNothing) {
 }
 
 TEST_F(DeviceTest, AFailedSaveRefusesTheCommandAndChangesNothing) {
+    // A folder where the writer's temporary file must go: the device holds
+    // its state and cannot write it.
+    std::filesystem::create_directory(store.path().string() + ".tmp." + std::to_string(::getpid()));
+    EXPECT_EQ(d().openShift(), Error::StateWrite);
+    EXPECT_FALSE(d().state().shiftOpen);
+    EXPECT_TRUE(tape.lines().empty()) << "nothing is printed for a document the device could not keep";
+    in().text = "X";
+    EXPECT_EQ(d().printTextLine(), Error::None) << "printing alone changes no state";
+}
+
+TEST_F(DeviceTest, AStateFolderThatCannotBeReadIsADamagedStateNotANewDevice) {
     std::ofstream(folder / "blocker") << "a file where the state folder should be";
     StateFile blocked(folder / "blocker/emulator-state.txt");
     Device device(settings, clock, blocked, tape);
-    EXPECT_EQ(device.openShift(), Error::StateWrite);
+    EXPECT_TRUE(device.isDamaged());
+    EXPECT_EQ(device.openShift(), Error::StateDamaged);
     EXPECT_FALSE(device.state().shiftOpen);
-    EXPECT_TRUE(tape.lines().empty()) << "nothing is printed for a document the device could not keep";
-    device.inputs().text = "X";
-    EXPECT_EQ(device.printTextLine(), Error::None) << "printing alone changes no state";
+    EXPECT_TRUE(tape.lines().empty());
 }
 
 TEST_F(DeviceTest, ADamagedStateFileIsReportedNeverReset) {
@@ -826,8 +836,11 @@ TEST_F(DeviceTest, ADamagedStateFileIsReportedNeverReset) {
     restart();
     EXPECT_TRUE(d().isDamaged());
     EXPECT_FALSE(d().damageProblem().empty());
+    // The state query shows the blocked mode; every other command answers
+    // with the cause.
+    EXPECT_EQ(d().queryState(), Error::None);
+    EXPECT_EQ(d().snapshot().mode, static_cast<int>(Mode::Blocked));
     EXPECT_EQ(d().openShift(), Error::StateDamaged);
-    EXPECT_EQ(d().queryState(), Error::StateDamaged);
     EXPECT_EQ(d().lastError(), Error::StateDamaged);
     EXPECT_EQ(d().lastErrorDescription(),
               std::string(description(Error::StateDamaged)) + " (" + d().damageProblem() + ")");
@@ -838,6 +851,301 @@ TEST_F(DeviceTest, ADamagedStateFileIsReportedNeverReset) {
     EXPECT_FALSE(d().isDamaged());
     EXPECT_TRUE(std::filesystem::exists(store.path().string() + ".damaged"));
     EXPECT_EQ(d().openShift(), Error::None);
+}
+
+// ---- The books add up ---------------------------------------------------
+
+// The operator's hands on the device, for the tables below.
+struct Till {
+    Device& d;
+    Error firstFailure = Error::None; // of the steps so far
+
+    Error note(Error e) {
+        if (firstFailure == Error::None) {
+            firstFailure = e;
+        }
+        return e;
+    }
+    Error line(bool isReturn, int sign, std::int32_t price, const char* name = "ТОВАР") {
+        Inputs& in = d.inputs();
+        in.goodsName = name;
+        in.quantity = 1000;
+        in.price = price;
+        in.section = 1;
+        in.paymentMethod = 4;
+        in.settlementSign = sign;
+        in.isMark = 0;
+        in.taxGroup = 0;
+        return note(isReturn ? d.returnSale() : d.sale());
+    }
+    Error sell(std::int32_t price, int sign = 0) { return line(false, sign, price); }
+    Error giveBack(std::int32_t price, int sign = 0) { return line(true, sign, price); }
+    Error discount(bool onTotal, std::int32_t rate, bool surcharge = false) {
+        d.inputs().discountType = surcharge ? 1 : 0;
+        d.inputs().discountTarget = onTotal ? 1 : 0;
+        d.inputs().discountRate = rate;
+        return note(d.discount());
+    }
+    Error close(int type, std::int32_t sum) {
+        d.inputs().paymentType = type;
+        d.inputs().paymentSum = sum;
+        return note(d.closeReceipt());
+    }
+    Error text(const std::string& text, int kind = 0) {
+        d.inputs().textKind = kind;
+        d.inputs().font = 0;
+        d.inputs().lineNumber = 1;
+        d.inputs().text = text;
+        return note(d.printTextLine());
+    }
+};
+
+// A receipt the device must refuse: what is done first (each step must
+// succeed), then the refused step and its error.
+struct ReceiptRefusal {
+    const char* what;
+    std::function<void(Till&)> before;
+    std::function<Error(Till&)> refused;
+    Error expected;
+};
+
+class RefusedReceipts : public DeviceTest, public ::testing::WithParamInterface<ReceiptRefusal> {};
+
+// Every case starts with 100.00 in the drawer and an open receipt.
+TEST_P(RefusedReceipts, AreRefusedAndChangeNothing) {
+    openShift();
+    ASSERT_EQ(moveCash(true, 10000), Error::None);
+    openReceipt();
+    Till till{d()};
+    GetParam().before(till);
+    ASSERT_EQ(till.firstFailure, Error::None) << GetParam().what << ": a step before the refusal failed";
+    const DeviceState before = d().state();
+    const auto printed = tape.lines().size();
+    EXPECT_EQ(GetParam().refused(till), GetParam().expected) << GetParam().what;
+    EXPECT_EQ(d().state(), before) << GetParam().what;
+    EXPECT_EQ(tape.lines().size(), printed) << GetParam().what << ": nothing printed";
+    EXPECT_GE(d().state().cash, 0);
+}
+
+void nothing(Till&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedReceipts,
+    ::testing::Values(
+        ReceiptRefusal{"line discount after a total discount takes the receipt below zero",
+                       [](Till& t) {
+                           t.sell(10000);
+                           t.discount(true, 6000); // total 40.00
+                       },
+                       [](Till& t) { return t.discount(false, 5000); }, // line -50.00: total -10.00
+                       Error::DiscountAboveAmount},
+        ReceiptRefusal{"total discount on a receipt already at zero",
+                       [](Till& t) {
+                           t.sell(10000);
+                           t.sell(5000);
+                           t.discount(true, 10000);
+                           t.discount(false, 5000, true); // surcharge 25.00 on the last line
+                       },
+                       [](Till& t) { return t.discount(false, 10000); }, // line 0, total -75.00
+                       Error::DiscountAboveAmount},
+        ReceiptRefusal{"an expense line in an income receipt", [](Till& t) { t.sell(1000); },
+                       [](Till& t) { return t.sell(1000, 1); }, Error::ReceiptDirectionMixed},
+        ReceiptRefusal{"an income line in an expense receipt", [](Till& t) { t.sell(1000, 1); },
+                       [](Till& t) { return t.sell(1000, 0); }, Error::ReceiptDirectionMixed},
+        ReceiptRefusal{"an income line in a return of expense", [](Till& t) { t.giveBack(1000, 1); },
+                       [](Till& t) { return t.giveBack(1000, 0); }, Error::ReceiptDirectionMixed},
+        ReceiptRefusal{"a return line in a sale", [](Till& t) { t.sell(1000); },
+                       [](Till& t) { return t.giveBack(1000); }, Error::ReceiptKindMixed},
+        ReceiptRefusal{"an expense receipt above the drawer", [](Till& t) { t.sell(10001, 1); },
+                       [](Till& t) { return t.close(0, 10001); }, Error::NotEnoughCash},
+        ReceiptRefusal{"a return above the drawer", [](Till& t) { t.giveBack(10001); },
+                       [](Till& t) { return t.close(0, 10001); }, Error::NotEnoughCash},
+        ReceiptRefusal{"change on an expense receipt", [](Till& t) { t.sell(5000, 1); },
+                       [](Till& t) { return t.close(0, 6000); }, Error::ChangeOnPayout},
+        ReceiptRefusal{"change on a return", [](Till& t) { t.giveBack(5000); },
+                       [](Till& t) { return t.close(0, 6000); }, Error::ChangeOnPayout},
+        ReceiptRefusal{"a name with a line break", nothing,
+                       [](Till& t) { return t.line(false, 0, 100, "ХЛЕБ\nФД 999"); }, Error::BadGoodsName},
+        ReceiptRefusal{"a name with a tab", nothing, [](Till& t) { return t.line(false, 0, 100, "A\tB"); },
+                       Error::BadGoodsName},
+        ReceiptRefusal{"a text line that forges a document line", nothing,
+                       [](Till& t) { return t.text("x\nФД 999"); }, Error::BadText},
+        ReceiptRefusal{"a wide text with a carriage return", nothing,
+                       [](Till& t) { return t.text("A\rB", 5); }, Error::BadText},
+        ReceiptRefusal{"a marking code with an escape", [](Till& t) { t.sell(100); },
+                       [](Till& t) { return t.text("010\x1b[2J", 6); }, Error::BadText},
+        ReceiptRefusal{"a customer name with a line break", nothing,
+                       [](Till& t) {
+                           t.d.inputs().innFlag = 1;
+                           t.d.inputs().inn = 1234567894;
+                           t.d.inputs().text = "ООО\nФД 1";
+                           return t.d.inputCustomerInn();
+                       },
+                       Error::BadCustomerName},
+        ReceiptRefusal{"an e-mail with a control character", nothing,
+                       [](Till& t) {
+                           t.d.inputs().contactKind = 1;
+                           t.d.inputs().text = "a@b.ru\x01";
+                           return t.d.inputContact();
+                       },
+                       Error::BadEmail}));
+
+TEST_F(DeviceTest, AnExpenseReceiptPaysOutExactlyAndAReturnOfExpenseTakesIn) {
+    openShift();
+    ASSERT_EQ(moveCash(true, 10000), Error::None);
+    Till till{d()};
+    openReceipt();
+    ASSERT_EQ(till.sell(3000, 1), Error::None);
+    ASSERT_EQ(till.sell(1000, 1), Error::None);
+    ASSERT_EQ(till.close(0, 4000), Error::None);
+    EXPECT_EQ(d().state().cash, 6000);
+    EXPECT_NE(tapeText().find("РАСХОД"), std::string::npos);
+    EXPECT_EQ(tapeText().find("СДАЧА"), std::string::npos) << tapeText();
+
+    openReceipt();
+    ASSERT_EQ(till.giveBack(2500, 1), Error::None);
+    ASSERT_EQ(till.close(0, 2500), Error::None);
+    EXPECT_EQ(d().state().cash, 8500);
+    EXPECT_NE(tapeText().find("ВОЗВРАТ РАСХОДА"), std::string::npos);
+
+    openReceipt();
+    ASSERT_EQ(till.sell(5000, 1), Error::None);
+    ASSERT_EQ(till.close(1, 5000), Error::None) << "a card payout leaves the drawer alone";
+    EXPECT_EQ(d().state().cash, 8500);
+}
+
+TEST_F(DeviceTest, ADiscountMayBringALineOrTheTotalToZeroButNotBelow) {
+    openShift();
+    openReceipt();
+    Till till{d()};
+    ASSERT_EQ(till.sell(10000), Error::None);
+    ASSERT_EQ(till.discount(false, 10000), Error::None);
+    EXPECT_EQ(d().state().receipt->total(), 0);
+    ASSERT_EQ(till.close(0, 0), Error::None);
+    EXPECT_EQ(d().state().cash, 0);
+    EXPECT_NE(tapeText().find(splitLine("ИТОГ", "=0.00")), std::string::npos) << tapeText();
+    EXPECT_EQ(tapeText().find("СДАЧА"), std::string::npos) << tapeText();
+}
+
+TEST_F(DeviceTest, AReceiptWithANegativeTotalDoesNotClose) {
+    openShift();
+    openReceipt();
+    Till till{d()};
+    ASSERT_EQ(till.sell(10000), Error::None);
+    DeviceState broken = d().state();
+    broken.receipt->totalAdjustment = -15000; // as no command can leave it
+    ASSERT_TRUE(store.save(broken));
+    restart();
+    ASSERT_TRUE(d().isDamaged()) << "a state file with a negative total is refused when read";
+
+    // The same receipt in memory, as a store that hands it over unchecked.
+    struct Unchecked : StateStore {
+        DeviceState state;
+        LoadResult load() override { return {Outcome::Loaded, state, {}}; }
+        bool save(const DeviceState& s) override {
+            state = s;
+            return true;
+        }
+        bool saveReceiptChange(const ReceiptChange& change) override {
+            return state.receipt && applyChange(change, *state.receipt);
+        }
+        bool setAside() override { return true; }
+    } unchecked;
+    unchecked.state = broken;
+    Device device(settings, clock, unchecked, tape);
+    device.inputs().paymentType = 0;
+    device.inputs().paymentSum = 0;
+    EXPECT_EQ(device.closeReceipt(), Error::NegativeTotal);
+    EXPECT_EQ(device.state(), broken);
+}
+
+// Counters and sums at their limits: the command is refused, nothing wraps.
+TEST_F(DeviceTest, CountersAndSumsNeverWrap) {
+    openShift();
+    DeviceState full = d().state();
+    full.lastDocument = 2147483647;
+    ASSERT_TRUE(store.save(full));
+    restart();
+    ASSERT_FALSE(d().isDamaged()) << d().damageProblem();
+    EXPECT_EQ(moveCash(true, 100), Error::CounterOverflow);
+    EXPECT_EQ(d().openReceipt(), Error::CounterOverflow);
+    EXPECT_EQ(report(1), Error::CounterOverflow);
+    EXPECT_EQ(d().state(), full);
+    EXPECT_EQ(tapeText().find("ФД -"), std::string::npos) << tapeText();
+
+    full.lastDocument = 10;
+    full.cash = maxAmount - 50;
+    full.grandSales = maxTotal - 10;
+    ASSERT_TRUE(store.save(full));
+    restart();
+    EXPECT_EQ(moveCash(true, 51), Error::AmountOverflow);
+    openReceipt();
+    Till till{d()};
+    ASSERT_EQ(till.sell(100), Error::None);
+    EXPECT_EQ(till.close(0, 100), Error::AmountOverflow) << "the drawer is full";
+    EXPECT_EQ(till.close(1, 100), Error::AmountOverflow) << "the grand total is full";
+    EXPECT_EQ(d().state().cash, maxAmount - 50);
+    EXPECT_EQ(d().state().grandSales, maxTotal - 10);
+
+    full.receipt.reset();
+    full.shiftOpen = false;
+    full.shiftNumber = full.lastClosedShift = 2147483647;
+    ASSERT_TRUE(store.save(full));
+    restart();
+    EXPECT_EQ(d().openShift(), Error::CounterOverflow);
+    EXPECT_FALSE(d().state().shiftOpen);
+}
+
+TEST_F(DeviceTest, ThePortNameTakesNoControlCharacters) {
+    d().connection().port = "COM1\nspeed=1200";
+    EXPECT_EQ(d().queryState(), Error::NoLink);
+    d().connection().port = "/dev/ttyS0\r";
+    EXPECT_EQ(d().queryState(), Error::NoLink);
+    d().connection().port = "/dev/ttyS0";
+    EXPECT_EQ(d().queryState(), Error::None);
+}
+
+TEST_F(DeviceTest, ThePasswordRuleIsWhatTheBenchCanSend) {
+    openShift();
+    for (std::int32_t password : {0, 7, 123456789, 2147483647}) {
+        settings.operatorPassword = password;
+        d().applySettings(settings);
+        EXPECT_EQ(report(0, password), Error::None) << password;
+        EXPECT_EQ(d().operatorNumber(), 1);
+        EXPECT_EQ(report(0, password == 0 ? 1 : 0), Error::BadPassword) << password;
+    }
+    EXPECT_TRUE(isValidOperatorPassword(2147483647));
+    EXPECT_FALSE(isValidOperatorPassword(2147483648));
+    EXPECT_FALSE(isValidOperatorPassword(-1));
+}
+
+// ---- One device, one holder ------------------------------------------------
+
+TEST_F(DeviceTest, ASecondObjectOnTheSameStateIsRefusedUntilTheFirstLetsGo) {
+    const auto path = folder / "shared-state.txt";
+    auto firstStore = std::make_unique<StateFile>(path);
+    auto first = std::make_unique<Device>(settings, clock, *firstStore, tape);
+    ASSERT_EQ(first->openShift(), Error::None);
+
+    StateFile otherStore(path);
+    Device other(settings, clock, otherStore, tape);
+    EXPECT_TRUE(other.isBusy());
+    EXPECT_EQ(other.queryState(), Error::DeviceBusy);
+    other.inputs().cashSum = 100;
+    EXPECT_EQ(other.deposit(), Error::DeviceBusy);
+    EXPECT_EQ(other.lastErrorDescription(), "ККТ занята другим приложением");
+
+    first->inputs().cashSum = 500;
+    ASSERT_EQ(first->deposit(), Error::None) << "the holder goes on undisturbed";
+    first.reset();
+    firstStore.reset(); // the first holder lets go
+
+    EXPECT_EQ(other.queryState(), Error::None);
+    EXPECT_FALSE(other.isBusy());
+    EXPECT_TRUE(other.state().shiftOpen) << "it reads the state the first holder left";
+    EXPECT_EQ(other.state().cash, 500);
+    EXPECT_EQ(other.deposit(), Error::None);
+    EXPECT_EQ(other.state().lastDocument, 3) << "the document numbers go on";
 }
 
 } // namespace

@@ -282,7 +282,11 @@ TEST_F(ModuleTest, ADamagedStateFileFailsEveryCommandWithItsCause) {
     }
     std::ofstream(stateFile(), std::ios::app) << "x";
     Driver kkm;
-    for (const char16_t* command : {u"GetStateVx", u"OpenCheck", u"OpenSmen", u"Deposit"}) {
+    // The state query shows the blocked mode (Г on the bench); every other
+    // command answers 4 with the cause.
+    EXPECT_EQ(kkm.command(u"GetStateVx"), 0);
+    EXPECT_EQ(kkm.getInt(u"ModeVx"), 3);
+    for (const char16_t* command : {u"OpenCheck", u"OpenSmen", u"Deposit"}) {
         EXPECT_EQ(kkm.command(command), 4);
     }
     const auto [code, description] = kkm.lastError();
@@ -290,6 +294,19 @@ TEST_F(ModuleTest, ADamagedStateFileFailsEveryCommandWithItsCause) {
     EXPECT_EQ(description,
               "Данные ККТ повреждены: файл состояния не читается (контрольная сумма не совпадает)");
     EXPECT_TRUE(std::filesystem::exists(stateFile()));
+}
+
+TEST_F(ModuleTest, TwoObjectsOnOneDeviceTheSecondIsBusyUntilTheFirstIsReleased) {
+    auto first = std::make_unique<Driver>();
+    ASSERT_EQ(first->command(u"OpenSmen"), 0);
+    Driver second;
+    EXPECT_EQ(second.command(u"GetStateVx"), 6);
+    EXPECT_EQ(second.command(u"OpenCheck"), 6);
+    EXPECT_EQ(second.lastError(), std::make_pair(6, std::string("ККТ занята другим приложением")));
+    first.reset();
+    ASSERT_EQ(second.command(u"GetStateVx"), 0);
+    EXPECT_EQ(second.getInt(u"ModeVx"), 1);
+    EXPECT_EQ(second.getInt(u"CurDocVx"), 1);
 }
 
 TEST_F(ModuleTest, ConnectionValuesAreCheckedOnEveryCommand) {

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,38 +23,52 @@ namespace {
 class ReceiptJournalTest : public ::testing::Test {
 protected:
     TempFolder folder;
-    StateFile store{folder / "emulator-state.txt"};
+    // The state's holder; a reload is a restart: the holder lets the device
+    // go and a new one takes it.
+    std::optional<StateFile> holder{std::in_place, folder / "emulator-state.txt"};
     DeviceState state = openReceiptState();
 
     static DeviceState openReceiptState() {
         DeviceState s;
         s.shiftOpen = true;
         s.shiftNumber = 3;
+        s.lastClosedShift = 2;
         s.lastDocument = 17;
         Receipt r;
         r.number = 18;
         s.receipt = r;
         return s;
     }
+    // Lines as the device makes them: the first one decides the receipt's
+    // kind. The names carry the characters the files write escaped.
     static ReceiptChange line(int n) {
         ReceiptChange change;
+        if (n == 1) {
+            change.kind = ReceiptKind::Sale;
+        }
         change.addedLine =
-            ReceiptLine{"ТОВАР\t№" + std::to_string(n), 1000, 100 + n, 1, 4, 0, false, 0, 100 + n, 0};
+            ReceiptLine{"ТОВАР=%№" + std::to_string(n), 1000, 100 + n, 1, 4, 0, false, 0, 100 + n, 0};
         return change;
     }
     void record(const ReceiptChange& change) {
-        ASSERT_TRUE(store.saveReceiptChange(change));
+        ASSERT_TRUE(store().saveReceiptChange(change));
         ASSERT_TRUE(applyChange(change, *state.receipt));
     }
-    StateStore::LoadResult reload() { return StateFile(store.path()).load(); }
-    std::string journalText() { return readWholeFile(store.journalPath()).value_or(""); }
+    StateFile& store() { return *holder; }
+    StateFile& restart() {
+        const auto path = store().path();
+        holder.reset();
+        return holder.emplace(path);
+    }
+    StateStore::LoadResult reload() { return restart().load(); }
+    std::string journalText() { return readWholeFile(store().journalPath()).value_or(""); }
     void writeJournal(std::string_view text) {
-        std::ofstream(store.journalPath(), std::ios::binary | std::ios::trunc) << text;
+        std::ofstream(store().journalPath(), std::ios::binary | std::ios::trunc) << text;
     }
 };
 
 TEST_F(ReceiptJournalTest, EveryKindOfChangeComesBackAfterAReload) {
-    ASSERT_TRUE(store.save(state));
+    ASSERT_TRUE(store().save(state));
     ReceiptChange first = line(1);
     first.kind = ReceiptKind::Return;
     record(first);
@@ -64,7 +80,7 @@ TEST_F(ReceiptJournalTest, EveryKindOfChangeComesBackAfterAReload) {
     customer.totalAdjustment = 40;
     customer.customerContact = "a=b%c@example.ru";
     customer.customerInn = "1234567894";
-    customer.customerName = "ООО \"РОМАШКА\"\nфилиал";
+    customer.customerName = "ООО \"РОМАШКА\" = 100%";
     record(customer);
 
     const auto loaded = reload();
@@ -74,23 +90,23 @@ TEST_F(ReceiptJournalTest, EveryKindOfChangeComesBackAfterAReload) {
 }
 
 TEST_F(ReceiptJournalTest, AChangeAppendsAndLeavesTheStateFileAsItWas) {
-    ASSERT_TRUE(store.save(state));
-    const auto stateText = readWholeFile(store.path());
+    ASSERT_TRUE(store().save(state));
+    const auto stateText = readWholeFile(store().path());
     record(line(1));
     const auto afterOne = journalText().size();
     record(line(2));
-    EXPECT_EQ(readWholeFile(store.path()), stateText);
+    EXPECT_EQ(readWholeFile(store().path()), stateText);
     EXPECT_EQ(journalText().size() - afterOne, journalGroup(line(2)).size());
-    EXPECT_EQ(std::filesystem::status(store.journalPath()).permissions() & std::filesystem::perms::all,
+    EXPECT_EQ(std::filesystem::status(store().journalPath()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(ReceiptJournalTest, TheStateSavedWhenTheReceiptEndsTakesTheJournalIn) {
-    ASSERT_TRUE(store.save(state));
+    ASSERT_TRUE(store().save(state));
     record(line(1));
     state.receipt.reset();
-    ASSERT_TRUE(store.save(state));
-    EXPECT_FALSE(std::filesystem::exists(store.journalPath()));
+    ASSERT_TRUE(store().save(state));
+    EXPECT_FALSE(std::filesystem::exists(store().journalPath()));
     EXPECT_EQ(reload().state, state);
 }
 
@@ -98,7 +114,7 @@ TEST_F(ReceiptJournalTest, TheStateSavedWhenTheReceiptEndsTakesTheJournalIn) {
 // the groups before it come back whole, the torn one is dropped, and the
 // next change follows the last whole group.
 TEST_F(ReceiptJournalTest, ATornLastGroupIsDroppedAtEveryCut) {
-    ASSERT_TRUE(store.save(state));
+    ASSERT_TRUE(store().save(state));
     record(line(1));
     const DeviceState whole = state;
     record(line(2));
@@ -107,14 +123,14 @@ TEST_F(ReceiptJournalTest, ATornLastGroupIsDroppedAtEveryCut) {
     for (std::size_t cut = lastGroup; cut < full.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         writeJournal(full.substr(0, cut));
-        StateFile again(store.path());
+        StateFile& again = restart();
         const auto loaded = again.load();
         ASSERT_EQ(loaded.outcome, StateStore::Outcome::Loaded) << loaded.problem;
         EXPECT_EQ(loaded.state, whole);
         ASSERT_TRUE(again.saveReceiptChange(line(3)));
         DeviceState expected = whole;
         applyChange(line(3), *expected.receipt);
-        EXPECT_EQ(StateFile(store.path()).load().state, expected);
+        EXPECT_EQ(reload().state, expected);
     }
     // Torn inside its first group, the journal holds nothing yet.
     for (std::size_t cut : {std::size_t{0}, std::size_t{5}, lastGroup - journalGroup(line(1)).size() - 1}) {
@@ -126,7 +142,7 @@ TEST_F(ReceiptJournalTest, ATornLastGroupIsDroppedAtEveryCut) {
 }
 
 TEST_F(ReceiptJournalTest, GarbageIsADamagedStateWithItsCause) {
-    ASSERT_TRUE(store.save(state));
+    ASSERT_TRUE(store().save(state));
     record(line(1));
     record(line(2));
     const std::string good = journalText();
@@ -137,6 +153,9 @@ TEST_F(ReceiptJournalTest, GarbageIsADamagedStateWithItsCause) {
     badField.insert(secondGroup, "receipt.line=1\tx\n"
                                  "sealed=" +
                                      textChecksum("receipt.line=1\tx\n") + "\n");
+    // Sealed and well formed, but the line's amount is not quantity × price.
+    const std::string wrongAmount = "receipt.line=X\t1000\t5\t1\t4\t0\t0\t0\t6\t0\n";
+    const std::string outOfRange = good + wrongAmount + "sealed=" + textChecksum(wrongAmount) + "\n";
     std::string unknownKey = good;
     unknownKey += "shift.open=0\nsealed=" + textChecksum("shift.open=0\n") + "\n";
     const struct {
@@ -151,6 +170,10 @@ TEST_F(ReceiptJournalTest, GarbageIsADamagedStateWithItsCause) {
         {"a part line after the last group", good + "x", "посторонние данные в конце журнала чека"},
         {"another format", "JOURNAL 2\nsealed=" + textChecksum("JOURNAL 2\n") + "\n",
          "неизвестный формат журнала чека"},
+        {"a line against the device's rules", outOfRange,
+         "журнал чека: значение вне допустимого: позиция 3: сумма"},
+        {"more than the largest state", good + std::string(maxStateFileBytes, '\0'),
+         "журнал чека больше 16 МиБ"},
     };
     for (const auto& c : cases) {
         writeJournal(c.text);
@@ -160,15 +183,37 @@ TEST_F(ReceiptJournalTest, GarbageIsADamagedStateWithItsCause) {
     }
 }
 
+// Something else in the journal's place is refused, never opened: a FIFO
+// would hang a reader or a writer.
+TEST_F(ReceiptJournalTest, AJournalThatIsNotARegularFileIsRefused) {
+    ASSERT_TRUE(store().save(state));
+    ASSERT_EQ(::mkfifo(store().journalPath().c_str(), 0600), 0);
+    EXPECT_FALSE(store().saveReceiptChange(line(1)));
+    const auto loaded = reload();
+    EXPECT_EQ(loaded.outcome, StateStore::Outcome::Damaged);
+    EXPECT_EQ(loaded.problem, "журнал чека: не обычный файл");
+}
+
+TEST_F(ReceiptJournalTest, ANewJournalOverALeftoverIsTheOwnersAlone) {
+    ASSERT_TRUE(store().save(state));
+    writeJournal("left over\n");
+    std::filesystem::permissions(store().journalPath(), std::filesystem::perms::all);
+    record(line(1));
+    EXPECT_EQ(std::filesystem::status(store().journalPath()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(reload().state, state);
+}
+
 TEST_F(ReceiptJournalTest, TheJournalOfAnEarlierStateIsIgnored) {
-    ASSERT_TRUE(store.save(state));
+    ASSERT_TRUE(store().save(state));
     record(line(1));
     const std::string earlier = journalText();
     // The receipt is cancelled and another opened; a kill left the old
     // journal in place before the new one started.
     state.receipt->lines.clear();
+    state.receipt->kind = ReceiptKind::Undecided;
     ++state.shift.cancelledReceipts;
-    ASSERT_TRUE(store.save(state));
+    ASSERT_TRUE(store().save(state));
     writeJournal(earlier);
     const auto loaded = reload();
     ASSERT_EQ(loaded.outcome, StateStore::Outcome::Loaded) << loaded.problem;
@@ -176,14 +221,14 @@ TEST_F(ReceiptJournalTest, TheJournalOfAnEarlierStateIsIgnored) {
 }
 
 TEST_F(ReceiptJournalTest, SettingAsideMovesTheJournalToo) {
-    ASSERT_TRUE(store.save(state));
+    ASSERT_TRUE(store().save(state));
     record(line(1));
     writeJournal(journalText() + "junk\n");
-    ASSERT_EQ(store.load().outcome, StateStore::Outcome::Damaged);
-    ASSERT_TRUE(store.setAside());
-    EXPECT_FALSE(std::filesystem::exists(store.journalPath()));
-    EXPECT_TRUE(std::filesystem::exists(store.journalPath().string() + ".damaged"));
-    EXPECT_EQ(store.load().outcome, StateStore::Outcome::Missing);
+    ASSERT_EQ(store().load().outcome, StateStore::Outcome::Damaged);
+    ASSERT_TRUE(store().setAside());
+    EXPECT_FALSE(std::filesystem::exists(store().journalPath()));
+    EXPECT_TRUE(std::filesystem::exists(store().journalPath().string() + ".damaged"));
+    EXPECT_EQ(store().load().outcome, StateStore::Outcome::Missing);
 }
 
 // A device process killed at random moments while it sells line after line

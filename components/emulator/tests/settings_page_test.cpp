@@ -27,6 +27,7 @@ private:
 
     EmulatorComponent& component() { return *component_; }
     void makeComponent() {
+        component_.reset(); // one holder of the device at a time
         component_ = std::make_unique<EmulatorComponent>(
             EmulatorComponent::Files{*folder_ / "emulator.ini", *folder_ / "state.txt",
                                      *folder_ / "tape.txt"},
@@ -98,8 +99,12 @@ private slots:
                                          << "1234567895";
         QTest::newRow("inn length") << "innEdit"
                                     << "12345";
-        QTest::newRow("password length") << "passwordEdit"
-                                         << "111";
+        QTest::newRow("password above 32 bits") << "passwordEdit"
+                                                << "2147483648";
+        QTest::newRow("password empty") << "passwordEdit"
+                                        << "";
+        QTest::newRow("port with a line break") << "portEdit"
+                                                << "COM1\noperatorPassword=1";
         QTest::newRow("serial zero") << "serialEdit"
                                      << "0";
         QTest::newRow("other device") << "deviceNumberEdit"
@@ -116,6 +121,30 @@ private slots:
         QVERIFY(!child<QLabel>(page, "errorLabel")->text().isEmpty());
         QVERIFY(component().settings() == Settings{});
         QVERIFY(!std::filesystem::exists(*folder_ / "emulator.ini"));
+    }
+
+    // The password rule is the bench's: up to ten digits within 32 bits. A
+    // long password from the file is shown and accepted as it is; a bad one
+    // typed on the page can always be corrected.
+    void takesAnyPasswordTheBenchCanSend() {
+        std::ofstream(*folder_ / "emulator.ini") << "operatorPassword=123456789\n";
+        makeComponent();
+        SettingsPage page(component());
+        page.show();
+        auto* password = child<QLineEdit>(page, "passwordEdit");
+        QCOMPARE(password->text(), QStringLiteral("123456789"));
+        password->selectAll();
+        QTest::keyClicks(password, QStringLiteral("99999999999")); // eleven digits: the eleventh is refused
+        QCOMPARE(password->text(), QStringLiteral("9999999999"));
+        click(page, QDialogButtonBox::Ok);
+        QVERIFY(page.isVisible());
+        QVERIFY(!child<QLabel>(page, "errorLabel")->text().isEmpty());
+        QTest::keyClick(password, Qt::Key_Backspace);
+        QCOMPARE(password->text(), QStringLiteral("999999999"));
+        click(page, QDialogButtonBox::Ok);
+        QCOMPARE(page.result(), int(QDialog::Accepted));
+        QCOMPARE(component().settings().operatorPassword, 999999999);
+        QCOMPARE(loadSettings(*folder_ / "emulator.ini").operatorPassword, 999999999);
     }
 
     void cancelChangesNothing() {

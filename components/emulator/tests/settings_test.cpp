@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace emulator {
@@ -59,6 +60,63 @@ TEST(Settings, AValueThatDoesNotReadKeepsItsDefault) {
     EXPECT_EQ(s.fault, Fault::None);
 }
 
+TEST(Settings, ThePasswordFollowsTheBenchsRuleAndABadOneKeepsTheDefault) {
+    TempFolder folder;
+    const struct {
+        const char* written;
+        std::int32_t loaded;
+    } cases[] = {
+        {"123456789", 123456789},
+        {"2147483647", 2147483647},
+        {"0", 0},
+        {"0042", 42},
+        {"2147483648", 1111},
+        {"-1", 1111},
+        {"", 1111},
+        {"99999999999", 1111},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder / "emulator.ini") << "operatorPassword=" << c.written << "\n";
+        EXPECT_EQ(loadSettings(folder / "emulator.ini").operatorPassword, c.loaded) << c.written;
+    }
+}
+
+TEST(Settings, TextValuesThatBreakTheirRuleKeepTheirDefault) {
+    TempFolder folder;
+    std::ofstream(folder / "emulator.ini") << "port=COM2\x01\ninn=1234567895\n";
+    const Settings s = loadSettings(folder / "emulator.ini");
+    EXPECT_EQ(s.port, "COM1");
+    EXPECT_EQ(s.inn, defaultDeviceInn);
+}
+
+TEST(Settings, ControlCharactersNeverReachTheFile) {
+    TempFolder folder;
+    const auto file = folder / "emulator.ini";
+    Settings s;
+    s.port = "COM1\noperatorPassword=1";
+    s.operatorPassword = 9876;
+    EXPECT_FALSE(saveSettings(file, s));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    s.port = "COM2";
+    ASSERT_TRUE(saveSettings(file, s));
+    EXPECT_EQ(loadSettings(file).operatorPassword, 9876);
+}
+
+TEST(Settings, TheFileIsTheOwnersOnly) {
+    TempFolder folder;
+    ASSERT_TRUE(saveSettings(folder / "emulator.ini", Settings{}));
+    EXPECT_EQ(std::filesystem::status(folder / "emulator.ini").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(Settings, OnlyARegularFileIsRead) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo.ini").c_str(), 0600), 0);
+    EXPECT_EQ(loadSettings(folder / "fifo.ini"), Settings{}) << "a FIFO neither hangs nor reads";
+    std::filesystem::create_directory(folder / "folder.ini");
+    EXPECT_EQ(loadSettings(folder / "folder.ini"), Settings{});
+}
+
 TEST(Connection, StandardSpeedsOnly) {
     for (int speed : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
         EXPECT_TRUE(isStandardSpeed(speed)) << speed;
@@ -72,7 +130,8 @@ TEST(Connection, PortNames) {
     for (const char* good : {"COM1", "com3", "COM256", "/dev/ttyS0", "/dev/ttyUSB1"}) {
         EXPECT_TRUE(isValidPortName(good)) << good;
     }
-    for (const char* bad : {"", "COM", "COM0", "COM01", "COM257", "COM1 ", "LPT1", "/dev/tty", "/tmp/x"}) {
+    for (const char* bad : {"", "COM", "COM0", "COM01", "COM257", "COM1 ", "LPT1", "/dev/tty", "/tmp/x",
+                            "/dev/ttyS0\n", "/dev/ttyS0\nspeed=1", "COM1\r"}) {
         EXPECT_FALSE(isValidPortName(bad)) << bad;
     }
 }

@@ -7,7 +7,10 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,9 +40,10 @@ DeviceState sampleState() {
     r.number = 42;
     r.kind = ReceiptKind::Return;
     r.openedAt = fromCalendar({2024, 3, 5, 10, 0, 0});
-    // Names with every character that structures the file.
-    r.lines.push_back({"КОЛБАСА \"ДОКТОРСКАЯ\" 100% = a\tb\nc", 1500, 999, 2, 4, 0, true, 1, 1499, -75});
-    r.lines.push_back({"ХЛЕБ", 1000, 4500, 1, 1, 1, false, 0, 4500, 0});
+    // Names with every printable character that structures the file (control
+    // characters never reach a sound state).
+    r.lines.push_back({"КОЛБАСА \"ДОКТОРСКАЯ\" 100% = a%0Ab", 1500, 999, 2, 4, 0, true, 1, 1499, -75});
+    r.lines.push_back({"ХЛЕБ", 1000, 4500, 1, 1, 0, false, 0, 4500, 0});
     r.totalAdjustment = 120;
     r.customerContact = "+79161234567";
     r.customerInn = "1234567894";
@@ -133,7 +137,7 @@ TEST(StateFileStore, IgnoresATemporaryLeftByAKilledWriter) {
     TempFolder folder;
     StateFile file(folder / "emulator-state.txt");
     ASSERT_TRUE(file.save(sampleState()));
-    std::ofstream(folder / "emulator-state.txt.tmp.99999") << serializeState(DeviceState{}).substr(0, 20);
+    std::ofstream(folder / "emulator-state.txt.tmp.99999999") << serializeState(DeviceState{}).substr(0, 20);
     EXPECT_EQ(file.load().state, sampleState());
 }
 
@@ -163,6 +167,7 @@ TEST(StateFileStore, SurvivesAKillDuringAWrite) {
             DeviceState s = big;
             for (int n = lastSeen + 1;; ++n) {
                 s.lastDocument = n;
+                s.receipt->number = n + 1; // the open receipt is the next document
                 writer.save(s);
                 if (firstSaved[1] >= 0) {
                     [[maybe_unused]] const auto written = ::write(firstSaved[1], "s", 1);
@@ -191,12 +196,175 @@ TEST(StateFileStore, SurvivesAKillDuringAWrite) {
             << "round " << round << ": " << loaded.problem;
         if (loaded.outcome == StateStore::Outcome::Loaded) {
             EXPECT_GE(loaded.state.lastDocument, lastSeen);
-            EXPECT_EQ(loaded.state.receipt, big.receipt);
+            auto expected = big.receipt;
+            expected->number = loaded.state.lastDocument + 1;
+            EXPECT_EQ(loaded.state.receipt, expected);
             lastSeen = loaded.state.lastDocument;
         }
     }
     EXPECT_GE(lastSeen, 0) << "the writer never completed a save";
     RecordProperty("interrupted_writes", interruptedWrites);
+}
+
+// ---- Values are checked even under a good checksum -------------------------
+
+struct OutOfRange {
+    const char* what;
+    std::function<void(DeviceState&)> change;
+};
+
+class StateRanges : public ::testing::TestWithParam<OutOfRange> {};
+
+TEST_P(StateRanges, AreRefusedEvenWithAGoodChecksum) {
+    DeviceState s = sampleState();
+    GetParam().change(s);
+    const ParsedState parsed = parseState(serializeState(s));
+    EXPECT_FALSE(parsed.ok) << GetParam().what;
+    EXPECT_FALSE(parsed.problem.empty());
+    EXPECT_FALSE(parseStateBody(serializeState(s)).ok) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StateRanges,
+    ::testing::Values(
+        OutOfRange{"negative cash", [](DeviceState& s) { s.cash = -1; }},
+        OutOfRange{"cash above the device maximum", [](DeviceState& s) { s.cash = maxAmount + 1; }},
+        OutOfRange{"negative document number", [](DeviceState& s) { s.lastDocument = -5; }},
+        OutOfRange{"open shift number not after the last closed", [](DeviceState& s) { s.shiftNumber = 9; }},
+        OutOfRange{"negative grand total", [](DeviceState& s) { s.grandSales = -100; }},
+        OutOfRange{"grand total near the 64-bit end",
+                   [](DeviceState& s) { s.grandReturns = std::numeric_limits<std::int64_t>::max(); }},
+        OutOfRange{"negative shift total", [](DeviceState& s) { s.shift.sales[2] = -1; }},
+        OutOfRange{"negative counter", [](DeviceState& s) { s.shift.payoutCount = -1; }},
+        OutOfRange{"shift time past year 9999",
+                   [](DeviceState& s) { s.shiftOpenedAt = LocalTime{std::chrono::seconds{1LL << 62}}; }},
+        OutOfRange{"receipt number not the next document", [](DeviceState& s) { s.receipt->number = 7; }},
+        OutOfRange{"receipt after the last document number",
+                   [](DeviceState& s) {
+                       s.lastDocument = std::numeric_limits<std::int32_t>::max();
+                       s.receipt->number = std::numeric_limits<std::int32_t>::min();
+                   }},
+        OutOfRange{"receipt with a closed shift",
+                   [](DeviceState& s) {
+                       s.shiftOpen = false;
+                       s.shiftNumber = s.lastClosedShift;
+                   }},
+        OutOfRange{"line amount not quantity times price",
+                   [](DeviceState& s) { s.receipt->lines[1].amount = 1; }},
+        OutOfRange{"line discount below zero",
+                   [](DeviceState& s) { s.receipt->lines[1].adjustment = -4501; }},
+        OutOfRange{"receipt total below zero", [](DeviceState& s) { s.receipt->totalAdjustment = -100000; }},
+        OutOfRange{"lines of both directions",
+                   [](DeviceState& s) { s.receipt->lines[1].settlementSign = 1; }},
+        OutOfRange{"section 9", [](DeviceState& s) { s.receipt->lines[0].section = 9; }},
+        OutOfRange{"negative quantity", [](DeviceState& s) { s.receipt->lines[0].quantity = -1500; }},
+        OutOfRange{"a name with a line break", [](DeviceState& s) { s.receipt->lines[0].name = "A\nФД 9"; }},
+        OutOfRange{"a customer name with a tab", [](DeviceState& s) { s.receipt->customerName = "A\tB"; }},
+        OutOfRange{"a customer INN with a wrong check digit",
+                   [](DeviceState& s) { s.receipt->customerInn = "1234567895"; }},
+        OutOfRange{"lines in an undecided receipt",
+                   [](DeviceState& s) { s.receipt->kind = ReceiptKind::Undecided; }}));
+
+// ---- Only a missing file is a new device ------------------------------------
+
+TEST(StateFileStore, WhatIsNotARegularReadableFileIsDamagedNeverNew) {
+    TempFolder folder;
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const auto& p) { std::filesystem::create_directory(p); }},
+        {"a FIFO (would hang a reader)", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a file larger than any state (refused unread)",
+         [](const auto& p) {
+             std::ofstream(p) << "x";
+             std::filesystem::resize_file(p, 2ull * 1024 * 1024 * 1024);
+         }},
+        {"a file just over the limit",
+         [](const auto& p) {
+             std::ofstream(p) << "x";
+             std::filesystem::resize_file(p, maxStateFileBytes + 1);
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto path = folder / ("state-" + std::to_string(n++) + ".txt");
+        c.make(path);
+        StateFile file(path);
+        const auto loaded = file.load();
+        EXPECT_EQ(loaded.outcome, StateStore::Outcome::Damaged) << c.what;
+        EXPECT_FALSE(loaded.problem.empty()) << c.what;
+    }
+
+    std::ofstream(folder / "blocker") << "a file where the state folder should be";
+    const auto underAFile = StateFile(folder / "blocker/emulator-state.txt").load();
+    EXPECT_EQ(underAFile.outcome, StateStore::Outcome::Damaged) << "a state folder that cannot be used";
+
+    EXPECT_EQ(StateFile(folder / "none/emulator-state.txt").load().outcome, StateStore::Outcome::Missing);
+}
+
+TEST(StateFileStore, AnUnreadableFolderIsDamaged) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop the superuser (a folder that is a file stands in above)";
+    }
+    TempFolder folder;
+    const auto data = folder / "data";
+    {
+        StateFile writer(data / "emulator-state.txt");
+        ASSERT_TRUE(writer.save(sampleState()));
+    }
+    std::filesystem::permissions(data, std::filesystem::perms::none);
+    const auto loaded = StateFile(data / "emulator-state.txt").load();
+    std::filesystem::permissions(data, std::filesystem::perms::owner_all);
+    EXPECT_EQ(loaded.outcome, StateStore::Outcome::Damaged);
+    EXPECT_FALSE(loaded.problem.empty());
+}
+
+TEST(StateFileStore, FilesAreTheOwnersOnly) {
+    TempFolder folder;
+    const auto path = folder / "emulator-state.txt";
+    {
+        std::ofstream(path) << "old";
+        std::filesystem::permissions(path, std::filesystem::perms::all);
+    }
+    StateFile file(path);
+    ASSERT_TRUE(file.save(sampleState()));
+    const auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    EXPECT_EQ(std::filesystem::status(path).permissions(), ownerOnly);
+    EXPECT_EQ(std::filesystem::status(path.string() + ".lock").permissions(), ownerOnly);
+}
+
+TEST(StateFileStore, TemporariesOfKilledWritersGoAtTheNextStart) {
+    TempFolder folder;
+    const auto path = folder / "emulator-state.txt";
+    const std::string dead = path.string() + ".tmp.99999999";
+    const std::string own = path.string() + ".tmp." + std::to_string(::getpid());
+    const std::string living = path.string() + ".tmp." + std::to_string(::getppid());
+    for (const auto& name : {dead, own, living}) {
+        std::ofstream(name) << "half a state";
+    }
+    std::ofstream(folder / "emulator-state.txt.damaged") << "kept for inspection";
+    StateFile file(path);
+    EXPECT_EQ(file.load().outcome, StateStore::Outcome::Missing);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_FALSE(std::filesystem::exists(own));
+    EXPECT_TRUE(std::filesystem::exists(living)) << "a running process's file is left alone";
+    EXPECT_TRUE(std::filesystem::exists(folder / "emulator-state.txt.damaged"));
+}
+
+TEST(StateFileStore, OneHolderAtATime) {
+    TempFolder folder;
+    const auto path = folder / "emulator-state.txt";
+    auto first = std::make_unique<StateFile>(path);
+    ASSERT_TRUE(first->save(sampleState()));
+    StateFile second(path);
+    EXPECT_EQ(second.load().outcome, StateStore::Outcome::Busy);
+    EXPECT_FALSE(second.save(DeviceState{}));
+    first.reset();
+    const auto loaded = second.load();
+    EXPECT_EQ(loaded.outcome, StateStore::Outcome::Loaded);
+    EXPECT_EQ(loaded.state, sampleState()) << "the refused save changed nothing";
 }
 
 } // namespace
