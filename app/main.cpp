@@ -6,13 +6,13 @@
 #include "automation/registry.h"
 #include "automation/trace.h"
 #include "runner/session_recorder.h"
+#include "shell/first_frame.h"
 #include "shell/fonts.h"
 #include "shell/main_form.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTimer>
 #include <QTranslator>
 
 #include <cstdlib>
@@ -102,8 +102,9 @@ int main(int argc, char* argv[]) {
     TForm1 window(tracingFactory ? *tracingFactory : *platformFactory);
     if (recorder)
         window.recordTo(std::move(recorder));
+    shell::quitAfterFirstFrameWhenAsked(window);
     window.show();
-    // For the start-up benchmark: end as soon as the shown window is idle.
+    // For tests that start the program: end as soon as the shown window is idle.
     if (std::getenv("DRVTEST_QUIT_WHEN_IDLE") != nullptr)
         QTimer::singleShot(0, &application, &QApplication::quit);
     const int status = QApplication::exec();

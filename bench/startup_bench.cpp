@@ -1,8 +1,14 @@
-// Start-up time and peak memory of the bench, from exec to its main window
-// shown and idle (offscreen, with the component the registry names), against
-// a minimal Qt Widgets window program built in the same tree (the floor).
+// Start-up time and peak memory of the bench, from exec to its main window's
+// first frame painted (offscreen, with the component the registry names),
+// against a plain Qt Widgets window of the same size with a few labels and
+// edits in the same fonts, built in the same tree (the floor).
 //
-//   startup_bench [runs]        (default 30)
+// The two programs run in alternation, pair by pair (each pair in the other
+// order than the last), and each figure is the median of the per-pair ratios
+// with the middle half of them as its spread: a load on the machine that
+// slows one run slows its partner too.
+//
+//   startup_bench [pairs]        (default 30)
 #include "figures.h"
 
 #include <spawn.h>
@@ -23,17 +29,49 @@ extern char** environ;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Sample {
-    double milliseconds = 0;
+    double milliseconds = 0; // exec to the first frame painted
     double peakMiB = 0;
 };
 
-// Runs the program to its end; nothing when it could not start or failed.
+// The steady-clock time the program printed when its first frame was
+// painted.
+std::optional<long long> firstFrameTime(const std::string& output) {
+    constexpr std::string_view marker = "first frame painted at ";
+    const auto at = output.find(marker);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::atoll(output.c_str() + at + marker.size());
+}
+
+// Runs the program to its end; nothing when it could not start, failed or
+// never painted.
 std::optional<Sample> runOnce(const std::string& program) {
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
+    int output[2];
+    if (::pipe(output) != 0) {
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO); // shown when a run fails
+    posix_spawn_file_actions_addclose(&actions, output[0]);
     char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    const auto start = Clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = ::read(output[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(output[0]);
+    if (spawned != 0) {
         return std::nullopt;
     }
     int status = 0;
@@ -41,53 +79,35 @@ std::optional<Sample> runOnce(const std::string& program) {
     if (wait4(child, &status, 0, &usage) != child) {
         return std::nullopt;
     }
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s ended with status %d\n", program.c_str(), status);
+    const auto painted = firstFrameTime(text);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !painted) {
+        std::fprintf(stderr, "%s ended with status %d%s:\n%s\n", program.c_str(), status,
+                     painted ? "" : " without painting a frame", text.c_str());
         return std::nullopt;
     }
-    return Sample{std::chrono::duration<double, std::milli>(end - start).count(),
+    const auto startNs = std::chrono::nanoseconds(start.time_since_epoch()).count();
+    return Sample{static_cast<double>(*painted - startNs) / 1e6,
                   static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-struct Summary {
-    double milliseconds;
-    double peakMiB;
+struct Series {
+    std::vector<double> milliseconds;
+    std::vector<double> peakMiB;
+    void add(const Sample& s) {
+        milliseconds.push_back(s.milliseconds);
+        peakMiB.push_back(s.peakMiB);
+    }
 };
 
-std::optional<Summary> measure(const std::string& program, int runs) {
-    // One run first so that both programs start from a warm file cache.
-    if (!runOnce(program)) {
-        return std::nullopt;
-    }
-    std::vector<double> times;
-    std::vector<double> peaks;
-    for (int i = 0; i < runs; ++i) {
-        const auto sample = runOnce(program);
-        if (!sample) {
-            return std::nullopt;
-        }
-        times.push_back(sample->milliseconds);
-        peaks.push_back(sample->peakMiB);
-    }
-    return Summary{median(times), median(peaks)};
-}
-
-// Offscreen, quitting when idle, with the registry that names the component
-// and nothing of the user's own configuration.
+// Offscreen, quitting after the first frame, with the registry that names
+// the component and nothing of the user's own configuration.
 void prepareEnvironment() {
     const auto scratch =
         std::filesystem::temp_directory_path() / ("drvtest-startup-" + std::to_string(getpid()));
     std::filesystem::create_directories(scratch / "runtime");
     std::filesystem::permissions(scratch / "runtime", std::filesystem::perms::owner_all);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("DRVTEST_QUIT_WHEN_IDLE", "1", 1);
+    setenv("DRVTEST_QUIT_AFTER_FIRST_FRAME", "1", 1);
     setenv("DRVTEST_COMPONENTS", DRVTEST_BENCH_REGISTRY, 1);
     setenv("XDG_RUNTIME_DIR", (scratch / "runtime").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
@@ -98,22 +118,39 @@ void prepareEnvironment() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     prepareEnvironment();
-    std::printf("Start-up, offscreen, median of %d runs, component: %s\n", runs,
-                DRVTEST_BENCH_COMPONENT_NAME);
-    const auto floor = measure(DRVTEST_MINIMAL_WINDOW, runs);
-    const auto bench = measure(DRVTEST_EXECUTABLE, runs);
-    if (!floor || !bench) {
-        std::fprintf(stderr, "startup_bench: a program did not start and quit cleanly\n");
-        return 1;
+    std::printf("Start-up to the first frame, offscreen, %d pairs of runs in alternation, component: %s\n",
+                pairs, DRVTEST_BENCH_COMPONENT_NAME);
+    const std::string programs[] = {DRVTEST_MINIMAL_WINDOW, DRVTEST_EXECUTABLE};
+    // One run of each first, so that both start from a warm file cache.
+    for (const auto& program : programs) {
+        if (!runOnce(program)) {
+            std::fprintf(stderr, "startup_bench: %s did not start and quit cleanly\n", program.c_str());
+            return 1;
+        }
     }
-    bench::printInformation("floor: minimal window, exec to idle", floor->milliseconds, "ms");
-    bench::printInformation("floor: peak RSS", floor->peakMiB, "MiB");
-    bench::printInformation("drvtest: exec to main window idle", bench->milliseconds, "ms");
-    bench::printInformation("drvtest: peak RSS", bench->peakMiB, "MiB");
-    bench::printFigure("start-up time, ratio to the floor", bench->milliseconds / floor->milliseconds, "x",
-                       2.0);
-    bench::printFigure("peak RSS, ratio to the floor", bench->peakMiB / floor->peakMiB, "x", 1.4);
+    Series floor;
+    Series bench;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const bool floorFirst = pair % 2 == 0;
+        std::optional<Sample> first = runOnce(programs[floorFirst ? 0 : 1]);
+        std::optional<Sample> second = runOnce(programs[floorFirst ? 1 : 0]);
+        if (!first || !second) {
+            std::fprintf(stderr, "startup_bench: a program did not start and quit cleanly\n");
+            return 1;
+        }
+        floor.add(floorFirst ? *first : *second);
+        bench.add(floorFirst ? *second : *first);
+    }
+    bench::printSpreadInformation("floor: minimal window, exec to first frame",
+                                  bench::spreadOf(floor.milliseconds), "ms");
+    bench::printSpreadInformation("floor: peak RSS", bench::spreadOf(floor.peakMiB), "MiB");
+    bench::printSpreadInformation("drvtest: exec to first frame", bench::spreadOf(bench.milliseconds), "ms");
+    bench::printSpreadInformation("drvtest: peak RSS", bench::spreadOf(bench.peakMiB), "MiB");
+    bench::printSpread("start-up time, ratio to the floor",
+                       bench::pairedRatios(bench.milliseconds, floor.milliseconds), "x", 1.5);
+    bench::printSpread("peak RSS, ratio to the floor", bench::pairedRatios(bench.peakMiB, floor.peakMiB), "x",
+                       1.3);
     return 0;
 }

@@ -25,6 +25,9 @@ public:
         state_ = state;
         return true;
     }
+    bool saveReceiptChange(const emulator::ReceiptChange& change) override {
+        return state_.receipt && emulator::applyChange(change, *state_.receipt);
+    }
     bool setAside() override { return true; }
 
 private:

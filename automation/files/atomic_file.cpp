@@ -116,6 +116,20 @@ FileRead readRegular(const fs::path& file, std::uintmax_t maxBytes) {
     ::close(fd);
     return result;
 }
+
+bool createEmpty(const fs::path& file) {
+    // Non-blocking, so that a FIFO put in the file's place does not wait for
+    // a reader; it is refused below.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, ownerOnly);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    // A file left earlier may carry wider permissions.
+    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fchmod(fd, ownerOnly) == 0 &&
+                    ::ftruncate(fd, 0) == 0;
+    return ::close(fd) == 0 && ok;
+}
 #else
 std::string temporaryName(const fs::path& file) {
     return file.string() + std::string(temporaryMark);
@@ -161,6 +175,16 @@ FileRead readRegular(const fs::path& file, std::uintmax_t maxBytes) {
         return {FileRead::Status::TooLarge, {}, {}};
     }
     return {FileRead::Status::Read, std::move(*content), {}};
+}
+
+bool createEmpty(const fs::path& file) {
+    std::error_code error;
+    const auto status = fs::status(file, error);
+    if (status.type() != fs::file_type::not_found && status.type() != fs::file_type::regular) {
+        return false;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out);
 }
 #endif
 
@@ -211,6 +235,12 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
 
 FileRead readRegularFile(const fs::path& file, std::uintmax_t maxBytes) {
     return readRegular(file, maxBytes);
+}
+
+bool createOwnerOnlyFile(const fs::path& file) {
+    std::error_code error;
+    fs::create_directories(file.parent_path(), error);
+    return !error && createEmpty(file);
 }
 
 } // namespace files

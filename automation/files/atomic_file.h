@@ -34,4 +34,9 @@ struct FileRead {
 };
 FileRead readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes);
 
+// Creates a file empty, or empties it, readable and writable by its owner
+// only; false when the path is not a regular file (a FIFO, a folder) or the
+// file cannot be made. Creates missing folders.
+bool createOwnerOnlyFile(const std::filesystem::path& file);
+
 } // namespace files

@@ -52,6 +52,42 @@ Connection connectionOf(const Settings& s) {
 
 } // namespace
 
+// What a command sees and changes. It reads the state as it is; once its
+// checks have passed it asks for what it changes: the whole state (a copy,
+// saved whole and synced) or the open receipt (a change, journalled). So
+// refusals and read-only commands copy and write nothing, and a change to the
+// open receipt costs the same however long the receipt is.
+class Device::Draft {
+public:
+    explicit Draft(DeviceState& current) : current_(current) {}
+    const DeviceState& now() const { return current_; }
+    // The whole state to change, copied once.
+    DeviceState& state() {
+        if (!next_) {
+            next_ = current_;
+        }
+        return *next_;
+    }
+    // The state with the open receipt ended (closed or cancelled): everything
+    // but the receipt is copied.
+    DeviceState& stateWithoutReceipt() {
+        std::optional<Receipt> open = std::move(current_.receipt);
+        current_.receipt.reset();
+        next_ = current_;
+        current_.receipt = std::move(open);
+        return *next_;
+    }
+    ReceiptChange& receipt() { return receiptChange_; }
+
+    std::optional<DeviceState>& nextState() { return next_; }
+    const ReceiptChange& receiptChange() const { return receiptChange_; }
+
+private:
+    DeviceState& current_;
+    std::optional<DeviceState> next_;
+    ReceiptChange receiptChange_;
+};
+
 Device::Device(Settings settings, const Clock& clock, StateStore& store, TapeSink& tape)
     : settings_(std::move(settings)), clock_(clock), store_(store), tape_(tape),
       connection_(connectionOf(settings_)) {
@@ -67,7 +103,7 @@ void Device::takeDevice() {
         damaged_ = true;
         damageProblem_ = std::move(loaded.problem);
     } else if (loaded.outcome == StateStore::Outcome::Loaded) {
-        state_ = std::move(loaded.state);
+        adopt(std::move(loaded.state));
     }
 }
 
@@ -80,7 +116,7 @@ bool Device::discardDamagedState() {
     if (!damaged_ || !store_.setAside()) {
         return false;
     }
-    state_ = DeviceState{};
+    adopt(DeviceState{});
     damaged_ = false;
     damageProblem_.clear();
     return true;
@@ -158,6 +194,31 @@ Error Device::finish(Error e) {
     return e;
 }
 
+void Device::adopt(DeviceState next) {
+    state_ = std::move(next);
+    earlierLinesTotal_ = 0;
+    if (state_.receipt && !state_.receipt->lines.empty()) {
+        const auto& lines = state_.receipt->lines;
+        for (auto line = lines.begin(); line + 1 != lines.end(); ++line) {
+            earlierLinesTotal_ += line->total();
+        }
+    }
+}
+
+void Device::applyToOpenReceipt(const ReceiptChange& change) {
+    Receipt& receipt = *state_.receipt;
+    if (change.addedLine && !receipt.lines.empty()) {
+        earlierLinesTotal_ += receipt.lines.back().total();
+    }
+    applyChange(change, receipt);
+}
+
+Kopecks Device::openReceiptTotal() const {
+    const Receipt& receipt = *state_.receipt;
+    const Kopecks last = receipt.lines.empty() ? 0 : receipt.lines.back().total();
+    return earlierLinesTotal_ + last + receipt.totalAdjustment;
+}
+
 Error Device::run(Needs needs, const Body& body) {
     linesPrinted_ = 0;
     if (busy_) {
@@ -167,31 +228,42 @@ Error Device::run(Needs needs, const Body& body) {
     if (const Error fault = deviceFault(needs); fault != Error::None) {
         return finish(fault);
     }
-    DeviceState next = state_;
+    Draft draft(state_);
     Lines printed;
-    if (const Error refused = body(next, printed); refused != Error::None) {
+    if (const Error refused = body(draft, printed); refused != Error::None) {
         return finish(refused);
     }
-    // The state is durable before anything is printed, so a crash never
+    // The change is durable before anything is printed, so a crash never
     // leaves a printed document that the device does not remember.
-    if (next != state_ && !store_.save(next)) {
-        return finish(Error::StateWrite);
+    if (auto& next = draft.nextState()) {
+        if (*next != state_ && !store_.save(*next)) {
+            return finish(Error::StateWrite);
+        }
+        adopt(std::move(*next));
+    } else if (const ReceiptChange& change = draft.receiptChange(); !change.empty()) {
+        if (!store_.saveReceiptChange(change)) {
+            return finish(Error::StateWrite);
+        }
+        applyToOpenReceipt(change);
     }
-    state_ = std::move(next);
     tape_.print(printed);
     linesPrinted_ = printed.size();
     return finish(Error::None);
 }
 
 Error Device::openShift() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
-        if (s.shiftOpen) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        if (draft.now().shiftOpen) {
             return Error::ShiftAlreadyOpen;
         }
-        s.shiftNumber = s.lastClosedShift;
-        if (!increment(s.shiftNumber) || !increment(s.lastDocument)) {
+        int shiftNumber = draft.now().lastClosedShift;
+        int lastDocument = draft.now().lastDocument;
+        if (!increment(shiftNumber) || !increment(lastDocument)) {
             return Error::CounterOverflow;
         }
+        DeviceState& s = draft.state();
+        s.shiftNumber = shiftNumber;
+        s.lastDocument = lastDocument;
         s.shiftOpen = true;
         s.shiftOpenedAt = clock_.now();
         s.shift = ShiftTotals{};
@@ -202,7 +274,8 @@ Error Device::openShift() {
 }
 
 Error Device::shiftReport() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        const DeviceState& now = draft.now();
         if (!isFlag(inputs_.reportType)) {
             return Error::BadReportType;
         }
@@ -210,20 +283,23 @@ Error Device::shiftReport() {
         if (operatorNumber_ == 0) {
             return Error::BadPassword;
         }
-        if (!s.shiftOpen) {
+        if (!now.shiftOpen) {
             return Error::ShiftClosed;
         }
-        if (s.receipt) {
+        if (now.receipt) {
             return Error::ReceiptOpen;
         }
         const bool closing = inputs_.reportType == 1;
         if (!closing) {
-            printShiftReport(printed, header(s), s, false, operatorNumber_);
+            printShiftReport(printed, header(now), now, false, operatorNumber_);
             return Error::None;
         }
-        if (!increment(s.lastDocument)) {
+        int lastDocument = now.lastDocument;
+        if (!increment(lastDocument)) {
             return Error::CounterOverflow;
         }
+        DeviceState& s = draft.state();
+        s.lastDocument = lastDocument;
         printShiftReport(printed, header(s), s, true, operatorNumber_);
         s.shiftOpen = false;
         s.lastClosedShift = s.shiftNumber;
@@ -233,16 +309,18 @@ Error Device::shiftReport() {
 }
 
 Error Device::openReceipt() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
-        if (!s.shiftOpen) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        const DeviceState& now = draft.now();
+        if (!now.shiftOpen) {
             return Error::ShiftClosed;
         }
-        if (shiftExpired(s)) {
+        if (shiftExpired(now)) {
             return Error::ShiftExpired;
         }
-        if (s.receipt) {
+        if (now.receipt) {
             return Error::ReceiptOpen;
         }
+        DeviceState& s = draft.state();
         Receipt receipt;
         receipt.number = s.lastDocument;
         if (!increment(receipt.number)) {
@@ -255,7 +333,8 @@ Error Device::openReceipt() {
     });
 }
 
-Error Device::registerLine(ReceiptKind kind, DeviceState& s, Lines& printed) {
+Error Device::registerLine(ReceiptKind kind, Draft& draft, Lines& printed) {
+    const DeviceState& s = draft.now();
     if (!s.receipt) {
         return Error::ReceiptNotOpen;
     }
@@ -287,7 +366,7 @@ Error Device::registerLine(ReceiptKind kind, DeviceState& s, Lines& printed) {
     if (in.taxGroup < 0 || in.taxGroup >= taxGroupCount) {
         return Error::BadTaxGroup;
     }
-    Receipt& receipt = *s.receipt;
+    const Receipt& receipt = *s.receipt;
     if (receipt.kind != ReceiptKind::Undecided && receipt.kind != kind) {
         return Error::ReceiptKindMixed;
     }
@@ -295,34 +374,36 @@ Error Device::registerLine(ReceiptKind kind, DeviceState& s, Lines& printed) {
         return Error::ReceiptDirectionMixed;
     }
     const auto amount = lineAmount(in.quantity, in.price);
-    if (!amount || !addWithin(receipt.total(), *amount, maxAmount)) {
+    if (!amount || !addWithin(openReceiptTotal(), *amount, maxAmount)) {
         return Error::AmountOverflow;
     }
+    ReceiptChange& change = draft.receipt();
     if (receipt.kind == ReceiptKind::Undecided) {
-        receipt.kind = kind;
+        change.kind = kind;
         printed.push_back(centerLine(receiptKindName(kind, in.settlementSign)));
     }
     ReceiptLine line{in.goodsName,      in.quantity,    in.price,    in.section, in.paymentMethod,
                      in.settlementSign, in.isMark == 1, in.taxGroup, *amount,    0};
     printReceiptLine(printed, line);
-    receipt.lines.push_back(std::move(line));
+    change.addedLine = std::move(line);
     return Error::None;
 }
 
 Error Device::sale() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
-        return registerLine(ReceiptKind::Sale, s, printed);
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        return registerLine(ReceiptKind::Sale, draft, printed);
     });
 }
 
 Error Device::returnSale() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
-        return registerLine(ReceiptKind::Return, s, printed);
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        return registerLine(ReceiptKind::Return, draft, printed);
     });
 }
 
 Error Device::discount() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        const DeviceState& s = draft.now();
         if (!s.receipt) {
             return Error::ReceiptNotOpen;
         }
@@ -338,43 +419,44 @@ Error Device::discount() {
         if (inputs_.discountRate <= 0 || inputs_.discountRate > fullRate) {
             return Error::BadDiscountRate;
         }
-        Receipt& receipt = *s.receipt;
+        const Receipt& receipt = *s.receipt;
         if (receipt.lines.empty()) {
             return Error::ReceiptEmpty;
         }
         const bool surcharge = inputs_.discountType == 1;
         const bool onTotal = inputs_.discountTarget == 1;
-        const Kopecks base = onTotal ? receipt.total() : receipt.lines.back().total();
+        const Kopecks total = openReceiptTotal();
+        const Kopecks base = onTotal ? total : receipt.lines.back().total();
         const Kopecks amount = percentOf(base, inputs_.discountRate);
-        Kopecks& adjustment = onTotal ? receipt.totalAdjustment : receipt.lines.back().adjustment;
-        const Kopecks before = adjustment;
-        adjustment += surcharge ? amount : -amount;
+        const Kopecks before = onTotal ? receipt.totalAdjustment : receipt.lines.back().adjustment;
+        const Kopecks adjustment = before + (surcharge ? amount : -amount);
         // Neither the line nor the receipt may go below zero or above the
         // largest amount.
-        const Kopecks lineTotal = receipt.lines.back().total();
-        const Kopecks total = receipt.total();
-        if (lineTotal < 0 || total < 0 || adjustment < -maxAmount) {
-            adjustment = before;
+        const Kopecks lineTotal = receipt.lines.back().total() + (onTotal ? 0 : adjustment - before);
+        const Kopecks newTotal = total + (adjustment - before);
+        if (lineTotal < 0 || newTotal < 0 || adjustment < -maxAmount) {
             return Error::DiscountAboveAmount;
         }
-        if (lineTotal > maxAmount || total > maxAmount || adjustment > maxAmount) {
-            adjustment = before;
+        if (lineTotal > maxAmount || newTotal > maxAmount || adjustment > maxAmount) {
             return Error::AmountOverflow;
         }
+        auto& changed = onTotal ? draft.receipt().totalAdjustment : draft.receipt().lastLineAdjustment;
+        changed = adjustment;
         printAdjustment(printed, surcharge, inputs_.discountRate, amount, onTotal);
         return Error::None;
     });
 }
 
 Error Device::closeReceipt() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
-        if (!s.receipt) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        if (!draft.now().receipt) {
             return Error::ReceiptNotOpen;
         }
-        if (shiftExpired(s)) {
+        if (shiftExpired(draft.now())) {
             return Error::ShiftExpired;
         }
-        const Receipt& receipt = *s.receipt;
+        const DeviceState& now = draft.now();
+        const Receipt& receipt = *now.receipt;
         if (receipt.lines.empty()) {
             return Error::ReceiptEmpty;
         }
@@ -383,7 +465,7 @@ Error Device::closeReceipt() {
             return Error::BadPaymentType;
         }
         const Kopecks paid = inputs_.paymentSum;
-        const Kopecks total = receipt.total();
+        const Kopecks total = openReceiptTotal();
         if (total < 0) {
             return Error::NegativeTotal;
         }
@@ -401,85 +483,104 @@ Error Device::closeReceipt() {
         if (paysOut && paid > total) {
             return Error::ChangeOnPayout;
         }
+        Kopecks cash = now.cash;
         if (type == cashPayment) {
-            if (paysOut && s.cash < total) {
+            if (paysOut && cash < total) {
                 return Error::NotEnoughCash;
             }
-            if (!addTo(s.cash, paysOut ? -total : total, maxAmount)) {
+            if (!addTo(cash, paysOut ? -total : total, maxAmount)) {
                 return Error::AmountOverflow;
             }
         }
         const auto slot = static_cast<std::size_t>(type);
         const bool isReturn = receipt.kind == ReceiptKind::Return;
-        auto& byType = isReturn ? s.shift.returns : s.shift.sales;
-        if (!addTo(byType[slot], total, maxTotal) ||
-            !addTo(isReturn ? s.grandReturns : s.grandSales, total, maxTotal)) {
+        Kopecks byType = (isReturn ? now.shift.returns : now.shift.sales)[slot];
+        Kopecks grand = isReturn ? now.grandReturns : now.grandSales;
+        int receipts = isReturn ? now.shift.returnReceipts : now.shift.saleReceipts;
+        if (!addTo(byType, total, maxTotal) || !addTo(grand, total, maxTotal)) {
             return Error::AmountOverflow;
         }
-        if (!increment(isReturn ? s.shift.returnReceipts : s.shift.saleReceipts)) {
+        if (!increment(receipts)) {
             return Error::CounterOverflow;
         }
+        // The state saved without the receipt takes in its journal.
+        DeviceState& s = draft.stateWithoutReceipt();
+        s.cash = cash;
+        (isReturn ? s.shift.returns : s.shift.sales)[slot] = byType;
+        (isReturn ? s.grandReturns : s.grandSales) = grand;
+        (isReturn ? s.shift.returnReceipts : s.shift.saleReceipts) = receipts;
         s.lastDocument = receipt.number;
         printReceiptEnd(printed, receipt, {type, paid, paid - total});
-        s.receipt.reset();
         return Error::None;
     });
 }
 
 Error Device::cancelReceipt() {
-    return run(Needs::Printer, [](DeviceState& s, Lines& printed) {
-        if (!s.receipt) {
+    return run(Needs::Printer, [](Draft& draft, Lines& printed) {
+        if (!draft.now().receipt) {
             return Error::ReceiptNotOpen;
         }
-        if (!increment(s.shift.cancelledReceipts)) {
+        int cancelled = draft.now().shift.cancelledReceipts;
+        if (!increment(cancelled)) {
             return Error::CounterOverflow;
         }
-        s.receipt.reset();
+        DeviceState& s = draft.stateWithoutReceipt();
+        s.shift.cancelledReceipts = cancelled;
         printCancelled(printed);
         return Error::None;
     });
 }
 
-Error Device::moveCash(bool isDeposit, DeviceState& s, Lines& printed) {
-    if (!s.shiftOpen) {
+Error Device::moveCash(bool isDeposit, Draft& draft, Lines& printed) {
+    const DeviceState& now = draft.now();
+    if (!now.shiftOpen) {
         return Error::ShiftClosed;
     }
-    if (shiftExpired(s)) {
+    if (shiftExpired(now)) {
         return Error::ShiftExpired;
     }
-    if (s.receipt) {
+    if (now.receipt) {
         return Error::ReceiptOpen;
     }
     const Kopecks amount = inputs_.cashSum;
     if (amount <= 0) {
         return Error::BadCashSum;
     }
-    if (!isDeposit && amount > s.cash) {
+    if (!isDeposit && amount > now.cash) {
         return Error::NotEnoughCash;
     }
-    if (!addTo(s.cash, isDeposit ? amount : -amount, maxAmount) ||
-        !addTo(isDeposit ? s.shift.deposits : s.shift.payouts, amount, maxTotal)) {
+    Kopecks cash = now.cash;
+    Kopecks moved = isDeposit ? now.shift.deposits : now.shift.payouts;
+    int moves = isDeposit ? now.shift.depositCount : now.shift.payoutCount;
+    int lastDocument = now.lastDocument;
+    if (!addTo(cash, isDeposit ? amount : -amount, maxAmount) || !addTo(moved, amount, maxTotal)) {
         return Error::AmountOverflow;
     }
-    if (!increment(isDeposit ? s.shift.depositCount : s.shift.payoutCount) || !increment(s.lastDocument)) {
+    if (!increment(moves) || !increment(lastDocument)) {
         return Error::CounterOverflow;
     }
+    DeviceState& s = draft.state();
+    s.cash = cash;
+    (isDeposit ? s.shift.deposits : s.shift.payouts) = moved;
+    (isDeposit ? s.shift.depositCount : s.shift.payoutCount) = moves;
+    s.lastDocument = lastDocument;
     printCashMove(printed, header(s), isDeposit, amount, s.cash, s.lastDocument);
     return Error::None;
 }
 
 Error Device::deposit() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) { return moveCash(true, s, printed); });
+    return run(Needs::Printer,
+               [this](Draft& draft, Lines& printed) { return moveCash(true, draft, printed); });
 }
 
 Error Device::payout() {
     return run(Needs::Printer,
-               [this](DeviceState& s, Lines& printed) { return moveCash(false, s, printed); });
+               [this](Draft& draft, Lines& printed) { return moveCash(false, draft, printed); });
 }
 
 Error Device::inputContact() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines&) {
-        if (!s.receipt) {
+    return run(Needs::Printer, [this](Draft& draft, Lines&) {
+        if (!draft.now().receipt) {
             return Error::ReceiptNotOpen;
         }
         if (!isFlag(inputs_.contactKind)) {
@@ -492,14 +593,14 @@ Error Device::inputContact() {
         if (!phone && !isValidEmail(inputs_.text)) {
             return Error::BadEmail;
         }
-        s.receipt->customerContact = inputs_.text;
+        draft.receipt().customerContact = inputs_.text;
         return Error::None;
     });
 }
 
 Error Device::inputCustomerInn() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines&) {
-        if (!s.receipt) {
+    return run(Needs::Printer, [this](Draft& draft, Lines&) {
+        if (!draft.now().receipt) {
             return Error::ReceiptNotOpen;
         }
         if (!isFlag(inputs_.innFlag)) {
@@ -513,14 +614,15 @@ Error Device::inputCustomerInn() {
         if (withName && !isDeviceText(inputs_.text, maxNameLength, true)) {
             return Error::BadCustomerName;
         }
-        s.receipt->customerInn = *digits;
-        s.receipt->customerName = withName ? inputs_.text : std::string{};
+        draft.receipt().customerInn = *digits;
+        draft.receipt().customerName = withName ? inputs_.text : std::string{};
         return Error::None;
     });
 }
 
 Error Device::printTextLine() {
-    return run(Needs::Printer, [this](DeviceState& s, Lines& printed) {
+    return run(Needs::Printer, [this](Draft& draft, Lines& printed) {
+        const DeviceState& s = draft.now();
         const Inputs& in = inputs_;
         if (in.textKind < 0 || in.textKind >= textKindCount) {
             return Error::BadTextKind;
@@ -560,7 +662,7 @@ Error Device::printTextLine() {
 }
 
 Error Device::printEanCode() {
-    return run(Needs::Printer, [this](DeviceState&, Lines& printed) {
+    return run(Needs::Printer, [this](Draft&, Lines& printed) {
         switch (checkEan(inputs_.text)) {
         case EanCheck::BadLength:
             return Error::BadEanLength;
@@ -577,7 +679,8 @@ Error Device::printEanCode() {
 }
 
 Error Device::queryState() {
-    return run(Needs::Link, [this](DeviceState& s, Lines&) {
+    return run(Needs::Link, [this](Draft& draft, Lines&) {
+        const DeviceState& s = draft.now();
         StateSnapshot snap;
         snap.mode = static_cast<int>(mode());
         snap.storageError = settings_.fault == Fault::FiscalStorage ? number(Error::FiscalStorage) : 0;

@@ -127,15 +127,19 @@ public:
 
 private:
     enum class Needs { Link, Printer };
-    using Body = std::function<Error(DeviceState& next, Lines& printed)>;
+    class Draft;
+    using Body = std::function<Error(Draft& draft, Lines& printed)>;
     Error run(Needs needs, const Body& body);
     Error deviceFault(Needs needs) const;
     Error finish(Error e);
     // Loads the state if this object can hold the device now.
     void takeDevice();
     bool shiftExpired(const DeviceState& s) const;
-    Error registerLine(ReceiptKind kind, DeviceState& next, Lines& printed);
-    Error moveCash(bool deposit, DeviceState& next, Lines& printed);
+    Error registerLine(ReceiptKind kind, Draft& draft, Lines& printed);
+    Error moveCash(bool deposit, Draft& draft, Lines& printed);
+    void adopt(DeviceState next);
+    void applyToOpenReceipt(const ReceiptChange& change);
+    Kopecks openReceiptTotal() const;
     DocumentHeader header(const DeviceState& s) const;
     int findOperator(std::int32_t password) const;
 
@@ -146,6 +150,9 @@ private:
     Inputs inputs_;
     Connection connection_;
     DeviceState state_;
+    // The open receipt's lines but the last, summed as they come, so that a
+    // sale does not add up the whole receipt.
+    Kopecks earlierLinesTotal_ = 0;
     StateSnapshot snapshot_;
     Error lastError_ = Error::None;
     int operatorNumber_ = 0;

@@ -57,6 +57,26 @@ struct Receipt {
     bool operator==(const Receipt&) const = default;
 };
 
+// What one command changes in the open receipt: recorded in the receipt's
+// journal instead of saving the whole state, so a command costs the same
+// however long the receipt is. Each value, when present, is the new one.
+struct ReceiptChange {
+    std::optional<ReceiptKind> kind;
+    std::optional<ReceiptLine> addedLine;
+    std::optional<Kopecks> lastLineAdjustment;
+    std::optional<Kopecks> totalAdjustment;
+    std::optional<std::string> customerContact;
+    std::optional<std::string> customerInn;
+    std::optional<std::string> customerName;
+
+    bool empty() const { return *this == ReceiptChange{}; }
+    bool operator==(const ReceiptChange&) const = default;
+};
+
+// Applies a change to the receipt; false when it does not fit (an adjustment
+// of the last line of a receipt without lines).
+bool applyChange(const ReceiptChange& change, Receipt& receipt);
+
 // Sums of the current shift, cleared by the shift report with clearing.
 struct ShiftTotals {
     std::array<Kopecks, paymentTypeCount> sales{};

@@ -16,20 +16,6 @@ namespace {
 constexpr std::string_view header = "DRVTEST-EMULATOR-STATE 1";
 constexpr std::string_view checksumKey = "checksum=";
 
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : bytes) {
-        hash = (hash ^ c) * 0x100000001b3ull;
-    }
-    return hash;
-}
-
-std::string hex(std::uint64_t value) {
-    char buffer[17];
-    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(value));
-    return buffer;
-}
-
 bool parseHexByte(std::string_view digits, unsigned& value) {
     const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
     return result.ec == std::errc{} && result.ptr == digits.data() + digits.size();
@@ -225,6 +211,8 @@ void writeReceipt(std::ostringstream& out, const Receipt& r) {
     }
 }
 
+} // namespace
+
 bool readReceiptField(std::string_view key, std::string_view value, Receipt& r) {
     if (key == "receipt.number") {
         return parseNumber(value, r.number);
@@ -258,6 +246,8 @@ bool readReceiptField(std::string_view key, std::string_view value, Receipt& r) 
     return false;
 }
 
+namespace {
+
 ParsedState refuse(std::string problem) {
     return {false, {}, std::move(problem)};
 }
@@ -276,8 +266,30 @@ std::string serializeState(const DeviceState& state) {
     return sealStateText(out.str());
 }
 
+std::string textChecksum(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ull; // FNV-1a
+    for (unsigned char c : text) {
+        hash = (hash ^ c) * 0x100000001b3ull;
+    }
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(hash));
+    return buffer;
+}
+
+std::string receiptLineValue(const ReceiptLine& line) {
+    return lineText(line);
+}
+
+std::string escapedText(std::string_view text) {
+    return escape(text);
+}
+
+std::string_view receiptKindValue(ReceiptKind kind) {
+    return kindName(kind);
+}
+
 std::string sealStateText(std::string body) {
-    const std::string checksum = hex(fnv1a(body));
+    const std::string checksum = textChecksum(body);
     return body + std::string(checksumKey) + checksum + '\n';
 }
 
@@ -288,7 +300,7 @@ ParsedState parseState(std::string_view text) {
     }
     const std::string_view body = text.substr(0, checksumAt);
     const std::string_view stored = text.substr(checksumAt + checksumKey.size());
-    if (stored != hex(fnv1a(body)) + "\n") {
+    if (stored != textChecksum(body) + "\n") {
         return refuse("контрольная сумма не совпадает");
     }
     return parseStateBody(body);
@@ -341,7 +353,8 @@ ParsedState parseStateBody(std::string_view body) {
 }
 
 StateFile::StateFile(std::filesystem::path file)
-    : file_(std::move(file)), lock_(std::filesystem::path(file_) += ".lock") {}
+    : file_(std::move(file)), lock_(std::filesystem::path(file_) += ".lock"),
+      journal_(std::filesystem::path(file_) += ".journal") {}
 
 DeviceLock::Result StateFile::hold() {
     if (lock_.held()) {
@@ -357,6 +370,8 @@ DeviceLock::Result StateFile::hold() {
 }
 
 StateStore::LoadResult StateFile::load() {
+    journal_.close();
+    stateChecksum_.clear();
     switch (hold()) {
     case DeviceLock::Result::Busy:
         return {Outcome::Busy, {}, {}};
@@ -383,11 +398,42 @@ StateStore::LoadResult StateFile::load() {
     if (!parsed.ok) {
         return {Outcome::Damaged, {}, std::move(parsed.problem)};
     }
+    const std::string checksum = textChecksum(read.content);
+    if (parsed.state.receipt) {
+        auto replay = journal_.replay(checksum, *parsed.state.receipt);
+        if (!replay.ok) {
+            return {Outcome::Damaged, {}, std::move(replay.problem)};
+        }
+        // The journal is outside input as much as the state is.
+        if (auto problem = stateProblem(parsed.state); !problem.empty()) {
+            return {Outcome::Damaged, {}, "журнал чека: " + problem};
+        }
+    }
+    stateChecksum_ = checksum;
     return {Outcome::Loaded, std::move(parsed.state), {}};
 }
 
 bool StateFile::save(const DeviceState& state) {
-    return hold() == DeviceLock::Result::Held && files::writeFileAtomically(file_, serializeState(state));
+    if (hold() != DeviceLock::Result::Held) {
+        return false;
+    }
+    const std::string text = serializeState(state);
+    journal_.close();
+    if (!files::writeFileAtomically(file_, text)) {
+        return false;
+    }
+    stateChecksum_ = textChecksum(text);
+    if (!state.receipt) {
+        journal_.discard(); // the state took the receipt's changes in
+    }
+    return true;
+}
+
+bool StateFile::saveReceiptChange(const ReceiptChange& change) {
+    // A change continues a saved state; with none there is nothing to
+    // continue. The state was loaded or saved under the lock, which is still
+    // held.
+    return !stateChecksum_.empty() && lock_.held() && journal_.append(stateChecksum_, change);
 }
 
 bool StateFile::setAside() {
@@ -395,7 +441,9 @@ bool StateFile::setAside() {
     std::filesystem::path aside = file_;
     aside += ".damaged";
     std::filesystem::rename(file_, aside, error);
-    return !error || !std::filesystem::exists(file_, error);
+    const bool stateAside = !error || !std::filesystem::exists(file_, error);
+    stateChecksum_.clear();
+    return journal_.setAside() && stateAside;
 }
 
 } // namespace emulator

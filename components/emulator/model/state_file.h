@@ -2,6 +2,7 @@
 
 #include "device_lock.h"
 #include "device_state.h"
+#include "receipt_journal.h"
 
 #include <filesystem>
 #include <string>
@@ -31,6 +32,17 @@ ParsedState parseStateBody(std::string_view body);
 // No real state comes near this; a larger file is refused unread.
 inline constexpr std::uintmax_t maxStateFileBytes = 16 * 1024 * 1024;
 
+// The receipt's own words in the state text, shared with the receipt journal,
+// which records changes to an open receipt as the same "key=value" lines.
+std::string receiptLineValue(const ReceiptLine& line);
+std::string escapedText(std::string_view text);
+std::string_view receiptKindValue(ReceiptKind kind);
+// Reads one "receipt.*" field into the receipt; false when the key is not a
+// receipt field or the value does not read.
+bool readReceiptField(std::string_view key, std::string_view value, Receipt& receipt);
+// A checksum of text, as 16 hex digits.
+std::string textChecksum(std::string_view text);
+
 // Where the device keeps its state.
 class StateStore {
 public:
@@ -45,24 +57,34 @@ public:
         std::string problem;
     };
     virtual LoadResult load() = 0;
-    // False when the state could not be made durable.
+    // Saves the whole state; false when it could not be made durable.
     virtual bool save(const DeviceState& state) = 0;
+    // Records a change to the receipt that the last saved (or loaded) state
+    // holds open, without rewriting the state; false when it could not be
+    // written.
+    virtual bool saveReceiptChange(const ReceiptChange& change) = 0;
     // Moves a damaged state out of the way, keeping it for inspection.
     virtual bool setAside() = 0;
 };
 
-// The state file, replaced atomically on every save. The object holds the
-// device (the lock file "<name>.lock" beside the state) from its first load
-// or save until it is destroyed; while another object holds it, load()
-// answers Busy and save() fails.
+// The state file, replaced atomically (and synced) on every whole save,
+// with the open receipt's journal beside it ("<name>.journal"): the lines and
+// other changes of an open receipt are appended there, and the state saved
+// when the receipt closes takes them in. The object holds the device (the
+// lock file "<name>.lock" beside the state) from its first load or save until
+// it is destroyed; while another object holds it, load() answers Busy and
+// neither save writes.
 class StateFile : public StateStore {
 public:
     explicit StateFile(std::filesystem::path file);
     LoadResult load() override;
     bool save(const DeviceState& state) override;
-    // Renames the file to "<name>.damaged", replacing an older copy.
+    bool saveReceiptChange(const ReceiptChange& change) override;
+    // Renames the file and its journal to "<name>.damaged" and
+    // "<name>.journal.damaged", replacing older copies.
     bool setAside() override;
     const std::filesystem::path& path() const { return file_; }
+    const std::filesystem::path& journalPath() const { return journal_.path(); }
 
 private:
     // Takes the device; the temporaries of writers killed earlier go then.
@@ -70,6 +92,8 @@ private:
 
     std::filesystem::path file_;
     DeviceLock lock_;
+    ReceiptJournal journal_;
+    std::string stateChecksum_; // of the state file as last loaded or saved
 };
 
 } // namespace emulator

@@ -69,6 +69,9 @@ void MemoryTape::print(const std::vector<std::string>& lines) {
 }
 
 void TapeFile::print(const std::vector<std::string>& lines) {
+    if (lines.empty()) {
+        return; // a query prints nothing and opens nothing
+    }
     std::error_code ignored;
     std::filesystem::create_directories(file_.parent_path(), ignored);
     std::ofstream out(file_, std::ios::app | std::ios::binary);

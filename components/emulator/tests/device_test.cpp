@@ -1,5 +1,6 @@
 #include "device.h"
 
+#include "atomic_file.h"
 #include "temp_folder.h"
 
 #include <fstream>
@@ -723,6 +724,88 @@ TEST_F(DeviceTest, StateSurvivesARestartIncludingTheOpenReceipt) {
     EXPECT_EQ(d().state().shift.sales[1], 600);
 }
 
+// The device keeps the open receipt's total as lines and discounts come;
+// it must be the receipt's own sum at every step, after a restart too.
+TEST_F(DeviceTest, TheRunningTotalOfTheOpenReceiptIsItsSum) {
+    openShift();
+    openReceipt();
+    const auto discount = [this](int type, int target, int rate) {
+        in().discountType = type;
+        in().discountTarget = target;
+        in().discountRate = rate;
+        ASSERT_EQ(d().discount(), Error::None);
+    };
+    const auto payExactlyByCard = [this] {
+        // A card payment must match the total to the kopeck.
+        const Kopecks total = d().state().receipt->total();
+        in().paymentType = 1;
+        in().paymentSum = static_cast<std::int32_t>(total - 1);
+        EXPECT_EQ(d().closeReceipt(), Error::PaymentBelowTotal);
+        in().paymentSum = static_cast<std::int32_t>(total + 1);
+        EXPECT_EQ(d().closeReceipt(), Error::NonCashAboveTotal);
+    };
+    sell(1500, 999);
+    discount(0, 0, 500); // the last line
+    sell(2000, 4500);
+    payExactlyByCard();
+    discount(1, 1, 250); // the total
+    sell(1000, 1);
+    discount(0, 0, 10000);
+    payExactlyByCard();
+    restart();
+    payExactlyByCard();
+    sell(3000, 777);
+    discount(0, 1, 1234);
+    payExactlyByCard();
+    const Kopecks total = d().state().receipt->total();
+    EXPECT_EQ(close(1, static_cast<std::int32_t>(total)), Error::None);
+    EXPECT_EQ(d().state().shift.sales[1], total);
+}
+
+// A change to the open receipt is appended to its journal; the state file
+// is written whole only when a document opens or ends, and a command that
+// changes nothing writes nothing.
+TEST_F(DeviceTest, ReceiptLinesGoToTheJournalAndQueriesWriteNothing) {
+    openShift();
+    openReceipt();
+    const auto stateText = readWholeFile(store.path());
+    sell(1000, 100);
+    in().contactKind = 0;
+    in().text = "+79161234567";
+    ASSERT_EQ(d().inputContact(), Error::None);
+    sell(1000, 200);
+    const auto journal = readWholeFile(store.journalPath());
+    ASSERT_TRUE(journal);
+    ASSERT_EQ(d().queryState(), Error::None);
+    in().text = "ТЕКСТ";
+    ASSERT_EQ(d().printTextLine(), Error::None);
+    EXPECT_EQ(report(0), Error::ReceiptOpen);
+    EXPECT_EQ(readWholeFile(store.path()), stateText);
+    EXPECT_EQ(readWholeFile(store.journalPath()), journal);
+
+    ASSERT_EQ(close(0, 300), Error::None);
+    EXPECT_FALSE(std::filesystem::exists(store.journalPath())) << "the closed receipt is in the state file";
+    restart();
+    EXPECT_FALSE(d().state().receipt);
+    EXPECT_EQ(d().state().shift.sales[0], 300);
+}
+
+TEST_F(DeviceTest, AFailedJournalWriteRefusesTheLineAndChangesNothing) {
+    openShift();
+    openReceipt();
+    std::filesystem::create_directories(store.journalPath()); // a folder where the journal should be
+    const std::size_t printed = tape.lines().size();
+    putItem(1000, 100);
+    EXPECT_EQ(d().sale(), Error::StateWrite);
+    EXPECT_TRUE(d().state().receipt->lines.empty());
+    EXPECT_EQ(d().state().receipt->kind, ReceiptKind::Undecided);
+    EXPECT_EQ(tape.lines().size(), printed) << "a line the device could not keep is not printed";
+    std::filesystem::remove(store.journalPath());
+    sell(1000, 100);
+    restart();
+    EXPECT_EQ(d().state().receipt->lines.size(), 1u);
+}
+
 TEST_F(DeviceTest, AFailedSaveRefusesTheCommandAndChangesNothing) {
     // A folder where the writer's temporary file must go: the device holds
     // its state and cannot write it.
@@ -962,6 +1045,9 @@ TEST_F(DeviceTest, AReceiptWithANegativeTotalDoesNotClose) {
         bool save(const DeviceState& s) override {
             state = s;
             return true;
+        }
+        bool saveReceiptChange(const ReceiptChange& change) override {
+            return state.receipt && applyChange(change, *state.receipt);
         }
         bool setAside() override { return true; }
     } unchecked;

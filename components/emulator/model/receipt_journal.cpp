@@ -1,0 +1,256 @@
+#include "receipt_journal.h"
+
+#include "automation/files/atomic_file.h"
+#include "state_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+namespace emulator {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view header = "DRVTEST-EMULATOR-JOURNAL 1";
+constexpr std::string_view stateKey = "state=";
+constexpr std::string_view sealKey = "sealed=";
+constexpr std::string_view receiptKeyPrefix = "receipt.";
+// Only the journal changes a line already in the receipt: a discount on it.
+constexpr std::string_view lastLineAdjustmentKey = "receipt.lastLine.adjustment";
+
+std::string sealed(std::string group) {
+    const std::string seal = textChecksum(group);
+    return group.append(sealKey).append(seal).append("\n");
+}
+
+std::string headerGroup(std::string_view stateChecksum) {
+    return sealed(std::string(header) + '\n' + std::string(stateKey) + std::string(stateChecksum) + '\n');
+}
+
+void addField(std::string& group, std::string_view key, std::string_view value) {
+    group.append(key).append("=").append(value).append("\n");
+}
+
+bool readField(std::string_view line, Receipt& receipt) {
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view key = line.substr(0, eq);
+    const std::string_view value = line.substr(eq + 1);
+    if (key != lastLineAdjustmentKey) {
+        return readReceiptField(key, value, receipt);
+    }
+    Kopecks adjustment = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), adjustment);
+    if (error != std::errc{} || end != value.data() + value.size() || value.empty() ||
+        receipt.lines.empty()) {
+        return false;
+    }
+    receipt.lines.back().adjustment = adjustment;
+    return true;
+}
+
+std::vector<std::string_view> linesOf(std::string_view group) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < group.size();) {
+        const auto end = std::min(group.find('\n', start), group.size());
+        lines.push_back(group.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// What a kill during an append leaves after the last whole group: lines and
+// a part of a line that start as the journal's own lines do, or the zeros a
+// power loss may leave. Anything else was not written by the journal.
+bool isTornTail(std::string_view tail) {
+    if (std::all_of(tail.begin(), tail.end(), [](char c) { return c == '\0'; })) {
+        return true;
+    }
+    static constexpr std::string_view starts[] = {receiptKeyPrefix, sealKey, stateKey, header};
+    for (const auto line : linesOf(tail)) {
+        const bool known = std::any_of(std::begin(starts), std::end(starts), [line](std::string_view start) {
+            return line.starts_with(start) || start.starts_with(line);
+        });
+        if (!known) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ReceiptJournal::Replay refuse(std::string problem) {
+    return {false, std::move(problem)};
+}
+
+} // namespace
+
+std::string journalGroup(const ReceiptChange& change) {
+    std::string group;
+    if (change.kind) {
+        addField(group, "receipt.kind", receiptKindValue(*change.kind));
+    }
+    if (change.addedLine) {
+        addField(group, "receipt.line", receiptLineValue(*change.addedLine));
+    }
+    if (change.lastLineAdjustment) {
+        addField(group, lastLineAdjustmentKey, std::to_string(*change.lastLineAdjustment));
+    }
+    if (change.totalAdjustment) {
+        addField(group, "receipt.totalAdjustment", std::to_string(*change.totalAdjustment));
+    }
+    if (change.customerContact) {
+        addField(group, "receipt.contact", escapedText(*change.customerContact));
+    }
+    if (change.customerInn) {
+        addField(group, "receipt.inn", escapedText(*change.customerInn));
+    }
+    if (change.customerName) {
+        addField(group, "receipt.name", escapedText(*change.customerName));
+    }
+    return sealed(std::move(group));
+}
+
+ReceiptJournal::Replay ReceiptJournal::replay(std::string_view stateChecksum, Receipt& receipt) {
+    close();
+    const auto read = files::readRegularFile(file_, maxStateFileBytes);
+    switch (read.status) {
+    case files::FileRead::Status::Missing:
+        return {}; // killed before the first change was recorded
+    case files::FileRead::Status::NotRegular:
+        return refuse("журнал чека: не обычный файл");
+    case files::FileRead::Status::TooLarge:
+        return refuse("журнал чека больше " + std::to_string(maxStateFileBytes / 1024 / 1024) + " МиБ");
+    case files::FileRead::Status::Unreadable:
+        return refuse("журнал чека не читается: " + read.reason);
+    case files::FileRead::Status::Read:
+        break;
+    }
+    const std::string_view text = read.content;
+    std::size_t groupStart = 0;
+    int groups = 0;
+    for (std::size_t lineStart = 0;;) {
+        const auto lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string_view::npos) {
+            break;
+        }
+        const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        if (!line.starts_with(sealKey)) {
+            continue;
+        }
+        const std::string_view group = text.substr(groupStart, line.data() - text.data() - groupStart);
+        ++groups;
+        if (line.substr(sealKey.size()) != textChecksum(group)) {
+            return refuse("запись " + std::to_string(groups) + " журнала чека повреждена");
+        }
+        const auto fields = linesOf(group);
+        if (groups == 1) {
+            if (fields.size() != 2 || fields[0] != header || !fields[1].starts_with(stateKey)) {
+                return refuse("неизвестный формат журнала чека");
+            }
+            if (fields[1].substr(stateKey.size()) != stateChecksum) {
+                return {}; // the journal of an earlier state
+            }
+        } else {
+            for (const auto field : fields) {
+                if (!readField(field, receipt)) {
+                    return refuse("неверная запись " + std::to_string(groups) + " журнала чека");
+                }
+            }
+        }
+        groupStart = lineStart;
+    }
+    if (!isTornTail(text.substr(groupStart))) {
+        return refuse("посторонние данные в конце журнала чека");
+    }
+    if (groups > 0) {
+        continues_ = stateChecksum;
+        validLength_ = groupStart;
+    }
+    return {};
+}
+
+bool ReceiptJournal::open(std::string_view stateChecksum) {
+    std::error_code error;
+    if (continues_ == stateChecksum && validLength_ > 0) {
+        // Drop a torn group so the next one follows the last whole one.
+        if (fs::file_size(file_, error) != validLength_ || error) {
+            fs::resize_file(file_, validLength_, error);
+            if (error) {
+                return false;
+            }
+        }
+        out_.open(file_, std::ios::binary | std::ios::app);
+        return out_.is_open();
+    }
+    // The journal holds what the state file holds: the operator's alone.
+    if (!files::createOwnerOnlyFile(file_)) {
+        return false;
+    }
+    out_.open(file_, std::ios::binary | std::ios::app);
+    if (!out_.is_open()) {
+        return false;
+    }
+    continues_ = stateChecksum;
+    validLength_ = 0;
+    const std::string start = headerGroup(stateChecksum);
+    out_.write(start.data(), static_cast<std::streamsize>(start.size()));
+    out_.flush();
+    if (!out_) {
+        close();
+        return false;
+    }
+    validLength_ = start.size();
+    return true;
+}
+
+bool ReceiptJournal::append(std::string_view stateChecksum, const ReceiptChange& change) {
+    if (continues_ != stateChecksum) {
+        close();
+    }
+    if (!out_.is_open() && !open(stateChecksum)) {
+        return false;
+    }
+    const std::string group = journalGroup(change);
+    out_.write(group.data(), static_cast<std::streamsize>(group.size()));
+    out_.flush();
+    if (!out_) {
+        // The next append cuts the group that may be half written.
+        out_.close();
+        return false;
+    }
+    validLength_ += group.size();
+    return true;
+}
+
+void ReceiptJournal::close() {
+    if (out_.is_open()) {
+        out_.close();
+    }
+    out_.clear();
+    continues_.clear();
+    validLength_ = 0;
+}
+
+void ReceiptJournal::discard() {
+    close();
+    std::error_code error;
+    fs::remove(file_, error);
+}
+
+bool ReceiptJournal::setAside() {
+    close();
+    std::error_code error;
+    if (!fs::exists(file_, error)) {
+        return true;
+    }
+    fs::path aside = file_;
+    aside += ".damaged";
+    fs::rename(file_, aside, error);
+    return !error || !fs::exists(file_, error);
+}
+
+} // namespace emulator
