@@ -1,6 +1,6 @@
 #include "device.h"
 
-#include "atomic_file.h"
+#include "automation/files/atomic_file.h"
 #include "temp_folder.h"
 
 #include <fstream>
@@ -768,20 +768,20 @@ TEST_F(DeviceTest, TheRunningTotalOfTheOpenReceiptIsItsSum) {
 TEST_F(DeviceTest, ReceiptLinesGoToTheJournalAndQueriesWriteNothing) {
     openShift();
     openReceipt();
-    const auto stateText = readWholeFile(store.path());
+    const auto stateText = files::readWholeFile(store.path());
     sell(1000, 100);
     in().contactKind = 0;
     in().text = "+79161234567";
     ASSERT_EQ(d().inputContact(), Error::None);
     sell(1000, 200);
-    const auto journal = readWholeFile(store.journalPath());
+    const auto journal = files::readWholeFile(store.journalPath());
     ASSERT_TRUE(journal);
     ASSERT_EQ(d().queryState(), Error::None);
     in().text = "ТЕКСТ";
     ASSERT_EQ(d().printTextLine(), Error::None);
     EXPECT_EQ(report(0), Error::ReceiptOpen);
-    EXPECT_EQ(readWholeFile(store.path()), stateText);
-    EXPECT_EQ(readWholeFile(store.journalPath()), journal);
+    EXPECT_EQ(files::readWholeFile(store.path()), stateText);
+    EXPECT_EQ(files::readWholeFile(store.journalPath()), journal);
 
     ASSERT_EQ(close(0, 300), Error::None);
     EXPECT_FALSE(std::filesystem::exists(store.journalPath())) << "the closed receipt is in the state file";

@@ -61,7 +61,7 @@ protected:
         return holder.emplace(path);
     }
     StateStore::LoadResult reload() { return restart().load(); }
-    std::string journalText() { return readWholeFile(store().journalPath()).value_or(""); }
+    std::string journalText() { return files::readWholeFile(store().journalPath()).value_or(""); }
     void writeJournal(std::string_view text) {
         std::ofstream(store().journalPath(), std::ios::binary | std::ios::trunc) << text;
     }
@@ -91,11 +91,11 @@ TEST_F(ReceiptJournalTest, EveryKindOfChangeComesBackAfterAReload) {
 
 TEST_F(ReceiptJournalTest, AChangeAppendsAndLeavesTheStateFileAsItWas) {
     ASSERT_TRUE(store().save(state));
-    const auto stateText = readWholeFile(store().path());
+    const auto stateText = files::readWholeFile(store().path());
     record(line(1));
     const auto afterOne = journalText().size();
     record(line(2));
-    EXPECT_EQ(readWholeFile(store().path()), stateText);
+    EXPECT_EQ(files::readWholeFile(store().path()), stateText);
     EXPECT_EQ(journalText().size() - afterOne, journalGroup(line(2)).size());
     EXPECT_EQ(std::filesystem::status(store().journalPath()).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -284,7 +284,7 @@ TEST(ReceiptJournalKill, EverySoldLineSurvivesAKill) {
         acknowledged = std::max<std::size_t>(acknowledged, first);
         ::close(sold[0]);
 
-        const auto journal = readWholeFile(path.string() + ".journal").value_or("");
+        const auto journal = files::readWholeFile(path.string() + ".journal").value_or("");
         killedMidAppend += journal.empty() || journal.back() == '\n' ? 0 : 1;
         const auto loaded = StateFile(path).load();
         ASSERT_EQ(loaded.outcome, StateStore::Outcome::Loaded) << "round " << round << ": " << loaded.problem;
