@@ -39,6 +39,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 return invalid("option --trace needs a file");
             continue;
         }
+        if (argument == "--record") {
+            if (!needsValue(CommandLine::Action::Run, result.recordFile))
+                return invalid("option --record needs a file");
+            continue;
+        }
         if (argument.rfind("-", 0) == 0)
             return invalid("unknown option " + argument);
         return invalid("unexpected argument " + argument);
@@ -53,6 +58,7 @@ std::string usageText() {
            "  --register MODULE     add the ProgIDs a component module serves to the user's registry\n"
            "  --unregister MODULE   remove them again\n"
            "  --trace FILE          write every driver call to FILE (JSON Lines)\n"
+           "  --record FILE         write every command run to FILE as a scenario for drvtest-run\n"
            "  -h, --help            show this help and exit\n"
            "  -v, --version         show the version and exit\n"
            "\n"

@@ -10,9 +10,10 @@ namespace app {
 struct CommandLine {
     enum class Action { Run, Help, Version, Register, Unregister, Invalid };
     Action action = Action::Run;
-    std::string module;    // for Register / Unregister
-    std::string traceFile; // --trace FILE, empty when not tracing
-    std::string error;     // for Invalid
+    std::string module;     // for Register / Unregister
+    std::string traceFile;  // --trace FILE, empty when not tracing
+    std::string recordFile; // --record FILE, empty when not recording
+    std::string error;      // for Invalid
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

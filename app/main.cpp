@@ -4,6 +4,7 @@
 #include "automation/error.h"
 #include "automation/object_factory.h"
 #include "automation/trace.h"
+#include "runner/session_recorder.h"
 #include "shell/fonts.h"
 #include "shell/main_form.h"
 
@@ -71,6 +72,17 @@ int main(int argc, char* argv[]) {
         }
     }
 
+    // Opened before anything is shown, as the trace file is.
+    std::unique_ptr<runner::SessionRecorder> recorder;
+    if (!commandLine.recordFile.empty()) {
+        try {
+            recorder = std::make_unique<runner::SessionRecorder>(commandLine.recordFile);
+        } catch (const runner::RecordingError& error) {
+            std::cerr << "drvtest: " << error.what() << '\n';
+            return 2;
+        }
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("drvtest"));
     QApplication::setApplicationVersion(QStringLiteral(DRVTEST_VERSION));
@@ -78,6 +90,8 @@ int main(int argc, char* argv[]) {
     shell::installFontSubstitutions();
 
     TForm1 window(tracingFactory ? *tracingFactory : *platformFactory);
+    if (recorder)
+        window.recordTo(std::move(recorder));
     window.show();
     // For the start-up benchmark: end as soon as the shown window is idle.
     if (std::getenv("DRVTEST_QUIT_WHEN_IDLE") != nullptr)

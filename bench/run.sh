@@ -19,8 +19,10 @@ if command -v ninja >/dev/null; then
 fi
 cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="${BENCH_BUILD_TYPE:-Release}" \
     -DDRVTEST_BUILD_BENCH=ON -DDRVTEST_BUILD_TESTS=ON >/dev/null
-cmake --build "$build_dir" -j"$jobs" --target automation_bench startup_bench
+cmake --build "$build_dir" -j"$jobs" --target automation_bench startup_bench runner_bench
 
 "$build_dir/bin/automation_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=false
 echo
 "$build_dir/bin/startup_bench" "$runs"
+echo
+"$build_dir/bin/runner_bench"

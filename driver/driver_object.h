@@ -12,6 +12,9 @@
 
 namespace driver {
 
+// The ProgID under which the driver component is registered.
+inline constexpr const char* driverProgId = "AddIn.tarvik_v2019y";
+
 // The driver component's object, reached only by late binding: every access
 // looks the member name up again, then invokes it. Every failure (unknown
 // name, failed invoke, a result that does not convert) throws

@@ -76,7 +76,9 @@ driver::FrameEntries CommandFrame::entries() const {
 }
 
 void CommandFrame::Button1Click() {
-    command_.run(host, entries());
+    const auto entries = this->entries();
+    const auto outcome = command_.run(host, entries);
+    emit commandRan(command_, entries, outcome);
 }
 
 } // namespace frames

@@ -40,6 +40,12 @@ public:
     // The execute handler: runs the command with the frame's entries.
     void Button1Click();
 
+signals:
+    // The command has run with these entries (the session recorder listens).
+    void commandRan(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
+                    driver::Outcome outcome);
+
+public:
     QLabel* Label8;
     QLabel* Label9;
     QPushButton* Button1;

@@ -1,5 +1,7 @@
 #include "main_form.h"
 
+#include "command_recorder.h"
+
 #include "drv_frame.h"
 #include "input_drop.h"
 #include "message_boxes.h"
@@ -113,6 +115,10 @@ bool TForm1::createDriver() {
     }
 }
 
+void TForm1::recordTo(std::unique_ptr<runner::SessionRecorder> recorder) {
+    recorder_ = std::make_unique<shell::CommandRecorder>(*this, std::move(recorder));
+}
+
 void TForm1::FormShow() {
     setWindowTitle(QStringLiteral("Тест драйвера tarvik_v2019y.dll"));
     if (!createDriver()) {
@@ -125,8 +131,14 @@ void TForm1::FormShow() {
     DrvFrame->setGeometry(1, 1, clientWidth - 1, panelHeight - 2);
     DrvFrame->hide();
     connect(DrvFrame, &TDrvFrame::commandChosen, this, &TForm1::showFrame);
+    // While recording, the frames run their commands through the recorder.
+    driver::CommandHost& host = recorder_ ? static_cast<driver::CommandHost&>(*recorder_) : *this;
     for (const auto& row : shell::commandTable()) {
-        auto* frame = row.createFrame(*this, DrvFrame->frameHost());
+        auto* frame = row.createFrame(host, DrvFrame->frameHost());
+        if (recorder_)
+            connect(frame, &frames::CommandFrame::commandRan, this,
+                    [this](const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
+                           driver::Outcome outcome) { recorder_->commandRan(command, entries, outcome); });
         frame->move(2, 2);
         frame->hide();
         frames_.push_back({&row, frame});

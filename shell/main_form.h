@@ -28,12 +28,17 @@ class ObjectFactory;
 namespace frames {
 class CommandFrame;
 }
+namespace runner {
+class SessionRecorder;
+}
+namespace shell {
+class CommandRecorder;
+}
 namespace shell {
 struct CommandRow;
 }
 
-// The ProgID under which the driver component is registered.
-inline constexpr const char* driverProgId = "AddIn.tarvik_v2019y";
+using driver::driverProgId;
 
 // The main window: owns the driver object, the connection settings, the
 // command panel and every command frame; shows the frame of the command the
@@ -49,6 +54,10 @@ public:
     bool hasDriver() const { return Driver != nullptr; }
     // Whether an automation failure closed the window.
     bool closedByFailure() const { return closedByFailure_; }
+
+    // drvtest --record: every command the frames run is appended to the
+    // recorder's scenario. Called before the window is shown.
+    void recordTo(std::unique_ptr<runner::SessionRecorder> recorder);
 
     // Writes the four status-bar panels.
     void ShowConnectionSettings(const QString& port, const QString& speed, const QString& timeOut,
@@ -114,4 +123,5 @@ private:
     std::array<QLabel*, 4> statusPanels_{};
     bool shown_ = false;
     bool closedByFailure_ = false;
+    std::unique_ptr<shell::CommandRecorder> recorder_;
 };

@@ -1,0 +1,22 @@
+#pragma once
+// What drvtest-run was asked to do on its command line.
+
+#include <string>
+#include <vector>
+
+namespace runner {
+
+struct CommandLine {
+    enum class Action { Run, Replay, Commands, Help, Version, Invalid };
+    Action action = Action::Invalid;
+    std::string input;     // the scenario, or the trace to replay
+    std::string junitFile; // --junit FILE, empty for none
+    std::string traceFile; // --trace FILE, empty for none (DRVTEST_TRACE still counts)
+    std::string error;     // for Invalid
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+std::string usageText();
+
+} // namespace runner

@@ -1,0 +1,45 @@
+#pragma once
+// The command host of the headless runner: no window, no boxes. It keeps what
+// each step shows (log lines, report lines, box texts) for the step's output.
+
+#include "expectation.h"
+
+#include "driver/command_run.h"
+#include "driver/connection.h"
+#include "driver/driver_object.h"
+
+namespace runner {
+
+class ConsoleHost : public driver::CommandHost, private driver::OperationLog {
+public:
+    ConsoleHost(driver::DriverObject& driver, driver::TCOM connection);
+
+    driver::DriverObject& driver() override { return driver_; }
+    driver::TCOM& connection() override { return connection_; }
+    driver::OperationLog& log() override { return *this; }
+    void SetCommandsEnabled(bool) override {}
+    // Recorded instead of shown; nobody has to answer.
+    void showMessage(driver::BoxKind kind, std::u16string_view text) override;
+    // After an automation failure the run ends with the step.
+    void closeMainWindow() override { closed_ = true; }
+    void clearReport() override { step_.report.clear(); }
+    void appendReportLine(std::u16string_view line) override { step_.report.emplace_back(line); }
+
+    // Starts collecting a step afresh.
+    void beginStep() { step_ = StepRecord{}; }
+    // What the step showed, with the command's outcome.
+    StepRecord endStep(driver::Outcome outcome);
+    // The window would have closed: the driver is in an unknown state.
+    bool closed() const { return closed_; }
+
+private:
+    void clear() override { step_.log.clear(); }
+    void append(std::u16string_view line) override { step_.log.emplace_back(line); }
+
+    driver::DriverObject& driver_;
+    driver::TCOM connection_;
+    StepRecord step_;
+    bool closed_ = false;
+};
+
+} // namespace runner

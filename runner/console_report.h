@@ -1,0 +1,34 @@
+#pragma once
+// The runner's console output: each step with its command, the lines the
+// window would have shown, and whether it met its expectation; a progress
+// line while a step runs (only on a terminal); the totals at the end.
+
+#include "scenario_run.h"
+
+#include <ostream>
+#include <string>
+
+namespace runner {
+
+class ConsoleReport : public RunObserver {
+public:
+    // `progress` is null when the output is not a terminal.
+    ConsoleReport(std::ostream& out, std::ostream* progress);
+
+    void stepStarting(std::size_t number, std::size_t count, const Step& step) override;
+    void stepFinished(const StepResult& result) override;
+    // "N passed, M failed"
+    void finish(const RunResult& run);
+
+private:
+    void eraseProgress();
+
+    std::ostream& out_;
+    std::ostream* progress_;
+    std::size_t progressWidth_ = 0;
+};
+
+// The commands with their aliases and fields, for --commands and the README.
+std::string commandsText();
+
+} // namespace runner

@@ -1,0 +1,298 @@
+#include "replay.h"
+
+#include "automation/error.h"
+#include "automation/variant.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+namespace runner {
+
+namespace {
+
+using automation::Variant;
+using automation::VarKind;
+using Json = nlohmann::json;
+
+struct LinePlace {
+    std::size_t line;
+    [[noreturn]] void fail(const std::string& problem) const {
+        throw TraceError("line " + std::to_string(line) + ": " + problem);
+    }
+};
+
+std::uint16_t kindNumber(const LinePlace& place, const std::string& name) {
+    std::string_view base = name;
+    std::uint16_t flags = 0;
+    if (constexpr std::string_view byRef = "|VT_BYREF"; base.ends_with(byRef)) {
+        base.remove_suffix(byRef.size());
+        flags = automation::byRefFlag;
+    }
+    for (const auto kind : {VarKind::Empty, VarKind::Int32, VarKind::Double, VarKind::Text, VarKind::Error,
+                            VarKind::Bool, VarKind::Byte, VarKind::Int64}) {
+        if (automation::kindName(static_cast<std::uint16_t>(kind)) == base)
+            return static_cast<std::uint16_t>(static_cast<std::uint16_t>(kind) | flags);
+    }
+    place.fail("unknown value kind \"" + name + "\"");
+}
+
+template <typename Integer>
+Integer integer(const LinePlace& place, const Json& value, const std::string& what) {
+    if (value.is_number_integer()) {
+        const auto wide = value.get<std::int64_t>();
+        if (value.is_number_unsigned()
+                ? value.get<std::uint64_t>() <= std::numeric_limits<Integer>::max()
+                : wide >= std::numeric_limits<Integer>::min() && wide <= std::numeric_limits<Integer>::max())
+            return static_cast<Integer>(wide);
+    }
+    place.fail(what + ": not a whole number in the kind's range");
+}
+
+// The password as the kind it was sent as.
+Variant secretValue(const LinePlace& place, VarKind kind, const std::u16string& password) {
+    if (kind == VarKind::Text)
+        return Variant(password);
+    try {
+        const auto number = automation::toInt64(Variant(password));
+        if (kind == VarKind::Int32 && number >= std::numeric_limits<std::int32_t>::min() &&
+            number <= std::numeric_limits<std::int32_t>::max())
+            return Variant(static_cast<std::int32_t>(number));
+        if (kind == VarKind::Int64)
+            return Variant(number);
+    } catch (const automation::Error&) {
+    }
+    place.fail("the masked value is sent as " + automation::kindName(static_cast<std::uint16_t>(kind)) +
+               ", but the bench's operator password does not convert to it");
+}
+
+Variant plainValue(const LinePlace& place, std::uint16_t vt, const Json& value, bool secret,
+                   const std::u16string& password, const std::string& what) {
+    const auto kind = static_cast<VarKind>(vt & ~automation::byRefFlag);
+    if (secret && value.is_string() && value.get_ref<const std::string&>() == automation::maskedValue)
+        return secretValue(place, kind, password);
+    switch (kind) {
+    case VarKind::Empty:
+        if (value.is_null())
+            return Variant();
+        break;
+    case VarKind::Int32:
+        return Variant(integer<std::int32_t>(place, value, what));
+    case VarKind::Byte:
+        return Variant(integer<std::uint8_t>(place, value, what));
+    case VarKind::Int64:
+        return Variant(integer<std::int64_t>(place, value, what));
+    case VarKind::Bool:
+        if (value.is_boolean())
+            return Variant(value.get<bool>());
+        break;
+    case VarKind::Double:
+        if (value.is_number())
+            return Variant(value.get<double>());
+        if (value == "NaN")
+            return Variant(std::nan(""));
+        if (value == "Infinity" || value == "-Infinity")
+            return Variant(value == "Infinity" ? HUGE_VAL : -HUGE_VAL);
+        break;
+    case VarKind::Text:
+        if (value.is_string())
+            return Variant(automation::fromUtf8(value.get_ref<const std::string&>()));
+        break;
+    case VarKind::Error:
+        if (value.is_string()) {
+            const auto& text = value.get_ref<const std::string&>();
+            std::uint32_t code = 0;
+            const auto [end, error] = std::from_chars(text.data() + std::min<std::size_t>(2, text.size()),
+                                                      text.data() + text.size(), code, 16);
+            if (text.starts_with("0x") && text.size() > 2 && error == std::errc() &&
+                end == text.data() + text.size())
+                return Variant(automation::ErrorCode{static_cast<automation::Status>(code)});
+        }
+        break;
+    }
+    place.fail(what + ": the value " + value.dump() + " is not of the kind " + automation::kindName(vt));
+}
+
+const Json& member(const LinePlace& place, const Json& object, const char* key) {
+    if (!object.contains(key))
+        place.fail(std::string("no \"") + key + "\"");
+    return object[key];
+}
+
+TraceReplay::Access access(const LinePlace& place, const std::string& line, const std::u16string& password) {
+    Json record;
+    try {
+        record = Json::parse(line);
+    } catch (const Json::parse_error& error) {
+        place.fail(std::string("not JSON: ") + error.what());
+    }
+    if (!record.is_object())
+        place.fail("not a trace record (an object)");
+    TraceReplay::Access out;
+    out.line = place.line;
+    out.recorded = line;
+    const Json& name = member(place, record, "member");
+    const Json& kind = member(place, record, "kind");
+    if (!name.is_string() || name.get_ref<const std::string&>().empty())
+        place.fail("\"member\" is not a member name");
+    out.member = automation::fromUtf8(name.get_ref<const std::string&>());
+    if (!kind.is_string() || (kind != "lookup" && kind != "put" && kind != "read" && kind != "method"))
+        place.fail("\"kind\" is none of lookup, put, read, method");
+    out.kind = kind.get<std::string>();
+    if (!member(place, record, "status").is_string())
+        place.fail("\"status\" is not text");
+    const Json& result = member(place, record, "result");
+    if (!result.is_null() && !(result.is_object() && result.contains("vt") && result["vt"].is_string()))
+        place.fail("\"result\" is neither null nor a value with its \"vt\"");
+    const Json& arguments = member(place, record, "args");
+    if (!arguments.is_array())
+        place.fail("\"args\" is not a list");
+    if (out.kind == "put" && arguments.size() != 1)
+        place.fail("a put carries exactly one argument");
+    const bool secret = automation::isSecretMember(out.member);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string what = "argument " + std::to_string(i + 1);
+        const Json& argument = arguments[i];
+        if (!argument.is_object() || !argument.contains("vt") || !argument["vt"].is_string() ||
+            !argument.contains("value"))
+            place.fail(what + " has no \"vt\" or \"value\"");
+        const auto vt = kindNumber(place, argument["vt"].get<std::string>());
+        const auto base = static_cast<VarKind>(vt & ~automation::byRefFlag);
+        if ((vt & automation::byRefFlag) != 0 && base != VarKind::Int32 && base != VarKind::Byte &&
+            base != VarKind::Int64 && base != VarKind::Text)
+            place.fail(what + ": " + automation::kindName(vt) + " cannot be sent by reference here");
+        out.arguments.push_back({vt, plainValue(place, vt, argument["value"], secret, password, what)});
+    }
+    return out;
+}
+
+// Keeps the variables that by-reference arguments point at for one access.
+struct Variables {
+    std::deque<std::int32_t> int32s;
+    std::deque<std::uint8_t> bytes;
+    std::deque<std::int64_t> int64s;
+    std::deque<std::u16string> texts;
+
+    Variant bind(const TraceReplay::Argument& argument) {
+        if ((argument.vt & automation::byRefFlag) == 0)
+            return argument.value;
+        return std::visit(
+            [&](const auto& x) -> Variant {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::int32_t>)
+                    return Variant(&int32s.emplace_back(x));
+                else if constexpr (std::is_same_v<T, std::uint8_t>)
+                    return Variant(&bytes.emplace_back(x));
+                else if constexpr (std::is_same_v<T, std::int64_t>)
+                    return Variant(&int64s.emplace_back(x));
+                else if constexpr (std::is_same_v<T, std::u16string>)
+                    return Variant(&texts.emplace_back(x));
+                else
+                    return argument.value; // refused while reading the trace
+            },
+            argument.value.storage());
+    }
+};
+
+// Collects the lines the replayed accesses write, passing them on.
+class CapturingSink : public automation::TraceSink {
+public:
+    explicit CapturingSink(std::shared_ptr<automation::TraceSink> next) : next_(std::move(next)) {}
+    void write(std::string_view line) override {
+        lines.emplace_back(line);
+        if (next_)
+            next_->write(line);
+    }
+    std::vector<std::string> lines;
+
+private:
+    std::shared_ptr<automation::TraceSink> next_;
+};
+
+std::string shown(const Json& record, const char* key) {
+    const Json& value = record.value(key, Json());
+    if (std::string_view(key) == "status") {
+        const Json name = record.value("status_name", Json());
+        return value.get<std::string>() + (name.is_string() ? " " + name.get<std::string>() : std::string());
+    }
+    if (value.is_object() && value.contains("vt"))
+        return value["vt"].get<std::string>() + " " + value.value("value", Json()).dump();
+    return value.dump();
+}
+
+} // namespace
+
+TraceReplay::TraceReplay(std::istream& trace, std::u16string password) {
+    std::string line;
+    for (std::size_t number = 1; std::getline(trace, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        accesses_.push_back(access(LinePlace{number}, line, password));
+    }
+    if (trace.bad())
+        throw TraceError("the trace cannot be read");
+    if (accesses_.empty())
+        throw TraceError("the trace records no access");
+}
+
+std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const DifferenceSink& onDifference,
+                             std::shared_ptr<automation::TraceSink> trace) const {
+    auto sink = std::make_shared<CapturingSink>(std::move(trace));
+    automation::TracingDispatch traced(std::move(object), sink);
+    std::size_t differing = 0;
+    for (const Access& access : accesses_) {
+        sink->lines.clear();
+        automation::DispId id = 0;
+        if (!automation::failed(traced.lookup(access.member, id)) && access.kind != "lookup") {
+            const std::uint32_t flags = access.kind == "put" ? automation::invokePropertyPut
+                                        : access.kind == "read"
+                                            ? automation::invokeMethod | automation::invokePropertyGet
+                                            : automation::invokeMethod;
+            Variables variables;
+            std::vector<Variant> arguments;
+            for (const auto& argument : access.arguments)
+                arguments.push_back(variables.bind(argument));
+            Variant result;
+            automation::ExceptionInfo exception;
+            traced.invoke(id, flags, arguments, access.kind == "put" ? nullptr : &result, exception);
+        }
+        const Json was = Json::parse(access.recorded);
+        const std::string name = automation::toUtf8(access.member) + " (" + access.kind + ")";
+        std::vector<std::string> differences;
+        if (sink->lines.empty()) {
+            // Only a failed lookup writes a line without an invoke.
+            differences.push_back("status: was " + shown(was, "status") + ", now the name resolves");
+        } else {
+            const Json now = Json::parse(sink->lines.back());
+            if (now["status"] != was["status"]) {
+                std::string change = "status: was " + shown(was, "status") + ", now " + shown(now, "status");
+                if (const auto description = now.value("description", std::string()); !description.empty())
+                    change += " (" + description + ")";
+                differences.push_back(change);
+            }
+            if (now["result"] != was["result"])
+                differences.push_back("result: was " + shown(was, "result") + ", now " +
+                                      shown(now, "result"));
+            const Json& before = was["args"];
+            const Json& after = now["args"];
+            for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
+                const Json wasAfter = before[i].value("after", Json());
+                const Json nowAfter = after[i].value("after", Json());
+                if (wasAfter != nowAfter)
+                    differences.push_back("by-reference argument " + std::to_string(i + 1) + ": was " +
+                                          wasAfter.dump() + ", now " + nowAfter.dump());
+            }
+        }
+        for (const auto& what : differences)
+            onDifference(Difference{access.line, name, what});
+        differing += differences.empty() ? 0 : 1;
+    }
+    return differing;
+}
+
+} // namespace runner

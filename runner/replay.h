@@ -1,0 +1,62 @@
+#pragma once
+// Replaying a call trace: every member access the trace records is issued
+// again against a component, and what comes back is compared with what the
+// trace saw (a regression check between two versions of a driver).
+
+#include "automation/dispatch.h"
+#include "automation/trace.h"
+
+#include <functional>
+#include <istream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace runner {
+
+// A trace that does not read; what() names the line and the field.
+class TraceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TraceReplay {
+public:
+    // Reads the whole trace first, so that a bad one is refused before
+    // anything reaches a component. Masked values of secret members are
+    // replaced by `password`. Throws TraceError.
+    TraceReplay(std::istream& trace, std::u16string password);
+
+    struct Difference {
+        std::size_t line = 0; // in the trace, counted from 1
+        std::string access;   // e.g. "NamePort (put)"
+        std::string what;     // e.g. "status: was 0x00000000 S_OK, now 0x80020009 DISP_E_EXCEPTION"
+    };
+    using DifferenceSink = std::function<void(const Difference&)>;
+
+    // Issues every access against `object`; each line that the new trace
+    // writes also goes to `trace` when given. Returns the number of accesses
+    // that differ.
+    std::size_t run(std::unique_ptr<automation::Dispatch> object, const DifferenceSink& onDifference,
+                    std::shared_ptr<automation::TraceSink> trace = nullptr) const;
+
+    std::size_t accessCount() const { return accesses_.size(); }
+
+    struct Argument {
+        std::uint16_t vt = 0;
+        automation::Variant value; // plain; a by-reference one is put through a variable
+    };
+    struct Access {
+        std::size_t line = 0;
+        std::u16string member;
+        std::string kind; // lookup, put, read, method
+        std::vector<Argument> arguments;
+        std::string recorded; // the line as the trace holds it
+    };
+
+private:
+    std::vector<Access> accesses_;
+};
+
+} // namespace runner

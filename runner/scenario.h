@@ -1,0 +1,66 @@
+#pragma once
+// A scenario: the connection to use and the commands to run, each with the
+// fields the operator would set and what it is expected to do. Read from
+// JSON, which is outside input: everything is checked before anything runs.
+
+#include "expectation.h"
+
+#include "driver/catalogue.h"
+#include "driver/connection.h"
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace runner {
+
+// A scenario that does not read; what() names the step and the field.
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The connection settings a scenario names; those left out are read from
+// the component, as the window does at start-up.
+struct ConnectionChoice {
+    std::optional<std::u16string> port;
+    std::optional<std::uint32_t> speed;
+    std::optional<std::uint32_t> timeout;
+    std::optional<std::uint32_t> serial;
+
+    // `fromComponent` with the settings this choice names put over it.
+    driver::TCOM over(driver::TCOM fromComponent) const;
+    bool operator==(const ConnectionChoice&) const = default;
+};
+
+struct Step {
+    const driver::CatalogueEntry* command = nullptr;
+    // The fields the step sets, in the scenario's order; the others keep the
+    // frame's initial entries.
+    std::vector<std::pair<std::string, driver::FieldValue>> fields;
+    Expectation expect;
+
+    // What the operator would have in the frame: its initial entries with
+    // the step's fields set.
+    driver::FrameEntries entries() const;
+};
+
+struct Scenario {
+    std::optional<ConnectionChoice> connection;
+    std::vector<Step> steps;
+};
+
+// Throws ScenarioError naming the step (counted from 1) and the field.
+Scenario parseScenario(std::string_view json);
+// As parseScenario, the message prefixed with the file name; a file that
+// cannot be read is a ScenarioError too.
+Scenario loadScenario(const std::filesystem::path& file);
+
+// The scenario as JSON text, one step a line, that parseScenario reads back.
+std::string scenarioJson(const Scenario& scenario);
+
+} // namespace runner

@@ -1,0 +1,124 @@
+#include "scripted_client.h"
+
+#include "runner/console_report.h"
+#include "runner/scenario_run.h"
+
+#include "automation/object_factory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+using automation::Variant;
+using driver::Outcome;
+
+namespace {
+
+class ScenarioRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        scripted::control().reset();
+        factory_ = automation::makeDefaultObjectFactory();
+        driver_ = std::make_unique<driver::DriverObject>(factory_->create("DrvTest.Scripted"));
+        host_ = std::make_unique<runner::ConsoleHost>(*driver_, driver::TCOM{u"COM4", 9600, 500, 0});
+    }
+
+    runner::RunResult run(const std::string& json) {
+        runner::ConsoleReport report(output_, nullptr);
+        auto result = runner::runScenario(runner::parseScenario(json), *host_, report);
+        report.finish(result);
+        return result;
+    }
+
+    static std::size_t callsOf(const std::string& member) { return scripted::callsTo(member).size(); }
+    static std::size_t methodCalls(std::string_view command) {
+        return callsOf(std::string(driver::findCommand(command)->method));
+    }
+
+    std::ostringstream output_;
+
+private:
+    std::unique_ptr<automation::ObjectFactory> factory_;
+    std::unique_ptr<driver::DriverObject> driver_;
+    std::unique_ptr<runner::ConsoleHost> host_;
+};
+
+TEST_F(ScenarioRunTest, StepsRunTheCatalogueCommandsWithTheirFields) {
+    const auto result = run(R"({"steps": [
+        {"command": "OpenCheck"},
+        {"command": "Sale", "fields": {"Edit1": "Хлеб", "Edit2": "2", "Edit3": "45.50"}},
+        {"command": "Wnesenie", "fields": {"SumEdit": "100"}}]})");
+    ASSERT_EQ(result.steps.size(), 3u);
+    EXPECT_EQ(result.passed(), 3u) << output_.str();
+    for (const auto* command : {"OpenCheck", "Sale", "Wnesenie"})
+        EXPECT_EQ(methodCalls(command), 1u) << command;
+    // The connection given to the host is pushed before every command.
+    const auto ports = scripted::callsTo("NamePort");
+    ASSERT_FALSE(ports.empty());
+    EXPECT_EQ(ports.back().args.front().value, Variant(std::u16string(u"COM4")));
+    // The name typed into the frame reaches the driver.
+    bool nameSent = false;
+    for (const auto& call : scripted::memberSequence())
+        for (const auto& put : scripted::callsTo(call))
+            nameSent = nameSent || (put.isPut && put.args.front().value == Variant(std::u16string(u"Хлеб")));
+    EXPECT_TRUE(nameSent);
+    for (const auto& step : result.steps)
+        EXPECT_EQ(step.record.log.back(), u"Ок...") << step.command;
+    EXPECT_TRUE(output_.str().ends_with("3 passed, 0 failed\n")) << output_.str();
+}
+
+TEST_F(ScenarioRunTest, RefusedStepSendsNothingAndMeetsItsRefusal) {
+    const auto result = run(R"({"steps": [
+        {"command": "Sale", "fields": {"Edit3": "1,5.5"}, "expect": {"rejected": "Неккоректное значение цены!"}},
+        {"command": "Sale", "fields": {"Edit3": "1,5.5"}}]})");
+    EXPECT_EQ(methodCalls("Sale"), 0u);
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_EQ(result.steps[0].record.outcome, Outcome::Rejected);
+    EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet;
+    EXPECT_EQ(result.steps[1].unmet,
+              "expected success, but an input check refused it with \"Неккоректное значение цены!\"");
+    EXPECT_NE(output_.str().find("step 2: Sale: FAILED: expected success, but an input check refused it"),
+              std::string::npos)
+        << output_.str();
+    EXPECT_TRUE(output_.str().ends_with("1 passed, 1 failed\n")) << output_.str();
+}
+
+TEST_F(ScenarioRunTest, DriverErrorIsReportedWithItsNumber) {
+    scripted::control().setResult(std::string(driver::findCommand("OpenSmen")->method),
+                                  Variant(std::int32_t{0x103}));
+    scripted::control().setResult("GetLastErr", Variant(std::int32_t{3}));
+    scripted::control().setResult("DescriptionError", Variant(std::u16string(u"Смена открыта")));
+    const auto result = run(R"({"steps": [
+        {"command": "OpenSmen", "expect": {"error": 3}},
+        {"command": "OpenSmen", "expect": {"error": 4}},
+        {"command": "OpenSmen"}]})");
+    ASSERT_EQ(result.steps.size(), 3u);
+    EXPECT_EQ(result.steps[0].record.outcome, Outcome::Failed);
+    EXPECT_EQ(runner::reportedErrorNumber(result.steps[0].record.log), 3);
+    EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet << output_.str();
+    EXPECT_EQ(result.steps[1].unmet, "expected error 4, but the driver reported error 3");
+    EXPECT_EQ(result.steps[2].unmet, "expected success, but the driver reported error 3");
+}
+
+TEST_F(ScenarioRunTest, AutomationFailureFailsItsStepAndEndsTheRun) {
+    scripted::control().failInvoke(std::string(driver::findCommand("Sale")->method),
+                                   automation::status::exception, u"порт занят");
+    const auto result = run(R"({"steps": [
+        {"command": "OpenCheck"},
+        {"command": "Sale", "expect": {"error": true}},
+        {"command": "Close"},
+        {"command": "State"}]})");
+    ASSERT_EQ(result.steps.size(), 4u);
+    EXPECT_TRUE(result.steps[0].passed());
+    EXPECT_EQ(result.steps[1].record.outcome, Outcome::Aborted);
+    EXPECT_TRUE(result.steps[1].unmet.starts_with("the automation failed")) << result.steps[1].unmet;
+    for (std::size_t i : {2u, 3u}) {
+        EXPECT_FALSE(result.steps[i].ran);
+        EXPECT_FALSE(result.steps[i].passed());
+    }
+    EXPECT_EQ(methodCalls("Close"), 0u) << "nothing is sent after the failure";
+    EXPECT_TRUE(output_.str().ends_with("1 passed, 3 failed\n")) << output_.str();
+}
+
+} // namespace
