@@ -183,13 +183,13 @@ struct Variables {
             [&](const auto& x) -> Variant {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, std::int32_t>)
-                    return Variant(&int32s.emplace_back(x));
+                    return Variant::byRef(&int32s.emplace_back(x));
                 else if constexpr (std::is_same_v<T, std::uint8_t>)
-                    return Variant(&bytes.emplace_back(x));
+                    return Variant::byRef(&bytes.emplace_back(x));
                 else if constexpr (std::is_same_v<T, std::int64_t>)
-                    return Variant(&int64s.emplace_back(x));
+                    return Variant::byRef(&int64s.emplace_back(x));
                 else if constexpr (std::is_same_v<T, std::u16string>)
-                    return Variant(&texts.emplace_back(x));
+                    return Variant::byRef(&texts.emplace_back(x));
                 else
                     return argument.value; // refused while reading the trace
             },
