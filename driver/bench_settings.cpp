@@ -1,14 +1,16 @@
 #include "bench_settings.h"
 
+#include "automation/files/atomic_file.h"
+#include "automation/files/ini_file.h"
 #include "automation/variant.h"
 
 #ifndef _WIN32
-#include "automation/registry.h"
+#include "automation/files/xdg_folders.h"
 #endif
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <iostream>
+#include <mutex>
 
 namespace driver::bench_settings {
 
@@ -16,14 +18,6 @@ namespace {
 
 // A settings file larger than this is not the bench's: it is not read.
 constexpr std::uintmax_t largestFile = 64 * 1024;
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
 
 std::string unquoted(std::string_view value) {
     if (value.size() < 2 || value.front() != '"' || value.back() != '"')
@@ -38,15 +32,45 @@ std::string unquoted(std::string_view value) {
     return out;
 }
 
-std::string fileText(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > largestFile)
-        return {};
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string();
+std::string unreadableCause(const files::FileRead& read) {
+    switch (read.status) {
+    case files::FileRead::Status::NotRegular:
+        return "not a regular file";
+    case files::FileRead::Status::TooLarge:
+        return "larger than " + std::to_string(largestFile / 1024) + " KiB";
+    case files::FileRead::Status::Unreadable:
+        return read.reason.empty() ? std::string("cannot be read") : read.reason;
+    case files::FileRead::Status::Read:
+    case files::FileRead::Status::Missing:
+        break;
+    }
+    return {};
+}
+
+// The operator would otherwise wonder why the password they set is not used;
+// the window asks for the settings on every opening, so each file and cause
+// is told once.
+void reportUnreadable(const std::filesystem::path& file, const std::string& cause) {
+    static std::mutex guard;
+    static std::string lastReported;
+    const std::string line = "drvtest: the bench settings file " + file.string() + " is not read (" + cause +
+                             "); the operator password is the default";
+    const std::lock_guard lock(guard);
+    if (line == lastReported)
+        return;
+    lastReported = line;
+    std::cerr << line << std::endl;
+}
+
+// The settings file's text; empty when it is missing, and reported when it
+// is there but cannot be read.
+std::string settingsText(const std::filesystem::path& file) {
+    auto read = files::readRegularFile(file, largestFile);
+    if (read.status == files::FileRead::Status::Read)
+        return std::move(read.content);
+    if (read.status != files::FileRead::Status::Missing)
+        reportUnreadable(file, unreadableCause(read));
+    return {};
 }
 
 } // namespace
@@ -57,38 +81,26 @@ std::filesystem::path settingsFilePath() {
     return std::filesystem::path(local ? local : ".") / "drvtest" / "drvtest.ini";
 #else
     // The same folder as the user's component registry.
-    return automation::userRegistryPath().parent_path() / "drvtest.ini";
+    const auto config = files::configFolder();
+    return config ? *config / "drvtest.ini" : std::filesystem::path();
 #endif
 }
 
 std::string iniValue(std::string_view text, std::string_view section, std::string_view key, bool& found) {
-    found = false;
-    std::string_view current;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const auto line = trimmed(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (line.empty() || line.front() == ';' || line.front() == '#')
-            continue;
-        if (line.front() == '[') {
-            current = line.back() == ']' ? trimmed(line.substr(1, line.size() - 2)) : std::string_view{};
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (current != section || equals == std::string_view::npos || trimmed(line.substr(0, equals)) != key)
-            continue;
-        found = true;
-        return unquoted(trimmed(line.substr(equals + 1)));
-    }
-    return {};
+    const auto value = files::IniFile::parse(text).value(section, key);
+    found = value.has_value();
+    return value ? unquoted(*value) : std::string();
 }
 
 std::u16string operatorPassword() {
     if (const char* fromEnvironment = std::getenv(operatorPasswordVariable);
         fromEnvironment && *fromEnvironment)
         return automation::fromUtf8(fromEnvironment);
+    const auto file = settingsFilePath();
     bool found = false;
-    const auto value = iniValue(fileText(settingsFilePath()), operatorSection, operatorPasswordKey, found);
+    const auto value = file.empty()
+                           ? std::string()
+                           : iniValue(settingsText(file), operatorSection, operatorPasswordKey, found);
     return found ? automation::fromUtf8(value) : std::u16string(defaultOperatorPassword);
 }
 

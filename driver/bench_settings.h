@@ -22,14 +22,17 @@ std::filesystem::path settingsFilePath();
 
 // The operator password: the environment variable when set and not empty,
 // else the settings file's value (even an empty one), else the default. A
-// missing or unreadable file counts as no value. It is a secret: callers
-// show it masked and never log it.
+// missing file counts as no value; so does a file that is there but cannot
+// be read (not a regular file, too large, refused), after one line on stderr
+// naming the file and the cause. It is a secret: callers show it masked and
+// never log it.
 std::u16string operatorPassword();
 
 // The value of `key` in `[section]` of INI text, as the bench's settings file
 // holds it: blanks around keys and values are dropped, a value in double
 // quotes is taken without them (with \" and \\ inside), lines starting with
-// ';' or '#' are comments. Empty when the key is absent; `found` tells.
+// ';' or '#' are comments, sections and keys ignore ASCII case. Empty when
+// the key is absent; `found` tells.
 std::string iniValue(std::string_view text, std::string_view section, std::string_view key, bool& found);
 
 } // namespace driver::bench_settings

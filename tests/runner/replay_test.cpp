@@ -42,7 +42,7 @@ protected:
         {
             driver::DriverObject driver(std::make_unique<automation::TracingDispatch>(component(), sink));
             std::u16string port = u"COM1";
-            driver.put("NamePort", Variant(&port));
+            driver.put("NamePort", Variant::byRef(&port));
             driver.put("PasswordOper", Variant(std::int32_t{2222}));
             driver.put("Price", Variant(std::u16string(u"45.50")));
             driver.call("Sale");

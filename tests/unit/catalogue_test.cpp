@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -502,6 +503,34 @@ TEST_F(BenchSettings, ThePasswordComesFromTheEnvironmentThenTheFileThenTheDefaul
     EXPECT_EQ(entry("shift-report").initialEntries().text("Edit1"), u"2468");
 }
 
+TEST_F(BenchSettings, AFileThatCannotBeReadIsToldOnceAndTheDefaultIsUsed) {
+    const auto file = folder_ / "drvtest" / "drvtest.ini";
+    struct Case {
+        std::function<void()> make;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {[&] { writeFile("[operator]\npassword=2468\n" + std::string(70 * 1024, '#')); },
+         "larger than 64 KiB"},
+        {[&] { std::filesystem::create_directory(file); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(file);
+        c.make();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(driver::bench_settings::operatorPassword(), u"1111") << c.cause;
+        EXPECT_EQ(driver::bench_settings::operatorPassword(), u"1111") << c.cause;
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_NE(told.find(file.string()), std::string::npos) << told;
+        EXPECT_NE(told.find(c.cause), std::string::npos) << told;
+        EXPECT_EQ(told.find('\n'), told.size() - 1) << "one line, once: " << told;
+    }
+    std::filesystem::remove_all(file);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(driver::bench_settings::operatorPassword(), u"1111");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a missing file is no fault";
+}
+
 TEST(BenchSettingsFile, TheValueIsFoundInItsSectionOnly) {
     struct Case {
         std::string text;
@@ -517,6 +546,7 @@ TEST(BenchSettingsFile, TheValueIsFoundInItsSectionOnly) {
         {"password=1\n", false, ""},
         {"[operator\npassword=1\n", false, ""},
         {"[operator]\n#password=1\npasswords=2\n", false, ""},
+        {"[Operator]\nPassword=7\npassword=8\n", true, "7"},
         {"", false, ""},
         {std::string("[operator]\npassword=\xD0\xBF\n"), true, "\xD0\xBF"},
     };

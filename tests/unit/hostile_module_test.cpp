@@ -118,10 +118,10 @@ TEST(HostileModule, ArgumentsHandledAgainstTheRulesAreClearErrors) {
         {"ChangeArgumentKind", Variant(std::int32_t{1}),
          "argument 1: the component changed its kind from VT_I4"},
         {"ReplaceArgument", Variant(std::u16string(u"lent")), "replaced the VT_BSTR the host sent"},
-        {"NumberThroughTextRef", Variant(&text), "not a text made with alloc_str"},
-        {"TextThroughNumberRef", Variant(&number), "wrote more than a VT_I4 through the reference"},
-        {"OwnTextThroughRef", Variant(&text), "not a text made with alloc_str"},
-        {"FreedTextLeftInRef", Variant(&text), "not a text made with alloc_str"},
+        {"NumberThroughTextRef", Variant::byRef(&text), "not a text made with alloc_str"},
+        {"TextThroughNumberRef", Variant::byRef(&number), "wrote more than a VT_I4 through the reference"},
+        {"OwnTextThroughRef", Variant::byRef(&text), "not a text made with alloc_str"},
+        {"FreedTextLeftInRef", Variant::byRef(&text), "not a text made with alloc_str"},
         {"FreeLentText", Variant(std::u16string(u"lent")), "freed a text it was only lent"},
     };
     const auto object = hostileDriver();

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "automation/files/atomic_file.h"
+#include "automation/files/ini_file.h"
 #include "checks.h"
 
 #include <algorithm>
@@ -9,8 +10,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <limits>
-#include <map>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -18,6 +18,8 @@
 
 #include <objbase.h>
 #include <shlobj.h>
+#else
+#include "automation/files/xdg_folders.h"
 #endif
 
 namespace emulator {
@@ -37,26 +39,50 @@ constexpr std::array<std::pair<Fault, std::string_view>, 4> faultKeys{{
     {Fault::FiscalStorage, "fiscal-storage"},
 }};
 
+// Where each key is written. The reader takes a key in any section (files
+// written by hand often have none), so a moved key still counts.
+constexpr std::string_view connectionSection = "connection";
+constexpr std::string_view deviceSection = "device";
+
+// The value of the key's last entry, wherever it stands.
+std::optional<std::string> valueOf(const std::vector<files::IniFile::Entry>& entries, std::string_view key) {
+    const auto it = std::find_if(entries.rbegin(), entries.rend(), [&](const files::IniFile::Entry& entry) {
+        return files::sameAsciiText(entry.key, key);
+    });
+    return it == entries.rend() ? std::nullopt : std::optional(it->value);
+}
+
 template <typename T>
-void readNumber(const std::map<std::string, std::string>& values, const char* key, T& out) {
-    const auto it = values.find(key);
-    if (it == values.end()) {
+void readNumber(const std::vector<files::IniFile::Entry>& entries, std::string_view key, T& out) {
+    const auto text = valueOf(entries, key);
+    if (!text) {
         return;
     }
     T value{};
-    const auto& text = it->second;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec == std::errc{} && result.ptr == text.data() + text.size()) {
+    const auto result = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (result.ec == std::errc{} && result.ptr == text->data() + text->size()) {
         out = value;
     }
 }
 
-std::string trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) {
-        return {};
+// Sets the key where the file already has it, else in its own section; a
+// line whose value stays is left as the user wrote it.
+void keep(files::IniFile& file, std::string_view section, std::string_view key, std::string_view value) {
+    const auto entries = file.entries();
+    const auto it = std::find_if(entries.rbegin(), entries.rend(), [&](const files::IniFile::Entry& entry) {
+        return files::sameAsciiText(entry.key, key);
+    });
+    if (it == entries.rend()) {
+        file.set(section, key, value);
+    } else if (it->value != value) {
+        file.set(it->section, key, value);
     }
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r") - first + 1));
+}
+
+files::IniFile readSettingsFile(const fs::path& file) {
+    const auto read = files::readRegularFile(file, maxSettingsFileBytes);
+    return read.status == files::FileRead::Status::Read ? files::IniFile::parse(read.content)
+                                                        : files::IniFile();
 }
 
 #ifdef _WIN32
@@ -77,22 +103,27 @@ fs::path knownFolder(const KNOWNFOLDERID& id, const char* name) {
 }
 #endif
 
+#ifdef _WIN32
 // Windows: local application data for the state, roaming application data
-// for the settings. Elsewhere: the XDG defaults under HOME.
+// for the settings.
 fs::path baseFolder(const char* variable, [[maybe_unused]] const char* fallbackUnderHome) {
     const char* value = std::getenv(variable);
     if (value && *value) {
         return fs::path(value);
     }
-#ifdef _WIN32
     return variable == std::string_view("XDG_DATA_HOME")
                ? knownFolder(FOLDERID_LocalAppData, "local application data")
                : knownFolder(FOLDERID_RoamingAppData, "application data");
-#else
-    const char* home = std::getenv("HOME");
-    return fs::path(home ? home : ".") / fallbackUnderHome;
-#endif
 }
+#else
+// The bench's own XDG folders, the same as the component registry's.
+fs::path benchFolder(const std::optional<fs::path>& folder) {
+    if (!folder) {
+        throw std::runtime_error("cannot find the user's home folder for the emulator's files");
+    }
+    return *folder;
+}
+#endif
 
 } // namespace
 
@@ -136,37 +167,26 @@ std::string_view faultKey(Fault fault) {
 
 Settings loadSettings(const fs::path& file) {
     Settings settings;
-    const auto read = files::readRegularFile(file, maxSettingsFileBytes);
-    if (read.status != files::FileRead::Status::Read) {
-        return settings;
-    }
-    std::map<std::string, std::string> values;
-    std::istringstream in(read.content);
-    std::string line;
-    while (std::getline(in, line)) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos && !line.starts_with('#') && !line.starts_with(';')) {
-            values[trim(std::string_view(line).substr(0, eq))] = trim(std::string_view(line).substr(eq + 1));
-        }
-    }
-    if (values.count("port") && !hasControlCharacters(values["port"])) {
-        settings.port = values["port"];
+    const auto values = readSettingsFile(file).entries();
+    if (const auto port = valueOf(values, "port"); port && !hasControlCharacters(*port)) {
+        settings.port = *port;
     }
     readNumber(values, "speed", settings.speed);
     readNumber(values, "timeout", settings.timeout);
     readNumber(values, "device", settings.deviceNumber);
     readNumber(values, "serial", settings.serialNumber);
-    if (values.count("inn") && hasValidInnCheckDigits(values["inn"])) {
-        settings.inn = values["inn"];
+    if (const auto inn = valueOf(values, "inn"); inn && hasValidInnCheckDigits(*inn)) {
+        settings.inn = *inn;
     }
     std::int64_t password = settings.operatorPassword;
     readNumber(values, "operatorPassword", password);
     if (isValidOperatorPassword(password)) {
         settings.operatorPassword = static_cast<std::int32_t>(password);
     }
-    for (const auto& [fault, key] : faultKeys) {
-        if (values["fault"] == key) {
-            settings.fault = fault;
+    const auto fault = valueOf(values, "fault");
+    for (const auto& [f, key] : faultKeys) {
+        if (fault == key) {
+            settings.fault = f;
         }
     }
     int delay = settings.lineDelay ? 1 : 0;
@@ -179,21 +199,36 @@ bool saveSettings(const fs::path& file, const Settings& s) {
     if (hasControlCharacters(s.port) || hasControlCharacters(s.inn)) {
         return false;
     }
-    std::ostringstream out;
-    out << "[connection]\n"
-        << "port=" << s.port << "\nspeed=" << s.speed << "\ntimeout=" << s.timeout
-        << "\ndevice=" << s.deviceNumber << "\n\n[device]\n"
-        << "serial=" << s.serialNumber << "\ninn=" << s.inn << "\noperatorPassword=" << s.operatorPassword
-        << "\nfault=" << faultKey(s.fault) << "\nlineDelay=" << (s.lineDelay ? 1 : 0) << '\n';
-    return files::writeFileAtomically(file, out.str());
+    // Changes the values in the file as it stands, so the user's comments,
+    // order and other keys stay.
+    files::IniFile ini = readSettingsFile(file);
+    keep(ini, connectionSection, "port", s.port);
+    keep(ini, connectionSection, "speed", std::to_string(s.speed));
+    keep(ini, connectionSection, "timeout", std::to_string(s.timeout));
+    keep(ini, connectionSection, "device", std::to_string(s.deviceNumber));
+    keep(ini, deviceSection, "serial", std::to_string(s.serialNumber));
+    keep(ini, deviceSection, "inn", s.inn);
+    keep(ini, deviceSection, "operatorPassword", std::to_string(s.operatorPassword));
+    keep(ini, deviceSection, "fault", faultKey(s.fault));
+    keep(ini, deviceSection, "lineDelay", s.lineDelay ? "1" : "0");
+    return files::writeFileAtomically(file, ini.text());
 }
 
+#ifdef _WIN32
 fs::path dataFolder() {
     return baseFolder("XDG_DATA_HOME", ".local/share") / "drvtest";
 }
 fs::path configFolder() {
     return baseFolder("XDG_CONFIG_HOME", ".config") / "drvtest";
 }
+#else
+fs::path dataFolder() {
+    return benchFolder(files::dataFolder());
+}
+fs::path configFolder() {
+    return benchFolder(files::configFolder());
+}
+#endif
 fs::path settingsPath() {
     return configFolder() / "emulator.ini";
 }

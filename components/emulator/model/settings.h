@@ -51,14 +51,15 @@ std::string_view faultKey(Fault fault);
 // component.
 Settings loadSettings(const std::filesystem::path& file);
 // Keeps the settings, readable by their owner only (the file holds the
-// operator password). False when the file cannot be written or a text value
+// operator password), changing the values where the file has them so that
+// the user's comments, order and other keys stay. False when the file cannot be written or a text value
 // holds a control character (it would inject lines into the file).
 bool saveSettings(const std::filesystem::path& file, const Settings& settings);
 
-// Folders under the XDG base directories when they are set; otherwise their
-// documented defaults under $HOME, and on Windows the user's local
-// application data (state, tape) and roaming application data (settings).
-// Windows throws std::runtime_error when the system has no such folder.
+// The bench's folders under the XDG base directories (the component
+// registry's lookup), and on Windows the user's local application data
+// (state, tape) and roaming application data (settings). Throws
+// std::runtime_error when the system has no such folder (no home folder).
 std::filesystem::path dataFolder();   // $XDG_DATA_HOME/drvtest
 std::filesystem::path configFolder(); // $XDG_CONFIG_HOME/drvtest
 std::filesystem::path settingsPath(); // <config>/emulator.ini

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <sys/stat.h>
 #include <vector>
@@ -117,6 +118,29 @@ TEST(Settings, OnlyARegularFileIsRead) {
     EXPECT_EQ(loadSettings(folder / "folder.ini"), Settings{});
 }
 
+TEST(Settings, SavingKeepsTheUsersCommentsOrderAndOtherKeys) {
+    TempFolder folder;
+    const auto file = folder / "emulator.ini";
+    std::ofstream(file) << "# my bench\noperatorPassword = 5\n\n[device]\n; the test till\nfault=paper-out\n"
+                           "colour=blue\n";
+    Settings s = loadSettings(file);
+    ASSERT_EQ(s.operatorPassword, 5);
+    ASSERT_EQ(s.fault, Fault::PaperOut);
+    s.operatorPassword = 77;
+    s.speed = 9600;
+    ASSERT_TRUE(saveSettings(file, s));
+    EXPECT_EQ(loadSettings(file), s);
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(
+        text.starts_with("# my bench\noperatorPassword = 77\n\n[device]\n; the test till\nfault=paper-out\n"
+                         "colour=blue\n"))
+        << text;
+    EXPECT_EQ(text.find("operatorPassword", text.find("operatorPassword") + 1), std::string::npos)
+        << "a key is kept where it was, not written twice: " << text;
+    EXPECT_NE(text.find("[connection]"), std::string::npos) << text;
+}
+
 TEST(Connection, StandardSpeedsOnly) {
     for (int speed : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
         EXPECT_TRUE(isStandardSpeed(speed)) << speed;
@@ -173,6 +197,8 @@ TEST(Paths, FollowTheXdgVariables) {
     env.set("XDG_DATA_HOME", nullptr);
     env.set("HOME", "/home/u");
     EXPECT_EQ(dataFolder(), std::filesystem::path("/home/u/.local/share/drvtest"));
+    env.set("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(configFolder(), std::filesystem::path("/home/u/.config/drvtest")) << "the XDG rules ignore it";
 }
 
 } // namespace
