@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     LONG bareSpeed = 19200;
     report("put of an integer variable",
            compare(
-               rounds, [&] { ours.put("SpeedPort", &speed); }, [&] { bare.putSpeed(bareSpeed); }));
+               rounds, [&] { ours.put("SpeedPort", automation::Variant::byRef(&speed)); },
+               [&] { bare.putSpeed(bareSpeed); }));
     report("read of a text", compare(
                                  rounds, [&] { (void)ours.read("NamePort"); }, [&] { bare.readPort(); }));
     return 0;
