@@ -20,7 +20,10 @@ CommandLineParser::CommandLineParser()
       unregister_(QStringLiteral("unregister"), QStringLiteral("Remove a component module's entries again."),
                   QStringLiteral("MODULE")),
       trace_(QStringLiteral("trace"), QStringLiteral("Write every driver call to FILE (JSON Lines)."),
-             QStringLiteral("FILE")) {
+             QStringLiteral("FILE")),
+      record_(QStringLiteral("record"),
+              QStringLiteral("Write every command run to FILE as a scenario for drvtest-run."),
+              QStringLiteral("FILE")) {
     parser_.setApplicationDescription(QStringLiteral(
         "Test bench for the fiscal cash-register driver \"AddIn.tarvik_v2019y\".\n"
         "\n"
