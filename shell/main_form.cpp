@@ -164,7 +164,8 @@ std::optional<std::string> TForm1::createDriver() {
         Driver = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
         return std::nullopt;
     } catch (const std::exception& error) {
-        std::string account = std::string("cannot create \"") + driverProgId + "\": " + error.what() + '\n';
+        // The factory's message already names the ProgID.
+        std::string account = std::string(error.what()) + '\n';
         account += "registry files searched, first match wins:\n";
         for (const auto& file : automation::registrySearchPath()) {
             std::error_code ignored;

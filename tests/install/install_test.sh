@@ -50,6 +50,7 @@ module=$work/example/minimal_component.so
 env -u DRVTEST_COMPONENTS XDG_CONFIG_HOME="$config" "$prefix/bin/drvtest" --register "$module" >"$work/register.log" ||
     { cat "$work/register.log"; fail "--register refused the example"; }
 grep -q "AddIn.tarvik_v2019y" "$config/drvtest/components.ini" || fail "--register wrote no entry"
-env -u DRVTEST_COMPONENTS XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen "$example_test" ||
+env -u DRVTEST_COMPONENTS DRVTEST_TEST_COMPONENTS="$config/drvtest/components.ini" XDG_CONFIG_HOME="$config" \
+    QT_QPA_PLATFORM=offscreen "$example_test" ||
     fail "a sale against the example built from the install failed"
 echo "install_test: passed"
