@@ -34,7 +34,8 @@ const bool testEnvironment = [] {
     // component's) names its registry in DRVTEST_TEST_COMPONENTS.
     const char* registry = std::getenv("DRVTEST_TEST_COMPONENTS");
     const Default defaults[] = {
-        {"DRVTEST_COMPONENTS", registry != nullptr && *registry != '\0' ? registry : DRVTEST_TEST_REGISTRY, true},
+        {"DRVTEST_COMPONENTS", registry != nullptr && *registry != '\0' ? registry : DRVTEST_TEST_REGISTRY,
+         true},
         {"XDG_CONFIG_HOME", DRVTEST_TEST_CONFIG_HOME, true},
         {"XDG_DATA_HOME", DRVTEST_TEST_DATA_HOME, true},
         {"QT_QPA_PLATFORM", "offscreen", false},
