@@ -153,15 +153,15 @@ fields(const Place& place, const driver::CatalogueEntry& command, const Json& va
     std::vector<std::pair<std::string, driver::FieldValue>> out;
     for (const auto& [control, entry] : value.items()) {
         const Place fieldPlace = place.at("field \"" + control + "\"");
-        const auto* spec = findField(command, control);
-        if (spec == nullptr) {
+        const auto* described = findField(command, control);
+        if (described == nullptr) {
             std::string known;
             for (const auto& field : command.fields)
                 known += (known.empty() ? "" : ", ") + std::string(field.control);
             fieldPlace.fail(std::string(command.unit) + " has no such field (" +
                             (known.empty() ? "it has none" : "its fields: " + known) + ")");
         }
-        out.emplace_back(control, fieldValue(fieldPlace, *spec, entry));
+        out.emplace_back(control, fieldValue(fieldPlace, *described, entry));
     }
     return out;
 }
