@@ -4,6 +4,8 @@
 #include "automation/variant.h"
 
 #ifdef _WIN32
+#include "automation/com/com_object_factory.h"
+
 #include <objbase.h>
 #include <windows.h>
 #else
@@ -18,23 +20,6 @@ namespace app {
 
 namespace {
 
-// The system's text for an error, in UTF-8, or nothing when it has none.
-std::string systemMessage(DWORD error) {
-    LPWSTR buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::u16string text;
-    if (length != 0 && buffer != nullptr) {
-        text.assign(reinterpret_cast<const char16_t*>(buffer), length);
-    }
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) {
-        text.pop_back();
-    }
-    return automation::toUtf8(text);
-}
-
 std::string loadFailure(const std::string& module, DWORD error) {
     std::string message = "cannot load \"" + module + "\"";
     if (error == ERROR_BAD_EXE_FORMAT) {
@@ -42,7 +27,7 @@ std::string loadFailure(const std::string& module, DWORD error) {
         return message + ": it is not a " + std::to_string(sizeof(void*) * 8) +
                "-bit DLL; register it with the regsvr32 of its own bitness";
     }
-    const std::string text = systemMessage(error);
+    const std::string text = automation::com::systemMessage(error);
     return message + " (error " + std::to_string(error) + (text.empty() ? ")" : "): " + text);
 }
 
@@ -96,7 +81,7 @@ void runRegistrationEntry(const std::string& file, bool add) {
     }
     if (const HRESULT hr = entry(); FAILED(hr)) {
         std::string message = std::string(name) + " of \"" + file + "\" failed: " + automation::statusHex(hr);
-        if (const std::string text = systemMessage(static_cast<DWORD>(hr)); !text.empty()) {
+        if (const std::string text = automation::com::systemMessage(static_cast<DWORD>(hr)); !text.empty()) {
             message += ": " + text;
         }
         if (hr == E_ACCESSDENIED) {

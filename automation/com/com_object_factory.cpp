@@ -12,23 +12,6 @@ namespace com {
 
 namespace {
 
-// The system's text for a status, in UTF-8, or nothing when it has none.
-std::string systemMessage(HRESULT hr) {
-    LPWSTR buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(hr), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::u16string text;
-    if (length != 0 && buffer != nullptr) {
-        text.assign(reinterpret_cast<const char16_t*>(buffer), length);
-    }
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) {
-        text.pop_back();
-    }
-    return toUtf8(text);
-}
-
 std::string statusText(HRESULT hr) {
     std::string out = statusName(hr);
     out += out.empty() ? statusHex(hr) : " (" + statusHex(hr) + ")";
@@ -78,6 +61,22 @@ std::string creationFailure(const std::string& progId, const CLSID& clsid, HRESU
 }
 
 } // namespace
+
+std::string systemMessage(unsigned long code) {
+    LPWSTR buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::u16string text;
+    if (length != 0 && buffer != nullptr) {
+        text.assign(reinterpret_cast<const char16_t*>(buffer), length);
+    }
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) {
+        text.pop_back();
+    }
+    return toUtf8(text);
+}
 
 ComObjectFactory::ComObjectFactory() : apartment_(joinApartment()) {}
 

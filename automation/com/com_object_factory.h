@@ -23,4 +23,8 @@ private:
     std::shared_ptr<ComApartment> apartment_;
 };
 
+// The system's text for a status or an error number, in UTF-8, or nothing
+// when it has none.
+std::string systemMessage(unsigned long code);
+
 } // namespace automation::com
