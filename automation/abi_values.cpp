@@ -7,26 +7,34 @@ std::u16string abiText(const dt_str text) {
                 : std::u16string();
 }
 
-std::optional<Variant> fromAbiValue(const dt_variant& value) {
+bool fromAbiValue(const dt_variant& value, Variant& out) {
     switch (value.vt) {
     case DT_VT_EMPTY:
-        return Variant();
+        out = Variant();
+        return true;
     case DT_VT_I4:
-        return Variant(value.u.i4);
+        out = value.u.i4;
+        return true;
     case DT_VT_UI1:
-        return Variant(value.u.ui1);
+        out = value.u.ui1;
+        return true;
     case DT_VT_I8:
-        return Variant(value.u.i8);
+        out = value.u.i8;
+        return true;
     case DT_VT_R8:
-        return Variant(value.u.r8);
+        out = value.u.r8;
+        return true;
     case DT_VT_BOOL:
-        return Variant(value.u.boolv != 0);
+        out = value.u.boolv != 0;
+        return true;
     case DT_VT_ERROR:
-        return Variant(ErrorCode{value.u.scode});
+        out = ErrorCode{value.u.scode};
+        return true;
     case DT_VT_STR:
-        return Variant(abiText(value.u.str));
+        out = abiText(value.u.str);
+        return true;
     default:
-        return std::nullopt;
+        return false;
     }
 }
 

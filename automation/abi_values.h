@@ -19,9 +19,9 @@ namespace automation {
 // The text of a dt_str (empty for null). The caller makes sure it is one.
 std::u16string abiText(const dt_str text);
 
-// A by-value dt_variant as a Variant; nothing for a by-reference kind or a
-// kind the ABI does not define.
-std::optional<Variant> fromAbiValue(const dt_variant& value);
+// Stores a by-value dt_variant in `out`; false, leaving `out` as it was, for
+// a by-reference kind or a kind the ABI does not define.
+bool fromAbiValue(const dt_variant& value, Variant& out);
 
 // Fills `out` with a by-value Variant, making text with `makeText` (which
 // throws when memory runs out). Returns false, leaving `out` empty, for a

@@ -225,7 +225,11 @@ struct RefSlot {
     template <class T> T* as() { return reinterpret_cast<T*>(bytes); }
     // Whether anything was written past the first `used` bytes.
     bool spillsPast(std::size_t used) const {
-        return std::any_of(bytes + used, std::end(bytes), [](unsigned char b) { return b != 0; });
+        unsigned char past = 0;
+        for (std::size_t i = used; i < sizeof bytes; ++i) {
+            past |= bytes[i];
+        }
+        return past != 0;
     }
 };
 static_assert(sizeof(dt_str) <= sizeof(RefSlot::bytes));
@@ -233,9 +237,9 @@ static_assert(sizeof(dt_str) <= sizeof(RefSlot::bytes));
 // What the host sent for one argument, kept apart from what the component
 // can reach.
 struct SentArg {
-    dt_variant value{}; // the variant as handed over
-    dt_str ownText{};   // the text the host made for it, if any
-    RefSlot slot;       // the by-reference target
+    std::uint16_t vt = DT_VT_EMPTY; // the kind as handed over
+    dt_str ownText = nullptr;       // the text the host made for it, if any
+    RefSlot slot;                   // the by-reference target
 };
 
 // The dt_variant form of a call's arguments. The component gets copies that
@@ -248,16 +252,21 @@ public:
         : args_(args), values_(args.size()), sent_(args.size()) {}
 
     ~MarshalledArgs() {
+        if (!sentText_) {
+            return;
+        }
         for (std::size_t i = 0; i < sent_.size(); ++i) {
             const SentArg& sent = sent_[i];
-            if (sent.value.vt == (DT_VT_STR | DT_VT_BYREF)) {
+            if (sent.vt == (DT_VT_STR | DT_VT_BYREF)) {
                 // A replacement the component made is ours now; anything else
                 // there is not freed (freeHostStr ignores it).
                 if (const dt_str now = sent.slot.read<dt_str>(); now != sent.ownText) {
                     freeHostStr(now);
                 }
             }
-            freeHostStr(sent.ownText);
+            if (sent.ownText != nullptr) {
+                freeHostStr(sent.ownText);
+            }
         }
     }
 
@@ -269,39 +278,50 @@ public:
     void fill() {
         for (std::size_t i = 0; i < args_.size(); ++i) {
             fillOne(i);
-            values_[i] = sent_[i].value;
         }
     }
 
     dt_variant* data() { return values_.data(); }
 
-    // The first rule the component broke with the arguments, or nothing.
-    std::optional<std::string> brokenRule() const {
+    // Whether the component kept every rule with the arguments.
+    bool keptRules() const {
         for (std::size_t i = 0; i < sent_.size(); ++i) {
-            if (auto broken = brokenRule(i)) {
-                return "argument " + std::to_string(i + 1) + ": " + *broken;
+            if (breachOf(i) != Breach::none) {
+                return false;
             }
         }
-        return std::nullopt;
+        return true;
+    }
+
+    // The first rule the component broke with the arguments.
+    std::string brokenRule() const {
+        for (std::size_t i = 0; i < sent_.size(); ++i) {
+            if (const Breach breach = breachOf(i); breach != Breach::none) {
+                return "argument " + std::to_string(i + 1) + ": " + describe(breach, i);
+            }
+        }
+        return {};
     }
 
     // By-reference values go back to the caller only after a successful
     // call that kept every rule.
     void copyBack() {
         for (std::size_t i = 0; i < args_.size(); ++i) {
+            const auto* reference = std::get_if<Reference>(&args_[i].storage());
+            if (reference == nullptr) {
+                continue;
+            }
             const RefSlot& slot = sent_[i].slot;
             std::visit(
-                [&](auto& x) {
-                    using T = std::decay_t<decltype(x)>;
-                    if constexpr (std::is_same_v<T, Ref<std::u16string>>) {
-                        *x.target = abiText(slot.read<dt_str>());
-                    } else if constexpr (std::is_same_v<T, Ref<std::int32_t>> ||
-                                         std::is_same_v<T, Ref<std::uint8_t>> ||
-                                         std::is_same_v<T, Ref<std::int64_t>>) {
-                        *x.target = slot.read<std::remove_pointer_t<decltype(x.target)>>();
+                [&](const auto& ref) {
+                    using T = std::remove_pointer_t<decltype(ref.target)>;
+                    if constexpr (std::is_same_v<T, std::u16string>) {
+                        *ref.target = abiText(slot.read<dt_str>());
+                    } else {
+                        *ref.target = slot.read<T>();
                     }
                 },
-                args_[i].storage());
+                *reference);
         }
     }
 
@@ -313,78 +333,110 @@ private:
         return ref.target;
     }
 
-    std::optional<std::string> brokenRule(std::size_t i) const {
+    enum class Breach { none, kindChanged, valueReplaced, writtenPast, lentTextFreed, foreignText };
+
+    // Only what the host relies on is checked: the kind, and every pointer it
+    // handed over (a text it made, a slot it owns). A plain number the
+    // component overwrites in its copy is never read back.
+    Breach breachOf(std::size_t i) const {
         const SentArg& sent = sent_[i];
         const dt_variant& now = values_[i];
-        if (now.vt != sent.value.vt) {
-            return "the component changed its kind from " + kindName(sent.value.vt) + " to " +
-                   kindName(now.vt);
+        if (now.vt != sent.vt) {
+            return Breach::kindChanged;
         }
-        if (std::memcmp(&now.u, &sent.value.u, sizeof now.u) != 0) {
-            return "the component replaced the " + kindName(now.vt) +
-                   " the host sent with a value of its own";
-        }
-        const auto spilled = [&](std::size_t used) -> std::optional<std::string> {
-            if (sent.slot.spillsPast(used)) {
-                return "the component wrote more than a " + kindName(now.vt & ~DT_VT_BYREF) +
-                       " through the reference";
-            }
-            return std::nullopt;
-        };
+        const auto pointsAt = [](const void* pointer, const void* expected) { return pointer == expected; };
         switch (now.vt) {
         case DT_VT_STR:
-            if (!isHostStr(sent.ownText)) {
-                return "the component freed a text it was only lent";
+            if (!pointsAt(now.u.str, sent.ownText)) {
+                return Breach::valueReplaced;
             }
-            return std::nullopt;
+            return isHostStr(sent.ownText) ? Breach::none : Breach::lentTextFreed;
         case DT_VT_I4 | DT_VT_BYREF:
-            return spilled(sizeof(std::int32_t));
-        case DT_VT_UI1 | DT_VT_BYREF:
-            return spilled(sizeof(std::uint8_t));
-        case DT_VT_STR | DT_VT_BYREF: {
-            const dt_str text = sent.slot.read<dt_str>();
-            if (!isHostStr(text)) {
-                return "the component stored something that is not a text made with alloc_str "
-                       "(a number, a freed text or a pointer of its own) through the reference";
+            if (!pointsAt(now.u.pi4, sent.slot.bytes)) {
+                return Breach::valueReplaced;
             }
-            return std::nullopt;
-        }
+            return sent.slot.spillsPast(sizeof(std::int32_t)) ? Breach::writtenPast : Breach::none;
+        case DT_VT_UI1 | DT_VT_BYREF:
+            if (!pointsAt(now.u.pui1, sent.slot.bytes)) {
+                return Breach::valueReplaced;
+            }
+            return sent.slot.spillsPast(sizeof(std::uint8_t)) ? Breach::writtenPast : Breach::none;
+        case DT_VT_I8 | DT_VT_BYREF:
+            return pointsAt(now.u.pi8, sent.slot.bytes) ? Breach::none : Breach::valueReplaced;
+        case DT_VT_STR | DT_VT_BYREF:
+            if (!pointsAt(now.u.pstr, sent.slot.bytes)) {
+                return Breach::valueReplaced;
+            }
+            return isHostStr(sent.slot.read<dt_str>()) ? Breach::none : Breach::foreignText;
         default:
-            return std::nullopt;
+            return Breach::none;
         }
     }
 
+    std::string describe(Breach breach, std::size_t i) const {
+        const std::uint16_t sentKind = sent_[i].vt;
+        const std::uint16_t kindNow = values_[i].vt;
+        switch (breach) {
+        case Breach::kindChanged:
+            return "the component changed its kind from " + kindName(sentKind) + " to " + kindName(kindNow);
+        case Breach::valueReplaced:
+            return "the component replaced the " + kindName(kindNow) +
+                   " the host sent with a value of its own";
+        case Breach::writtenPast:
+            return "the component wrote more than a " + kindName(kindNow & ~DT_VT_BYREF) +
+                   " through the reference";
+        case Breach::lentTextFreed:
+            return "the component freed a text it was only lent";
+        case Breach::foreignText:
+            return "the component stored something that is not a text made with alloc_str "
+                   "(a number, a freed text or a pointer of its own) through the reference";
+        case Breach::none:
+            break;
+        }
+        return {};
+    }
+
+    // Writes the argument straight into what the component sees; the kind is
+    // read back from there (a plain number is never read back: reading a
+    // value through a wider load right after it was stored stalls the
+    // processor, on every access).
     void fillOne(std::size_t i) {
         SentArg& sent = sent_[i];
-        dt_variant& out = sent.value;
-        if (toAbiValue(args_[i], out, &makeHostStr)) {
-            sent.ownText = out.vt == DT_VT_STR ? out.u.str : nullptr;
-            return;
+        dt_variant& out = values_[i];
+        if (const auto* reference = std::get_if<Reference>(&args_[i].storage())) {
+            std::visit(
+                [&](const auto& ref) {
+                    using T = std::remove_pointer_t<decltype(ref.target)>;
+                    if constexpr (std::is_same_v<T, std::int32_t>) {
+                        sent.slot.write(*target(ref));
+                        out.u.pi4 = sent.slot.as<std::int32_t>(), out.vt = DT_VT_I4 | DT_VT_BYREF;
+                    } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+                        sent.slot.write(*target(ref));
+                        out.u.pui1 = sent.slot.as<std::uint8_t>(), out.vt = DT_VT_UI1 | DT_VT_BYREF;
+                    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                        sent.slot.write(*target(ref));
+                        out.u.pi8 = sent.slot.as<std::int64_t>(), out.vt = DT_VT_I8 | DT_VT_BYREF;
+                    } else {
+                        sent.ownText = makeHostStr(*target(ref));
+                        sent.slot.write(sent.ownText);
+                        out.u.pstr = sent.slot.as<dt_str>(), out.vt = DT_VT_STR | DT_VT_BYREF;
+                    }
+                },
+                *reference);
+        } else {
+            toAbiValue(args_[i], out, &makeHostStr);
+            if (out.vt == DT_VT_STR) {
+                sent.ownText = out.u.str;
+            }
         }
-        std::visit(
-            [&](const auto& x) {
-                using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, Ref<std::int32_t>>) {
-                    sent.slot.write(*target(x));
-                    out.u.pi4 = sent.slot.as<std::int32_t>(), out.vt = DT_VT_I4 | DT_VT_BYREF;
-                } else if constexpr (std::is_same_v<T, Ref<std::uint8_t>>) {
-                    sent.slot.write(*target(x));
-                    out.u.pui1 = sent.slot.as<std::uint8_t>(), out.vt = DT_VT_UI1 | DT_VT_BYREF;
-                } else if constexpr (std::is_same_v<T, Ref<std::int64_t>>) {
-                    sent.slot.write(*target(x));
-                    out.u.pi8 = sent.slot.as<std::int64_t>(), out.vt = DT_VT_I8 | DT_VT_BYREF;
-                } else if constexpr (std::is_same_v<T, Ref<std::u16string>>) {
-                    sent.ownText = makeHostStr(*target(x));
-                    sent.slot.write(sent.ownText);
-                    out.u.pstr = sent.slot.as<dt_str>(), out.vt = DT_VT_STR | DT_VT_BYREF;
-                }
-            },
-            args_[i].storage());
+        sent.vt = out.vt;
+        sentText_ = sentText_ || sent.ownText != nullptr;
     }
 
     std::span<Variant> args_;
     automation::SmallArray<dt_variant, inlineArgs> values_; // what the component sees and may scribble on
     automation::SmallArray<SentArg, inlineArgs> sent_; // sized once: the component holds pointers into it
+    bool sentText_ = false;                            // whether any text went out, which must be freed
 };
 
 // Takes over what a component put into a result or an exception record, so
@@ -396,22 +448,28 @@ struct ReturnedTexts {
     ReturnedTexts() = default;
     ReturnedTexts(const ReturnedTexts&) = delete;
     ReturnedTexts& operator=(const ReturnedTexts&) = delete;
+    // The result's pointer is read only when it holds one: reading eight bytes
+    // where a component has just stored four stalls the processor.
     ~ReturnedTexts() {
-        if (result.vt == DT_VT_STR) {
+        if (result.vt == DT_VT_STR && result.u.str != nullptr) {
             freeHostStr(result.u.str);
         }
-        freeHostStr(exception.source);
-        freeHostStr(exception.description);
+        if (exception.source != nullptr) {
+            freeHostStr(exception.source);
+        }
+        if (exception.description != nullptr) {
+            freeHostStr(exception.description);
+        }
     }
 };
 
-// A component's result as a Variant; nothing for a kind a result cannot have
-// or a text the host did not make.
-std::optional<Variant> resultValue(const dt_variant& v) {
+// Stores a component's result; false for a kind a result cannot have or a
+// text the host did not make.
+bool takeResult(const dt_variant& v, Variant& out) {
     if (v.vt == DT_VT_STR && !isHostStr(v.u.str)) {
-        return std::nullopt;
+        return false;
     }
-    return fromAbiValue(v);
+    return fromAbiValue(v, out);
 }
 
 // The text of an exception record field; a pointer the host did not make is
@@ -421,16 +479,20 @@ std::u16string exceptionText(const dt_str text) {
 }
 
 // A failure the host found in what a component did, reported like the
-// component's own exception so that the message names it.
-Status brokeTheRules(ExceptionInfo& exception, const std::string& what) {
-    exception = ExceptionInfo{0, u"drvtest host", fromUtf8("the component broke the calling rules: " + what)};
+// component's own exception so that the message names it (when the caller
+// keeps a record).
+Status brokeTheRules(ExceptionInfo* exception, const std::string& what) {
+    if (exception != nullptr) {
+        *exception =
+            ExceptionInfo{0, u"drvtest host", fromUtf8("the component broke the calling rules: " + what)};
+    }
     return status::fail;
 }
 
 // Runs one call into a component. A C++ exception must not cross the C
 // interface; when a module lets one out anyway, it becomes a failure here
 // instead of unwinding through the host.
-template <class Call> Status callComponent(ExceptionInfo& exception, Call call) {
+template <class Call> Status callComponent(ExceptionInfo* exception, Call call) {
     try {
         return call();
     } catch (const std::exception& e) {
@@ -444,15 +506,13 @@ class ModuleObject : public Dispatch {
 public:
     explicit ModuleObject(dt_object* object) : object_(object) {}
     ~ModuleObject() override {
-        ExceptionInfo ignored;
-        callComponent(ignored, [&] { return static_cast<Status>(object_->vtbl->release(object_)); });
+        callComponent(nullptr, [&] { return static_cast<Status>(object_->vtbl->release(object_)); });
     }
     ModuleObject(const ModuleObject&) = delete;
     ModuleObject& operator=(const ModuleObject&) = delete;
 
     Status lookup(std::u16string_view name, DispId& id) override {
-        ExceptionInfo ignored;
-        return callComponent(ignored, [&] {
+        return callComponent(nullptr, [&] {
             return object_->vtbl->get_id(object_, reinterpret_cast<const dt_char*>(name.data()),
                                          static_cast<std::uint32_t>(name.size()), &id);
         });
@@ -469,12 +529,12 @@ public:
         const dt_invoke_args callArgs{marshalled.data(), static_cast<std::uint32_t>(args.size()),
                                       (flags & invokePropertyPut) ? 1 : 0};
         ReturnedTexts returned;
-        const Status s = callComponent(exception, [&] {
+        const Status s = callComponent(&exception, [&] {
             return object_->vtbl->invoke(object_, id, flags, &callArgs, result ? &returned.result : nullptr,
                                          &returned.exception);
         });
-        if (const auto broken = marshalled.brokenRule()) {
-            return brokeTheRules(exception, *broken);
+        if (!marshalled.keptRules()) {
+            return brokeTheRules(&exception, marshalled.brokenRule());
         }
         if (s == status::exception) {
             exception = ExceptionInfo{returned.exception.scode, exceptionText(returned.exception.source),
@@ -483,12 +543,8 @@ public:
         if (failed(s)) {
             return s;
         }
-        if (result != nullptr) {
-            auto value = resultValue(returned.result);
-            if (!value) {
-                return status::typeMismatch;
-            }
-            *result = std::move(*value);
+        if (result != nullptr && !takeResult(returned.result, *result)) {
+            return status::typeMismatch;
         }
         marshalled.copyBack();
         return s;
@@ -526,7 +582,7 @@ std::unique_ptr<Dispatch> createFromModule(const std::filesystem::path& module, 
     }
     dt_object* object = nullptr;
     ExceptionInfo thrown;
-    const Status s = callComponent(thrown, [&] { return description.create(progId.c_str(), &object); });
+    const Status s = callComponent(&thrown, [&] { return description.create(progId.c_str(), &object); });
     if (failed(s) || object == nullptr) {
         const std::string cause = !thrown.description.empty() ? toUtf8(thrown.description) : statusText(s);
         throw Error(failed(s) ? s : status::fail,
@@ -538,7 +594,7 @@ std::unique_ptr<Dispatch> createFromModule(const std::filesystem::path& module, 
         // Without a release function the object cannot be given back; it is
         // left to the module rather than freed by a guess.
         if (table != nullptr && table->release != nullptr) {
-            callComponent(thrown, [&] { return static_cast<Status>(table->release(object)); });
+            callComponent(&thrown, [&] { return static_cast<Status>(table->release(object)); });
         }
         throw Error(status::fail,
                     "module " + quoted(module) + " created \"" + progId + "\" with " +

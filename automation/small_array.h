@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <memory>
 #include <new>
-#include <vector>
 
 namespace automation {
 
@@ -12,30 +11,28 @@ namespace automation {
 // pay neither a heap allocation nor the construction of slots it does not use.
 template <class T, std::size_t Inline> class SmallArray {
 public:
-    // Element i is made by make(i).
-    template <class Make> SmallArray(std::size_t size, Make make) : size_(size) {
-        if (size > Inline) {
-            heap_.reserve(size);
-            for (std::size_t i = 0; i < size; ++i) {
-                heap_.push_back(make(i));
-            }
-            data_ = heap_.data();
-            return;
-        }
-        data_ = std::launder(reinterpret_cast<T*>(inline_));
-        // If make throws, the destructor of the half-built array does not
-        // run: take down what was built here.
+    // Element i is made by make(i). If make throws, what was built is taken
+    // down again.
+    template <class Make>
+    SmallArray(std::size_t size, Make make)
+        : size_(size), data_(size <= Inline ? std::launder(reinterpret_cast<T*>(inline_))
+                                            : std::allocator<T>().allocate(size)) {
+        std::size_t built = 0;
         try {
-            for (; built_ < size; ++built_) {
-                new (inline_ + built_ * sizeof(T)) T(make(built_));
+            for (; built < size; ++built) {
+                std::construct_at(data_ + built, make(built));
             }
         } catch (...) {
-            std::destroy_n(data_, built_);
+            std::destroy_n(data_, built);
+            release();
             throw;
         }
     }
     explicit SmallArray(std::size_t size) : SmallArray(size, [](std::size_t) { return T(); }) {}
-    ~SmallArray() { std::destroy_n(data_, built_); }
+    ~SmallArray() {
+        std::destroy_n(data_, size_);
+        release();
+    }
     SmallArray(const SmallArray&) = delete;
     SmallArray& operator=(const SmallArray&) = delete;
 
@@ -46,10 +43,14 @@ public:
     std::size_t size() const { return size_; }
 
 private:
+    void release() {
+        if (size_ > Inline) {
+            std::allocator<T>().deallocate(data_, size_);
+        }
+    }
+
     std::size_t size_;
-    std::size_t built_ = 0; // elements built inline
-    T* data_ = nullptr;
-    std::vector<T> heap_;
+    T* data_;
     alignas(T) unsigned char inline_[Inline * sizeof(T)];
 };
 

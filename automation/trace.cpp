@@ -72,15 +72,13 @@ std::string jsonNumber(double value) {
 // The value a variant stands for; a by-reference one is read through its
 // target (a reference without a target stays as it is).
 Variant plainValue(const Variant& v) {
-    return std::visit(
-        [&](const auto& x) -> Variant {
-            if constexpr (requires { x.target; }) {
-                return x.target != nullptr ? Variant(*x.target) : v;
-            } else {
-                return v;
-            }
-        },
-        v.storage());
+    return visitValue(v, [&](const auto& x) -> Variant {
+        if constexpr (requires { x.target; }) {
+            return x.target != nullptr ? Variant(*x.target) : v;
+        } else {
+            return v;
+        }
+    });
 }
 
 std::string jsonValue(const Variant& v) {

@@ -15,20 +15,18 @@ namespace {
 // The value a by-reference variant points at, as a plain variant; a plain
 // variant is returned as it is.
 Variant dereferenced(const Variant& v) {
+    const auto* reference = std::get_if<Reference>(&v.storage());
+    if (reference == nullptr) {
+        return v;
+    }
     return std::visit(
-        [&](const auto& value) -> Variant {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, Ref<std::int32_t>> || std::is_same_v<T, Ref<std::uint8_t>> ||
-                          std::is_same_v<T, Ref<std::int64_t>> || std::is_same_v<T, Ref<std::u16string>>) {
-                if (value.target == nullptr) {
-                    throw Error(status::invalidArg, "by-reference value without a target");
-                }
-                return Variant(*value.target);
-            } else {
-                return v;
+        [](const auto& ref) {
+            if (ref.target == nullptr) {
+                throw Error(status::invalidArg, "by-reference value without a target");
             }
+            return Variant(*ref.target);
         },
-        v.storage());
+        *reference);
 }
 
 [[noreturn]] void throwMismatch(const Variant& v, const char* target) {
@@ -65,9 +63,19 @@ template <class Int> Int checkedFromDouble(double d, const Variant& v, const cha
     return static_cast<Int>(rounded);
 }
 
+// Visits the plain value: a plain variant where it is (no copy on every
+// conversion), a by-reference one as a copy of what it points at.
+template <class Visitor> decltype(auto) visitPlain(const Variant& v, Visitor&& visitor) {
+    if (!v.isByRef()) {
+        return std::visit(visitor, v.storage());
+    }
+    const Variant pointee = dereferenced(v);
+    return std::visit(visitor, pointee.storage());
+}
+
 template <class Int> Int toInteger(const Variant& original, const char* target) {
-    const Variant v = dereferenced(original);
-    return std::visit(Overloaded{
+    return visitPlain(original,
+                      Overloaded{
                           [&](std::monostate) -> Int { return 0; },
                           [&](std::int32_t x) -> Int { return static_cast<Int>(x); },
                           [&](std::uint8_t x) -> Int { return static_cast<Int>(x); },
@@ -90,8 +98,7 @@ template <class Int> Int toInteger(const Variant& original, const char* target) 
                               return checkedFromWhole<Int>(*number, original, target);
                           },
                           [&](const auto&) -> Int { throwMismatch(original, target); },
-                      },
-                      v.storage());
+                      });
 }
 
 std::string quoted(const std::u16string& text) {
@@ -101,28 +108,24 @@ std::string quoted(const std::u16string& text) {
 } // namespace
 
 VarKind Variant::kind() const {
-    return std::visit(Overloaded{
-                          [](std::monostate) { return VarKind::Empty; },
-                          [](std::int32_t) { return VarKind::Int32; },
-                          [](std::uint8_t) { return VarKind::Byte; },
-                          [](std::int64_t) { return VarKind::Int64; },
-                          [](const std::u16string&) { return VarKind::Text; },
-                          [](ErrorCode) { return VarKind::Error; },
-                          [](bool) { return VarKind::Bool; },
-                          [](double) { return VarKind::Double; },
-                          [](Ref<std::int32_t>) { return VarKind::Int32; },
-                          [](Ref<std::uint8_t>) { return VarKind::Byte; },
-                          [](Ref<std::int64_t>) { return VarKind::Int64; },
-                          [](Ref<std::u16string>) { return VarKind::Text; },
-                      },
-                      value_);
+    return visitValue(*this, Overloaded{
+                                 [](std::monostate) { return VarKind::Empty; },
+                                 [](std::int32_t) { return VarKind::Int32; },
+                                 [](std::uint8_t) { return VarKind::Byte; },
+                                 [](std::int64_t) { return VarKind::Int64; },
+                                 [](const std::u16string&) { return VarKind::Text; },
+                                 [](ErrorCode) { return VarKind::Error; },
+                                 [](bool) { return VarKind::Bool; },
+                                 [](double) { return VarKind::Double; },
+                                 [](Ref<std::int32_t>) { return VarKind::Int32; },
+                                 [](Ref<std::uint8_t>) { return VarKind::Byte; },
+                                 [](Ref<std::int64_t>) { return VarKind::Int64; },
+                                 [](Ref<std::u16string>) { return VarKind::Text; },
+                             });
 }
 
 bool Variant::isByRef() const {
-    return std::holds_alternative<Ref<std::int32_t>>(value_) ||
-           std::holds_alternative<Ref<std::uint8_t>>(value_) ||
-           std::holds_alternative<Ref<std::int64_t>>(value_) ||
-           std::holds_alternative<Ref<std::u16string>>(value_);
+    return std::holds_alternative<Reference>(value_);
 }
 
 std::uint16_t Variant::vt() const {
@@ -138,8 +141,8 @@ std::int64_t toInt64(const Variant& v) {
 }
 
 std::u16string toText(const Variant& original) {
-    const Variant v = dereferenced(original);
-    return std::visit(Overloaded{
+    return visitPlain(original,
+                      Overloaded{
                           [](std::monostate) { return std::u16string(); },
                           [](std::int32_t x) { return decimal(x); },
                           [](std::uint8_t x) { return decimal(x); },
@@ -149,8 +152,7 @@ std::u16string toText(const Variant& original) {
                           [](bool x) { return std::u16string(x ? u"True" : u"False"); },
                           [](double x) { return detail::formatDouble(x); },
                           [&](const auto&) -> std::u16string { throwMismatch(original, "VT_BSTR"); },
-                      },
-                      v.storage());
+                      });
 }
 
 std::string kindName(std::uint16_t vt) {
@@ -190,15 +192,8 @@ std::string kindName(std::uint16_t vt) {
 
 std::string describe(const Variant& v) {
     const std::string kind = kindName(v.vt());
-    if (v.isByRef() && std::visit(
-                           [](const auto& x) {
-                               if constexpr (requires { x.target; }) {
-                                   return x.target == nullptr;
-                               } else {
-                                   return false;
-                               }
-                           },
-                           v.storage())) {
+    if (const auto* reference = std::get_if<Reference>(&v.storage());
+        reference != nullptr && std::visit([](const auto& x) { return x.target == nullptr; }, *reference)) {
         return kind + " (no target)";
     }
     const Variant value = dereferenced(v);

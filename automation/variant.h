@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 namespace automation {
@@ -43,12 +44,18 @@ template <typename T>
 concept RefTarget = std::same_as<T, std::int32_t> || std::same_as<T, std::uint8_t> ||
     std::same_as<T, std::int64_t> || std::same_as<T, std::u16string>;
 
+// Any by-reference value.
+using Reference = std::variant<Ref<std::int32_t>, Ref<std::uint8_t>, Ref<std::int64_t>, Ref<std::u16string>>;
+
 // A VARIANT-like value. Text is UTF-16 as on the platform.
 class Variant {
 public:
+    // The by-reference kinds share one alternative: up to eleven alternatives
+    // the standard library copies, moves, destroys and visits a std::variant
+    // with a switch, beyond that through a table of function pointers, and
+    // every member access does several of these.
     using Storage = std::variant<std::monostate, std::int32_t, std::uint8_t, std::int64_t, std::u16string,
-                                 ErrorCode, bool, double, Ref<std::int32_t>, Ref<std::uint8_t>,
-                                 Ref<std::int64_t>, Ref<std::u16string>>;
+                                 ErrorCode, bool, double, Reference>;
 
     Variant() = default;
     Variant(std::int32_t v) : value_(v) {}
@@ -71,7 +78,7 @@ public:
     // component may change during the call.
     template <RefTarget T> static Variant byRef(T* target) {
         Variant v;
-        v.value_ = Ref<T>{target};
+        v.value_ = Reference(Ref<T>{target});
         return v;
     }
 
@@ -88,9 +95,28 @@ public:
 
     bool operator==(const Variant&) const = default;
 
+    // The by-reference value pointing at a T, or null.
+    template <RefTarget T> const Ref<T>* refTo() const {
+        return std::get_if<Ref<T>>(std::get_if<Reference>(&value_));
+    }
+
 private:
     Storage value_;
 };
+
+// Calls visitor with the value as one flat list of kinds: the plain ones as
+// they are stored, a by-reference one as its Ref<T>.
+template <class Visitor> decltype(auto) visitValue(const Variant& v, Visitor&& visitor) {
+    return std::visit(
+        [&](const auto& x) -> decltype(auto) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, Reference>) {
+                return std::visit(visitor, x);
+            } else {
+                return visitor(x);
+            }
+        },
+        v.storage());
+}
 
 // Conversions with the platform's coercion rules. A by-reference value
 // converts as the value it points at. Each throws automation::Error with

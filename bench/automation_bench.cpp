@@ -1,11 +1,13 @@
 // The cost of one member access through the driver and automation layers
-// (name lookup, invoke, marshalling, conversion) against a plain call into
-// the component module's invoke, against a lean component's own call on the
-// same interface, and against the physical floor of a late-bound access (a
-// virtual call plus a hashed lookup of a short UTF-16 name); and of a
-// complete sale command without the user interface. The benchmarks run in
-// random interleaving, so that the ratios compare figures taken side by
-// side. Prints each figure next to its target at the end.
+// (name lookup, invoke, marshalling, conversion) against a lean C
+// component's own call on the same interface (the same object, reached
+// through the bare ABI) and against the physical floor of a late-bound
+// access (a virtual call plus a hashed lookup of a short UTF-16 name); the
+// same for a component built on the shared C++ helper; and a complete sale
+// command without the user interface. The benchmarks run in random
+// interleaving and every ratio is taken repetition by repetition, so that
+// it compares figures taken side by side. Prints each figure next to its
+// target at the end.
 #include "automation/module_host.h"
 #include "automation/trace.h"
 #include "driver/catalogue.h"
@@ -67,14 +69,11 @@ void readThroughAbi(benchmark::State& state, dt_object* object) {
     }
 }
 
-// The module's own object, reached through the bare ABI: what a caller
-// without the driver and automation layers would do for one access. Names
-// are looked up on every access, as the driver contract asks, so the floor
-// includes the component's own lookup.
+// A module's own object, reached through the bare ABI: what a caller
+// without the driver and automation layers does for one access.
 struct PlainObject {
-    PlainObject() {
-        const dt_module& module = automation::loadComponentModule(DRVTEST_BENCH_COMPONENT);
-        module.create(progId, &object);
+    PlainObject(const char* module, const char* progId) {
+        automation::loadComponentModule(module).create(progId, &object);
     }
     ~PlainObject() { object->vtbl->release(object); }
     PlainObject(const PlainObject&) = delete;
@@ -83,20 +82,76 @@ struct PlainObject {
     dt_object* object = nullptr;
 };
 
-void PlainPut(benchmark::State& state) {
-    putThroughAbi(state, PlainObject().object);
-}
-BENCHMARK(PlainPut);
+// ---- A lean component -------------------------------------------------------
+// The component written in C straight against the ABI (lean_component.c):
+// its own call is the name lookup plus the invoke. The member access through
+// the driver and automation layers reaches the same object.
 
-void PlainRead(benchmark::State& state) {
-    readThroughAbi(state, PlainObject().object);
-}
-BENCHMARK(PlainRead);
+constexpr const char* leanProgId = "DrvTest.Lean";
 
-// ---- A lean component ---------------------------------------------------
-// What a component written straight in C against the ABI costs per access:
-// a fixed table with a hashed lookup of the folded name and an invoke that
-// stores the integer. Its own call is the name lookup plus the invoke.
+void LeanPut(benchmark::State& state) {
+    putThroughAbi(state, PlainObject(DRVTEST_LEAN_COMPONENT, leanProgId).object);
+}
+BENCHMARK(LeanPut);
+
+void LeanRead(benchmark::State& state) {
+    readThroughAbi(state, PlainObject(DRVTEST_LEAN_COMPONENT, leanProgId).object);
+}
+BENCHMARK(LeanRead);
+
+void DriverPut(benchmark::State& state) {
+    driver::DriverObject object(automation::createFromModule(DRVTEST_LEAN_COMPONENT, leanProgId));
+    std::int32_t speed = 19200;
+    for (auto _ : state) {
+        object.put("SpeedPort", automation::Variant::byRef(&speed));
+    }
+}
+BENCHMARK(DriverPut);
+
+void DriverRead(benchmark::State& state) {
+    driver::DriverObject object(automation::createFromModule(DRVTEST_LEAN_COMPONENT, leanProgId));
+    object.put("SpeedPort", Variant(std::int32_t{19200}));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(object.readInt32("SpeedPort"));
+    }
+}
+BENCHMARK(DriverRead);
+
+// ---- A component on the C++ helper -------------------------------------------
+// The same accesses on a component built with the shared C++ helper (as the
+// emulator is): its own call, and through the layers.
+
+void HelperOwnPut(benchmark::State& state) {
+    putThroughAbi(state, PlainObject(DRVTEST_BENCH_COMPONENT, progId).object);
+}
+BENCHMARK(HelperOwnPut);
+
+void HelperOwnRead(benchmark::State& state) {
+    readThroughAbi(state, PlainObject(DRVTEST_BENCH_COMPONENT, progId).object);
+}
+BENCHMARK(HelperOwnRead);
+
+void HelperPut(benchmark::State& state) {
+    driver::DriverObject object(benchObject());
+    std::int32_t speed = 19200;
+    for (auto _ : state) {
+        object.put("SpeedPort", automation::Variant::byRef(&speed));
+    }
+}
+BENCHMARK(HelperPut);
+
+void HelperRead(benchmark::State& state) {
+    driver::DriverObject object(benchObject());
+    object.put("SpeedPort", Variant(std::int32_t{19200}));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(object.readInt32("SpeedPort"));
+    }
+}
+BENCHMARK(HelperRead);
+
+// ---- The physical floor ----------------------------------------------------
+// No late-bound access can cost less than one virtual call that finds a
+// short UTF-16 name in a hash table.
 
 std::uint64_t foldedHash(const dt_char* name, std::uint32_t length) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -107,90 +162,6 @@ std::uint64_t foldedHash(const dt_char* name, std::uint32_t length) {
     }
     return hash;
 }
-
-struct LeanObject {
-    static constexpr std::size_t slots = 16; // a power of two, above the member count
-    dt_object base;
-    std::array<std::uint64_t, slots> hashes{};
-    std::array<dt_dispid, slots> ids{};
-    std::array<std::int32_t, 4> values{};
-};
-
-extern "C" std::uint32_t leanAddRef(dt_object*) {
-    return 1;
-}
-
-extern "C" std::uint32_t leanRelease(dt_object*) {
-    return 1;
-}
-
-extern "C" dt_status leanGetId(dt_object* self, const dt_char* name, std::uint32_t length, dt_dispid* id) {
-    auto* lean = reinterpret_cast<LeanObject*>(self);
-    const std::uint64_t hash = foldedHash(name, length);
-    for (std::size_t i = hash & (LeanObject::slots - 1);; i = (i + 1) & (LeanObject::slots - 1)) {
-        if (lean->ids[i] == 0) {
-            return DT_DISP_E_UNKNOWNNAME;
-        }
-        if (lean->hashes[i] == hash) {
-            *id = lean->ids[i];
-            return DT_S_OK;
-        }
-    }
-}
-
-extern "C" dt_status leanInvoke(dt_object* self, dt_dispid id, std::uint32_t flags,
-                                const dt_invoke_args* args, dt_variant* result, dt_exception*) {
-    auto* lean = reinterpret_cast<LeanObject*>(self);
-    std::int32_t& value = lean->values[static_cast<std::size_t>(id) - 1];
-    if (flags & DT_INVOKE_PROPERTYPUT) {
-        const dt_variant& arg = args->args[0];
-        value = arg.vt == (DT_VT_I4 | DT_VT_BYREF) ? *arg.u.pi4 : arg.u.i4;
-        return DT_S_OK;
-    }
-    if (result != nullptr) {
-        result->vt = DT_VT_I4;
-        result->u.i4 = value;
-    }
-    return DT_S_OK;
-}
-
-const dt_object_vtbl leanTable{&leanAddRef, &leanRelease, &leanGetId, &leanInvoke};
-
-struct LeanComponent {
-    LeanComponent() {
-        lean.base.vtbl = &leanTable;
-        const std::u16string_view names[] = {u"NamePort", u"SpeedPort", u"TimeOut", u"NumKKM"};
-        dt_dispid id = 1;
-        for (const auto name : names) {
-            const std::uint64_t hash = foldedHash(reinterpret_cast<const dt_char*>(name.data()),
-                                                  static_cast<std::uint32_t>(name.size()));
-            std::size_t i = hash & (LeanObject::slots - 1);
-            while (lean.ids[i] != 0) {
-                i = (i + 1) & (LeanObject::slots - 1);
-            }
-            lean.hashes[i] = hash;
-            lean.ids[i] = id++;
-        }
-    }
-    dt_object* object() { return &lean.base; }
-    LeanObject lean{};
-};
-
-void LeanPut(benchmark::State& state) {
-    LeanComponent lean;
-    putThroughAbi(state, lean.object());
-}
-BENCHMARK(LeanPut);
-
-void LeanRead(benchmark::State& state) {
-    LeanComponent lean;
-    readThroughAbi(state, lean.object());
-}
-BENCHMARK(LeanRead);
-
-// ---- The physical floor ----------------------------------------------------
-// No late-bound access can cost less than one virtual call that finds a
-// short UTF-16 name in a hash table.
 
 class NameTable {
 public:
@@ -229,24 +200,6 @@ void Floor(benchmark::State& state) {
     }
 }
 BENCHMARK(Floor);
-
-void DriverPut(benchmark::State& state) {
-    driver::DriverObject object(benchObject());
-    std::int32_t speed = 19200;
-    for (auto _ : state) {
-        object.put("SpeedPort", automation::Variant::byRef(&speed));
-    }
-}
-BENCHMARK(DriverPut);
-
-void DriverRead(benchmark::State& state) {
-    driver::DriverObject object(benchObject());
-    object.put("SpeedPort", Variant(std::int32_t{19200}));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(object.readInt32("SpeedPort"));
-    }
-}
-BENCHMARK(DriverRead);
 
 // What tracing costs when it is asked for: the same put, written to a sink
 // that drops the lines.
@@ -300,45 +253,84 @@ void SaleCommand(benchmark::State& state) {
 }
 BENCHMARK(SaleCommand);
 
-// Keeps the time per iteration of every benchmark (the median over
-// repetitions) for the summary. CPU time, not wall time: on a shared machine
+// Keeps the time per iteration of every repetition of every benchmark, in
+// the order they ran, for the summary; passes on to the console either every
+// run or only the aggregates. CPU time, not wall time: on a shared machine
 // the wall time mostly measures the other processes.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    explicit CollectingReporter(bool aggregatesOnly) : aggregatesOnly_(aggregatesOnly) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
                 samples_[run.run_name.function_name].push_back(run.cpu_accumulated_time /
                                                                static_cast<double>(run.iterations) * 1e9);
             }
+            if (!aggregatesOnly_ || run.run_type == Run::RT_Aggregate) {
+                shown.push_back(run);
+            }
         }
-        ConsoleReporter::ReportRuns(runs);
+        if (!shown.empty()) {
+            ConsoleReporter::ReportRuns(shown);
+        }
     }
 
-    // Nanoseconds per iteration; 0 when the benchmark did not run.
-    double nanoseconds(const std::string& name) const {
+    // Nanoseconds per iteration, one value per repetition.
+    const std::vector<double>& nanoseconds(const std::string& name) const {
+        static const std::vector<double> none;
         const auto found = samples_.find(name);
-        if (found == samples_.end() || found->second.empty()) {
-            return 0;
+        return found != samples_.end() ? found->second : none;
+    }
+
+    // The ratio of two benchmarks repetition by repetition: with random
+    // interleaving the n-th repetitions of both ran close together, so a
+    // load on the machine weighs on both.
+    bench::Spread ratio(const std::string& measured, const std::string& reference) const {
+        return bench::pairedRatios(nanoseconds(measured), nanoseconds(reference));
+    }
+
+    bench::Spread time(const std::string& name, double scale) const {
+        std::vector<double> values = nanoseconds(name);
+        for (double& value : values) {
+            value *= scale;
         }
-        std::vector<double> values = found->second;
-        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-        return values[values.size() / 2];
+        return bench::spreadOf(values);
     }
 
 private:
+    bool aggregatesOnly_;
     std::map<std::string, std::vector<double>> samples_;
 };
+
+// Whether the option is given and not set to false.
+bool takeFlag(std::vector<char*>& arguments, std::string_view option) {
+    bool set = false;
+    std::erase_if(arguments, [&](const char* argument) {
+        const std::string_view text(argument);
+        if (!text.starts_with(option)) {
+            return false;
+        }
+        const std::string_view value = text.substr(option.size());
+        set = value.empty() || (value != "=false" && value != "=0");
+        return true;
+    });
+    return set;
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     // Ratios hold only between figures taken side by side: unless told
     // otherwise, run every benchmark in several repetitions, interleaved at
-    // random.
+    // random. The summary needs every repetition, so asking for aggregates
+    // only shortens what is shown, not what is collected.
     std::vector<char*> arguments(argv, argv + argc);
+    const bool aggregatesOnly = takeFlag(arguments, "--benchmark_report_aggregates_only") |
+                                takeFlag(arguments, "--benchmark_display_aggregates_only");
     std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string repetitions = "--benchmark_repetitions=9";
+    std::string repetitions = "--benchmark_repetitions=12";
     const auto given = [&](std::string_view option) {
         return std::any_of(arguments.begin() + 1, arguments.end(),
                            [&](const char* a) { return std::string_view(a).starts_with(option); });
@@ -355,30 +347,32 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    CollectingReporter reporter;
+    CollectingReporter reporter(aggregatesOnly);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double plainPut = reporter.nanoseconds("PlainPut");
-    const double plainRead = reporter.nanoseconds("PlainRead");
-    const double leanPut = reporter.nanoseconds("LeanPut");
-    const double leanRead = reporter.nanoseconds("LeanRead");
-    const double floor = reporter.nanoseconds("Floor");
-    const double put = reporter.nanoseconds("DriverPut");
-    const double read = reporter.nanoseconds("DriverRead");
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0; };
-    std::printf("\nAutomation calls\n");
-    bench::printFigure("member access, put by reference", put / 1000, "us", 1.0);
-    bench::printFigure("  ratio to a lean component's own call", ratio(put, leanPut), "x", 2.0);
-    bench::printFigure("  ratio to the physical floor", ratio(put, floor), "x", 5.0);
-    bench::printInformation("  ratio to the plain call into the module", ratio(put, plainPut), "x");
-    bench::printFigure("member access, read converted to integer", read / 1000, "us", 1.0);
-    bench::printFigure("  ratio to a lean component's own call", ratio(read, leanRead), "x", 2.0);
-    bench::printFigure("  ratio to the physical floor", ratio(read, floor), "x", 5.0);
-    bench::printInformation("  ratio to the plain call into the module", ratio(read, plainRead), "x");
-    bench::printInformation("physical floor (virtual call, hashed name)", floor, "ns");
-    bench::printFigure("sale command, 13 member accesses", reporter.nanoseconds("SaleCommand") / 1000, "us",
-                       15.0);
-    bench::printInformation("traced put (trace asked for)", reporter.nanoseconds("TracedPut") / 1000, "us");
+    std::printf("\nAutomation calls (median of the per-repetition figures, middle half as spread)\n");
+    bench::printSpread("member access, put by reference", reporter.time("DriverPut", 1e-3), "us", 1.0);
+    bench::printSpread("  ratio to the lean component's own call", reporter.ratio("DriverPut", "LeanPut"),
+                       "x", 2.0);
+    bench::printSpread("  ratio to the physical floor", reporter.ratio("DriverPut", "Floor"), "x", 5.0);
+    bench::printSpread("member access, read converted to integer", reporter.time("DriverRead", 1e-3), "us",
+                       1.0);
+    bench::printSpread("  ratio to the lean component's own call", reporter.ratio("DriverRead", "LeanRead"),
+                       "x", 2.0);
+    bench::printSpread("  ratio to the physical floor", reporter.ratio("DriverRead", "Floor"), "x", 5.0);
+    bench::printSpreadInformation("physical floor (virtual call, hashed name)", reporter.time("Floor", 1),
+                                  "ns");
+    bench::printSpreadInformation("component on the C++ helper: put", reporter.time("HelperPut", 1e-3), "us");
+    bench::printSpreadInformation("  ratio to the component's own call",
+                                  reporter.ratio("HelperPut", "HelperOwnPut"), "x");
+    bench::printSpreadInformation("  its own call to the lean one's",
+                                  reporter.ratio("HelperOwnPut", "LeanPut"), "x");
+    bench::printSpreadInformation("component on the C++ helper: read", reporter.time("HelperRead", 1e-3),
+                                  "us");
+    bench::printSpreadInformation("  ratio to the component's own call",
+                                  reporter.ratio("HelperRead", "HelperOwnRead"), "x");
+    bench::printSpread("sale command, 13 member accesses", reporter.time("SaleCommand", 1e-3), "us", 15.0);
+    bench::printSpreadInformation("traced put (trace asked for)", reporter.time("TracedPut", 1e-3), "us");
     return 0;
 }

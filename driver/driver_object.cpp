@@ -1,6 +1,5 @@
 #include "driver_object.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
@@ -20,17 +19,20 @@ std::string serverCode(std::int32_t code) {
 DriverObject::DriverObject(std::unique_ptr<automation::Dispatch> object) : object_(std::move(object)) {}
 
 void DriverObject::put(std::string_view member, Variant value) {
-    std::array<Variant, 1> args{std::move(value)};
-    invoke(member, automation::invokePropertyPut, args, false);
+    invoke(member, automation::invokePropertyPut, std::span(&value, 1), nullptr);
 }
 
 Variant DriverObject::read(std::string_view member) {
-    return invoke(member, automation::invokeMethod | automation::invokePropertyGet, {}, true);
+    Variant result;
+    invoke(member, automation::invokeMethod | automation::invokePropertyGet, {}, &result);
+    return result;
 }
 
 Variant DriverObject::call(std::string_view member) {
-    std::array<Variant, 1> args{Variant::omitted()};
-    return invoke(member, automation::invokeMethod, args, true);
+    Variant omitted = Variant::omitted();
+    Variant result;
+    invoke(member, automation::invokeMethod, std::span(&omitted, 1), &result);
+    return result;
 }
 
 namespace {
@@ -48,43 +50,59 @@ auto converted(std::string_view member, const Variant& answer, Convert convert) 
 } // namespace
 
 std::int32_t DriverObject::callInt32(std::string_view member) {
-    return converted(member, call(member), automation::toInt32);
+    return converted(member, call(member), [](const Variant& v) { return automation::toInt32(v); });
+}
+
+// The typed reads convert the answer where it was stored: a read is the
+// most frequent access, and each layer between costs as much as the
+// conversion itself.
+template <typename Convert> auto DriverObject::readConverted(std::string_view member, Convert convert) {
+    Variant answer;
+    invoke(member, automation::invokeMethod | automation::invokePropertyGet, {}, &answer);
+    return converted(member, answer, convert);
 }
 
 std::int32_t DriverObject::readInt32(std::string_view member) {
-    return converted(member, read(member), automation::toInt32);
+    return readConverted(member, [](const Variant& v) { return automation::toInt32(v); });
 }
 
 std::int64_t DriverObject::readInt64(std::string_view member) {
-    return converted(member, read(member), automation::toInt64);
+    return readConverted(member, [](const Variant& v) { return automation::toInt64(v); });
 }
 
 std::u16string DriverObject::readText(std::string_view member) {
-    return converted(member, read(member), automation::toText);
+    return readConverted(member, [](const Variant& v) { return automation::toText(v); });
 }
 
-Variant DriverObject::invoke(std::string_view member, std::uint32_t flags, std::span<Variant> args,
-                             bool wantResult) {
+void DriverObject::invoke(std::string_view member, std::uint32_t flags, std::span<Variant> args,
+                          Variant* result) {
     // Member names are short ASCII words; widening them on the stack keeps a
     // heap allocation out of every access.
     std::array<char16_t, 64> buffer;
     std::u16string longName;
-    std::u16string_view name;
-    if (member.size() <= buffer.size()) {
-        std::copy(member.begin(), member.end(), buffer.begin());
-        name = std::u16string_view(buffer.data(), member.size());
-    } else {
-        longName.assign(member.begin(), member.end());
-        name = longName;
+    char16_t* wide = buffer.data();
+    if (member.size() > buffer.size()) {
+        longName.resize(member.size());
+        wide = longName.data();
     }
+    // Through locals: a char may alias anything, so the loop would otherwise
+    // reload the view on every step.
+    const char* narrow = member.data();
+    for (std::size_t i = 0, length = member.size(); i < length; ++i) {
+        wide[i] = static_cast<unsigned char>(narrow[i]);
+    }
+    const std::u16string_view name(wide, member.size());
     automation::DispId id = 0;
     if (const auto status = object_->lookup(name, id); automation::failed(status)) {
         throw automation::Error(status, "the driver has no member \"" + std::string(member) + "\" (" +
                                             automation::statusHex(status) + ")");
     }
-    Variant result;
-    automation::ExceptionInfo exception;
-    const auto status = object_->invoke(id, flags, args, wantResult ? &result : nullptr, exception);
+    // One record for every access, emptied rather than made anew.
+    automation::ExceptionInfo& exception = exception_;
+    exception.code = 0;
+    exception.source.clear();
+    exception.description.clear();
+    const auto status = object_->invoke(id, flags, args, result, exception);
     if (automation::failed(status)) {
         std::string message =
             "call of \"" + std::string(member) + "\" failed: " + automation::statusHex(status);
@@ -96,7 +114,6 @@ Variant DriverObject::invoke(std::string_view member, std::uint32_t flags, std::
             message += ": " + serverCode(exception.code);
         throw CallFailure(status, message, exception.description);
     }
-    return result;
 }
 
 std::u16string operatorText(const std::exception& failure) {

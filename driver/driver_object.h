@@ -42,7 +42,7 @@ class DriverObject {
 public:
     explicit DriverObject(std::unique_ptr<automation::Dispatch> object);
 
-    // Property put. A pointer-carrying Variant (Ref<T>) is put by reference:
+    // Property put. A by-reference Variant (Variant::byRef) is put by reference:
     // the component may change the caller's variable.
     void put(std::string_view member, automation::Variant value);
     // Property read (method or property get, no arguments).
@@ -57,10 +57,14 @@ public:
     std::u16string readText(std::string_view member);
 
 private:
-    automation::Variant invoke(std::string_view member, std::uint32_t flags,
-                               std::span<automation::Variant> args, bool wantResult);
+    // A property read, its answer converted by convert.
+    template <typename Convert> auto readConverted(std::string_view member, Convert convert);
+    // Stores the answer in *result when one is wanted.
+    void invoke(std::string_view member, std::uint32_t flags, std::span<automation::Variant> args,
+                automation::Variant* result);
 
     std::unique_ptr<automation::Dispatch> object_;
+    automation::ExceptionInfo exception_;
 };
 
 } // namespace driver

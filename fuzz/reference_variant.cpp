@@ -162,17 +162,16 @@ template <typename Int> Expected<Int> FromDouble(double value) {
 // The plain value a variant stands for, or the status of a reference
 // without a target.
 std::variant<Variant, Status> Pointee(const Variant& v) {
-    const auto& s = v.storage();
-    if (const auto* r = std::get_if<automation::Ref<std::int32_t>>(&s)) {
+    if (const auto* r = v.refTo<std::int32_t>()) {
         return r->target ? std::variant<Variant, Status>(Variant(*r->target)) : status::invalidArg;
     }
-    if (const auto* r = std::get_if<automation::Ref<std::uint8_t>>(&s)) {
+    if (const auto* r = v.refTo<std::uint8_t>()) {
         return r->target ? std::variant<Variant, Status>(Variant(*r->target)) : status::invalidArg;
     }
-    if (const auto* r = std::get_if<automation::Ref<std::int64_t>>(&s)) {
+    if (const auto* r = v.refTo<std::int64_t>()) {
         return r->target ? std::variant<Variant, Status>(Variant(*r->target)) : status::invalidArg;
     }
-    if (const auto* r = std::get_if<automation::Ref<std::u16string>>(&s)) {
+    if (const auto* r = v.refTo<std::u16string>()) {
         return r->target ? std::variant<Variant, Status>(Variant(*r->target)) : status::invalidArg;
     }
     return v;

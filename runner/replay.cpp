@@ -179,21 +179,19 @@ struct Variables {
     Variant bind(const TraceReplay::Argument& argument) {
         if ((argument.vt & automation::byRefFlag) == 0)
             return argument.value;
-        return std::visit(
-            [&](const auto& x) -> Variant {
-                using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, std::int32_t>)
-                    return Variant::byRef(&int32s.emplace_back(x));
-                else if constexpr (std::is_same_v<T, std::uint8_t>)
-                    return Variant::byRef(&bytes.emplace_back(x));
-                else if constexpr (std::is_same_v<T, std::int64_t>)
-                    return Variant::byRef(&int64s.emplace_back(x));
-                else if constexpr (std::is_same_v<T, std::u16string>)
-                    return Variant::byRef(&texts.emplace_back(x));
-                else
-                    return argument.value; // refused while reading the trace
-            },
-            argument.value.storage());
+        return automation::visitValue(argument.value, [&](const auto& x) -> Variant {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::int32_t>)
+                return Variant::byRef(&int32s.emplace_back(x));
+            else if constexpr (std::is_same_v<T, std::uint8_t>)
+                return Variant::byRef(&bytes.emplace_back(x));
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return Variant::byRef(&int64s.emplace_back(x));
+            else if constexpr (std::is_same_v<T, std::u16string>)
+                return Variant::byRef(&texts.emplace_back(x));
+            else
+                return argument.value; // refused while reading the trace
+        });
     }
 };
 

@@ -89,44 +89,42 @@ void ComArguments::release() {
 }
 
 void ComArguments::fillOne(std::size_t natural, VARIANTARG& out) {
-    std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) {
-                out.vt = VT_EMPTY;
-            } else if constexpr (std::is_same_v<T, std::int32_t>) {
-                out.lVal = x, out.vt = VT_I4;
-            } else if constexpr (std::is_same_v<T, std::uint8_t>) {
-                out.bVal = x, out.vt = VT_UI1;
-            } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                out.llVal = x, out.vt = VT_I8;
-            } else if constexpr (std::is_same_v<T, double>) {
-                out.dblVal = x, out.vt = VT_R8;
-            } else if constexpr (std::is_same_v<T, bool>) {
-                out.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE, out.vt = VT_BOOL;
-            } else if constexpr (std::is_same_v<T, ErrorCode>) {
-                out.scode = x.code, out.vt = VT_ERROR;
-            } else if constexpr (std::is_same_v<T, std::u16string>) {
-                out.bstrVal = makeBstr(x), out.vt = VT_BSTR;
-            } else if constexpr (std::is_same_v<T, Ref<std::int32_t>>) {
-                // LONG and int32_t are distinct types of one size; the server
-                // writes straight into the caller's variable.
-                out.plVal = reinterpret_cast<LONG*>(target(x)), out.vt = VT_I4 | VT_BYREF;
-            } else if constexpr (std::is_same_v<T, Ref<std::uint8_t>>) {
-                out.pbVal = target(x), out.vt = VT_UI1 | VT_BYREF;
-            } else if constexpr (std::is_same_v<T, Ref<std::int64_t>>) {
-                out.pllVal = reinterpret_cast<LONGLONG*>(target(x)), out.vt = VT_I8 | VT_BYREF;
-            } else if constexpr (std::is_same_v<T, Ref<std::u16string>>) {
-                byRefTexts_[natural] = makeBstr(*target(x));
-                out.pbstrVal = &byRefTexts_[natural], out.vt = VT_BSTR | VT_BYREF;
-            }
-        },
-        args_[natural].storage());
+    visitValue(args_[natural], [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+            out.vt = VT_EMPTY;
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+            out.lVal = x, out.vt = VT_I4;
+        } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+            out.bVal = x, out.vt = VT_UI1;
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            out.llVal = x, out.vt = VT_I8;
+        } else if constexpr (std::is_same_v<T, double>) {
+            out.dblVal = x, out.vt = VT_R8;
+        } else if constexpr (std::is_same_v<T, bool>) {
+            out.boolVal = x ? VARIANT_TRUE : VARIANT_FALSE, out.vt = VT_BOOL;
+        } else if constexpr (std::is_same_v<T, ErrorCode>) {
+            out.scode = x.code, out.vt = VT_ERROR;
+        } else if constexpr (std::is_same_v<T, std::u16string>) {
+            out.bstrVal = makeBstr(x), out.vt = VT_BSTR;
+        } else if constexpr (std::is_same_v<T, Ref<std::int32_t>>) {
+            // LONG and int32_t are distinct types of one size; the server
+            // writes straight into the caller's variable.
+            out.plVal = reinterpret_cast<LONG*>(target(x)), out.vt = VT_I4 | VT_BYREF;
+        } else if constexpr (std::is_same_v<T, Ref<std::uint8_t>>) {
+            out.pbVal = target(x), out.vt = VT_UI1 | VT_BYREF;
+        } else if constexpr (std::is_same_v<T, Ref<std::int64_t>>) {
+            out.pllVal = reinterpret_cast<LONGLONG*>(target(x)), out.vt = VT_I8 | VT_BYREF;
+        } else if constexpr (std::is_same_v<T, Ref<std::u16string>>) {
+            byRefTexts_[natural] = makeBstr(*target(x));
+            out.pbstrVal = &byRefTexts_[natural], out.vt = VT_BSTR | VT_BYREF;
+        }
+    });
 }
 
 void ComArguments::copyBackTexts() {
     for (std::size_t i = 0; i < args_.size(); ++i) {
-        if (auto* ref = std::get_if<Ref<std::u16string>>(&args_[i].storage())) {
+        if (const auto* ref = args_[i].refTo<std::u16string>()) {
             *ref->target = bstrText(byRefTexts_[i]);
         }
     }

@@ -71,8 +71,8 @@ automation::Variant fromDt(const dt_variant& value) {
     case DT_VT_STR | DT_VT_BYREF:
         return automation::Variant(strText(target(value.u.pstr)));
     default:
-        if (auto plain = automation::fromAbiValue(value)) {
-            return std::move(*plain);
+        if (automation::Variant plain; automation::fromAbiValue(value, plain)) {
+            return plain;
         }
         unknownKind(value.vt);
     }

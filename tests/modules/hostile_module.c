@@ -43,7 +43,8 @@ enum member {
     FREE_LENT_TEXT,
     OWN_TEXT_RESULT,
     THROW_ON_INVOKE,
-    THROW_ON_LOOKUP
+    THROW_ON_LOOKUP,
+    REPOINT_REFERENCE
 };
 
 static const char* const member_names[] = {
@@ -72,6 +73,7 @@ static const char* const member_names[] = {
     "OwnTextResult",
     "ThrowOnInvoke",
     "ThrowOnLookup",
+    "RepointReference",
 };
 
 /* Throws a C++ exception (hostile_throwing.cpp). */
@@ -279,6 +281,13 @@ static dt_status invoke(dt_object* self, dt_dispid id, uint32_t flags, const dt_
         return DT_S_OK;
     case THROW_ON_INVOKE:
         hostile_throw("invoke refused");
+        return DT_S_OK;
+    case REPOINT_REFERENCE:
+        /* Any by-reference kind now points at a variable of the component's. */
+        if (args->count == 1 && (args->args[0].vt & DT_VT_BYREF)) {
+            static int64_t own_variable = 77;
+            args->args[0].u.pi8 = &own_variable;
+        }
         return DT_S_OK;
     default:
         return DT_DISP_E_MEMBERNOTFOUND;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using automation::Variant;
 namespace status = automation::status;
@@ -141,6 +142,36 @@ TEST_F(ModuleHostTest, ByReferenceNumbersChangedByTheComponentReachTheCaller) {
     EXPECT_EQ(wide, std::int64_t{1} << 40);
     // What the component saw on entry is the caller's value before the write.
     EXPECT_EQ(scripted::callsTo("KolGoods").at(0).args.at(0).value, Variant(std::int32_t{5}));
+}
+
+// Argument lists live on the stack up to six entries and on the heap beyond,
+// on the host's side and on the component helper's: a long list arrives
+// whole and in order either way, and a reference in it still comes back.
+TEST_F(ModuleHostTest, ArgumentListsOfAnyLengthArriveInOrder) {
+    for (const std::size_t count : {0u, 1u, 6u, 7u, 12u}) {
+        SCOPED_TRACE(count);
+        scripted::control().reset();
+        std::int32_t first = -1;
+        std::vector<Variant> args;
+        for (std::size_t i = 0; i < count; ++i) {
+            args.push_back(i == 0 ? Variant::byRef(&first) : Variant(static_cast<std::int32_t>(i * 10)));
+        }
+        scripted::control().setWriteBack("Sale", Variant(std::int32_t{99}));
+        automation::DispId id = 0;
+        ASSERT_EQ(object().lookup(u"Sale", id), status::ok);
+        Variant result;
+        automation::ExceptionInfo exception;
+        EXPECT_EQ(object().invoke(id, automation::invokeMethod, args, &result, exception), status::ok);
+
+        const auto calls = scripted::callsTo("Sale");
+        ASSERT_EQ(calls.size(), 1u);
+        ASSERT_EQ(calls[0].args.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(calls[0].args[i].vt, i == 0 ? (DT_VT_I4 | DT_VT_BYREF) : DT_VT_I4) << i;
+            EXPECT_EQ(calls[0].args[i].value, Variant(static_cast<std::int32_t>(i == 0 ? -1 : i * 10))) << i;
+        }
+        EXPECT_EQ(first, count > 0 ? 99 : -1);
+    }
 }
 
 TEST_F(ModuleHostTest, ByReferenceTextIsCopiedBackOnlyAfterSuccess) {

@@ -123,6 +123,8 @@ TEST(HostileModule, ArgumentsHandledAgainstTheRulesAreClearErrors) {
         {"OwnTextThroughRef", Variant::byRef(&text), "not a text made with alloc_str"},
         {"FreedTextLeftInRef", Variant::byRef(&text), "not a text made with alloc_str"},
         {"FreeLentText", Variant(std::u16string(u"lent")), "freed a text it was only lent"},
+        {"RepointReference", Variant::byRef(&number), "replaced the VT_I4|VT_BYREF the host sent"},
+        {"RepointReference", Variant::byRef(&text), "replaced the VT_BSTR|VT_BYREF the host sent"},
     };
     const auto object = hostileDriver();
     for (const auto& c : cases) {
