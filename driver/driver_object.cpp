@@ -1,6 +1,7 @@
 #include "driver_object.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 namespace driver {
@@ -79,11 +80,11 @@ void DriverObject::invoke(std::string_view member, std::uint32_t flags, std::spa
     // Member names are short ASCII words; widening them on the stack keeps a
     // heap allocation out of every access.
     std::array<char16_t, 64> buffer;
-    std::u16string longName;
+    std::unique_ptr<char16_t[]> longName;
     char16_t* wide = buffer.data();
     if (member.size() > buffer.size()) {
-        longName.resize(member.size());
-        wide = longName.data();
+        longName = std::make_unique_for_overwrite<char16_t[]>(member.size());
+        wide = longName.get();
     }
     // Through locals: a char may alias anything, so the loop would otherwise
     // reload the view on every step.
