@@ -86,10 +86,19 @@ void DriverObject::invoke(std::string_view member, std::uint32_t flags, std::spa
         longName = std::make_unique_for_overwrite<char16_t[]>(member.size());
         wide = longName.get();
     }
-    // Through locals: a char may alias anything, so the loop would otherwise
-    // reload the view on every step.
+    // Eight characters a step: a block of fixed length is one vector
+    // instruction, and widening one character a step was a fifth of this
+    // layer's cost. Through locals: a char may alias anything, so the loop
+    // would otherwise reload the view on every step.
     const char* narrow = member.data();
-    for (std::size_t i = 0, length = member.size(); i < length; ++i) {
+    const std::size_t length = member.size();
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        for (std::size_t j = 0; j < 8; ++j) {
+            wide[i + j] = static_cast<unsigned char>(narrow[i + j]);
+        }
+    }
+    for (; i < length; ++i) {
         wide[i] = static_cast<unsigned char>(narrow[i]);
     }
     const std::u16string_view name(wide, member.size());
