@@ -30,7 +30,7 @@ cmake --build "$build_dir" -j"$jobs" --target automation_bench scaling_bench sta
 # Google Benchmark runs the repetitions of all benchmarks in a random
 # interleaving, so that a load on the machine falls on all of them alike.
 interleaved=(--benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true)
-"$build_dir/bin/automation_bench" "${interleaved[@]}" --benchmark_report_aggregates_only=false
+"$build_dir/bin/automation_bench" "${interleaved[@]}" --benchmark_display_aggregates_only=true
 echo
 "$build_dir/bin/scaling_bench" "${interleaved[@]}" --benchmark_display_aggregates_only=true
 echo
