@@ -28,10 +28,10 @@ namespace {
 
 using automation::Variant;
 
-constexpr const char* progId = "DrvTest.BenchSale";
+constexpr const char* helperProgId = "DrvTest.BenchSale";
 
 std::unique_ptr<automation::Dispatch> benchObject() {
-    return automation::createFromModule(DRVTEST_BENCH_COMPONENT, progId);
+    return automation::createFromModule(DRVTEST_BENCH_COMPONENT, helperProgId);
 }
 
 // Looks the member name up on every access, as the driver contract asks.
@@ -72,8 +72,8 @@ void readThroughAbi(benchmark::State& state, dt_object* object) {
 // A module's own object, reached through the bare ABI: what a caller
 // without the driver and automation layers does for one access.
 struct PlainObject {
-    PlainObject(const char* module, const char* progId) {
-        automation::loadComponentModule(module).create(progId, &object);
+    PlainObject(const char* module, const char* id) {
+        automation::loadComponentModule(module).create(id, &object);
     }
     ~PlainObject() { object->vtbl->release(object); }
     PlainObject(const PlainObject&) = delete;
@@ -82,72 +82,46 @@ struct PlainObject {
     dt_object* object = nullptr;
 };
 
-// ---- A lean component -------------------------------------------------------
-// The component written in C straight against the ABI (lean_component.c):
-// its own call is the name lookup plus the invoke. The member access through
-// the driver and automation layers reaches the same object.
+// ---- The components ----------------------------------------------------------
+// Each access is measured twice on the same object: the component's own call
+// through the bare ABI (the name lookup plus the invoke) and the member access
+// through the driver and automation layers. "lean" is a component written in
+// C straight against the ABI (lean_component.c); "helper" is built with the
+// shared C++ component helper, as the emulator is.
 
 constexpr const char* leanProgId = "DrvTest.Lean";
 
-void LeanPut(benchmark::State& state) {
-    putThroughAbi(state, PlainObject(DRVTEST_LEAN_COMPONENT, leanProgId).object);
+void OwnPut(benchmark::State& state, const char* module, const char* id) {
+    putThroughAbi(state, PlainObject(module, id).object);
 }
-BENCHMARK(LeanPut);
+BENCHMARK_CAPTURE(OwnPut, lean, DRVTEST_LEAN_COMPONENT, leanProgId);
+BENCHMARK_CAPTURE(OwnPut, helper, DRVTEST_BENCH_COMPONENT, helperProgId);
 
-void LeanRead(benchmark::State& state) {
-    readThroughAbi(state, PlainObject(DRVTEST_LEAN_COMPONENT, leanProgId).object);
+void OwnRead(benchmark::State& state, const char* module, const char* id) {
+    readThroughAbi(state, PlainObject(module, id).object);
 }
-BENCHMARK(LeanRead);
+BENCHMARK_CAPTURE(OwnRead, lean, DRVTEST_LEAN_COMPONENT, leanProgId);
+BENCHMARK_CAPTURE(OwnRead, helper, DRVTEST_BENCH_COMPONENT, helperProgId);
 
-void DriverPut(benchmark::State& state) {
-    driver::DriverObject object(automation::createFromModule(DRVTEST_LEAN_COMPONENT, leanProgId));
+void DriverPut(benchmark::State& state, const char* module, const char* id) {
+    driver::DriverObject object(automation::createFromModule(module, id));
     std::int32_t speed = 19200;
     for (auto _ : state) {
         object.put("SpeedPort", automation::Variant::byRef(&speed));
     }
 }
-BENCHMARK(DriverPut);
+BENCHMARK_CAPTURE(DriverPut, lean, DRVTEST_LEAN_COMPONENT, leanProgId);
+BENCHMARK_CAPTURE(DriverPut, helper, DRVTEST_BENCH_COMPONENT, helperProgId);
 
-void DriverRead(benchmark::State& state) {
-    driver::DriverObject object(automation::createFromModule(DRVTEST_LEAN_COMPONENT, leanProgId));
+void DriverRead(benchmark::State& state, const char* module, const char* id) {
+    driver::DriverObject object(automation::createFromModule(module, id));
     object.put("SpeedPort", Variant(std::int32_t{19200}));
     for (auto _ : state) {
         benchmark::DoNotOptimize(object.readInt32("SpeedPort"));
     }
 }
-BENCHMARK(DriverRead);
-
-// ---- A component on the C++ helper -------------------------------------------
-// The same accesses on a component built with the shared C++ helper (as the
-// emulator is): its own call, and through the layers.
-
-void HelperOwnPut(benchmark::State& state) {
-    putThroughAbi(state, PlainObject(DRVTEST_BENCH_COMPONENT, progId).object);
-}
-BENCHMARK(HelperOwnPut);
-
-void HelperOwnRead(benchmark::State& state) {
-    readThroughAbi(state, PlainObject(DRVTEST_BENCH_COMPONENT, progId).object);
-}
-BENCHMARK(HelperOwnRead);
-
-void HelperPut(benchmark::State& state) {
-    driver::DriverObject object(benchObject());
-    std::int32_t speed = 19200;
-    for (auto _ : state) {
-        object.put("SpeedPort", automation::Variant::byRef(&speed));
-    }
-}
-BENCHMARK(HelperPut);
-
-void HelperRead(benchmark::State& state) {
-    driver::DriverObject object(benchObject());
-    object.put("SpeedPort", Variant(std::int32_t{19200}));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(object.readInt32("SpeedPort"));
-    }
-}
-BENCHMARK(HelperRead);
+BENCHMARK_CAPTURE(DriverRead, lean, DRVTEST_LEAN_COMPONENT, leanProgId);
+BENCHMARK_CAPTURE(DriverRead, helper, DRVTEST_BENCH_COMPONENT, helperProgId);
 
 // ---- The physical floor ----------------------------------------------------
 // No late-bound access can cost less than one virtual call that finds a
@@ -352,26 +326,27 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     std::printf("\nAutomation calls (median of the per-repetition figures, middle half as spread)\n");
-    bench::printSpread("member access, put by reference", reporter.time("DriverPut", 1e-3), "us", 1.0);
-    bench::printSpread("  ratio to the lean component's own call", reporter.ratio("DriverPut", "LeanPut"),
-                       "x", 2.0);
-    bench::printSpread("  ratio to the physical floor", reporter.ratio("DriverPut", "Floor"), "x", 5.0);
-    bench::printSpread("member access, read converted to integer", reporter.time("DriverRead", 1e-3), "us",
-                       1.0);
-    bench::printSpread("  ratio to the lean component's own call", reporter.ratio("DriverRead", "LeanRead"),
-                       "x", 2.0);
-    bench::printSpread("  ratio to the physical floor", reporter.ratio("DriverRead", "Floor"), "x", 5.0);
+    bench::printSpread("member access, put by reference", reporter.time("DriverPut/lean", 1e-3), "us", 1.0);
+    bench::printSpread("  ratio to the lean component's own call",
+                       reporter.ratio("DriverPut/lean", "OwnPut/lean"), "x", 2.0);
+    bench::printSpread("  ratio to the physical floor", reporter.ratio("DriverPut/lean", "Floor"), "x", 5.0);
+    bench::printSpread("member access, read converted to integer", reporter.time("DriverRead/lean", 1e-3),
+                       "us", 1.0);
+    bench::printSpread("  ratio to the lean component's own call",
+                       reporter.ratio("DriverRead/lean", "OwnRead/lean"), "x", 2.0);
+    bench::printSpread("  ratio to the physical floor", reporter.ratio("DriverRead/lean", "Floor"), "x", 5.0);
     bench::printSpreadInformation("physical floor (virtual call, hashed name)", reporter.time("Floor", 1),
                                   "ns");
-    bench::printSpreadInformation("component on the C++ helper: put", reporter.time("HelperPut", 1e-3), "us");
-    bench::printSpreadInformation("  ratio to the component's own call",
-                                  reporter.ratio("HelperPut", "HelperOwnPut"), "x");
-    bench::printSpreadInformation("  its own call to the lean one's",
-                                  reporter.ratio("HelperOwnPut", "LeanPut"), "x");
-    bench::printSpreadInformation("component on the C++ helper: read", reporter.time("HelperRead", 1e-3),
+    bench::printSpreadInformation("component on the C++ helper: put", reporter.time("DriverPut/helper", 1e-3),
                                   "us");
     bench::printSpreadInformation("  ratio to the component's own call",
-                                  reporter.ratio("HelperRead", "HelperOwnRead"), "x");
+                                  reporter.ratio("DriverPut/helper", "OwnPut/helper"), "x");
+    bench::printSpreadInformation("  its own call to the lean one's",
+                                  reporter.ratio("OwnPut/helper", "OwnPut/lean"), "x");
+    bench::printSpreadInformation("component on the C++ helper: read",
+                                  reporter.time("DriverRead/helper", 1e-3), "us");
+    bench::printSpreadInformation("  ratio to the component's own call",
+                                  reporter.ratio("DriverRead/helper", "OwnRead/helper"), "x");
     bench::printSpread("sale command, 13 member accesses", reporter.time("SaleCommand", 1e-3), "us", 15.0);
     bench::printSpreadInformation("traced put (trace asked for)", reporter.time("TracedPut", 1e-3), "us");
     return 0;
