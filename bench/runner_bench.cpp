@@ -10,11 +10,13 @@
 #include "automation/object_factory.h"
 #include "driver/driver_object.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -69,9 +71,18 @@ std::string thousandSteps() {
     return "{\"steps\": [\n" + steps + "\n]}";
 }
 
-} // namespace
+// What one run of the scenario took, in milliseconds.
+struct RunFigures {
+    double read = 0;
+    double total = 0;
+    double inComponent = 0;
+    std::size_t steps = 0;
+    std::size_t failed = 0;
+};
 
-int main() {
+// One run on a new register (a fresh emulator folder), so that every run
+// starts from the same state.
+RunFigures runOnce(const std::string& json) {
     const auto home = std::filesystem::temp_directory_path() / "drvtest-runner-bench";
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
@@ -82,36 +93,60 @@ int main() {
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("DRVTEST_EMULATOR_CLOCK", "2026-03-02 10:00:00", 1);
 
-    const std::string json = thousandSteps();
     const auto readStart = Clock::now();
     const auto scenario = runner::parseScenario(json);
     const auto readTime = Clock::now() - readStart;
 
     Clock::duration inComponent{};
-    const auto factory = automation::makeDefaultObjectFactory();
-    driver::DriverObject driver(
-        std::make_unique<TimedDispatch>(factory->create(driver::driverProgId), inComponent));
-    runner::ConsoleHost host(driver, driver::TCOM{});
-    std::ostringstream output;
-    runner::ConsoleReport report(output, nullptr);
+    RunFigures figures;
+    {
+        const auto factory = automation::makeDefaultObjectFactory();
+        driver::DriverObject driver(
+            std::make_unique<TimedDispatch>(factory->create(driver::driverProgId), inComponent));
+        runner::ConsoleHost host(driver, driver::TCOM{});
+        std::ostringstream output;
+        runner::ConsoleReport report(output, nullptr);
 
-    const auto runStart = Clock::now();
-    const auto run = runner::runScenario(scenario, host, report);
-    report.finish(run);
-    const auto runTime = Clock::now() - runStart;
+        const auto runStart = Clock::now();
+        const auto run = runner::runScenario(scenario, host, report);
+        report.finish(run);
+        const auto runTime = Clock::now() - runStart;
+
+        using Ms = std::chrono::duration<double, std::milli>;
+        figures = {Ms(readTime).count(), Ms(readTime + runTime).count(), Ms(inComponent).count(),
+                   run.steps.size(), run.failed()};
+    }
     std::filesystem::remove_all(home);
+    return figures;
+}
 
-    using Ms = std::chrono::duration<double, std::milli>;
-    const double total = Ms(readTime + runTime).count();
-    const double component = Ms(inComponent).count();
-    const double own = total - component;
-    std::printf("%zu steps: %zu passed, %zu failed\n", run.steps.size(), run.passed(), run.failed());
-    bench::printInformation("scenario read (1,000 steps)", Ms(readTime).count(), "ms");
-    bench::printInformation("whole run", total, "ms");
-    bench::printInformation("inside the component's calls", component, "ms");
-    bench::printInformation("runner's own time", own, "ms");
-    bench::printFigure("runner's own time per step", own * 1000.0 / static_cast<double>(run.steps.size()),
-                       "us", 100);
-    bench::printFigure("runner's own share of the run", 100.0 * own / total, "%", 5);
-    return run.failed() == 0 ? 0 : 1;
+} // namespace
+
+// bench/runner_bench [runs]   (default 7)
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::string json = thousandSteps();
+    std::vector<double> read, total, inComponent, ownPerStep, ownShare;
+    std::size_t failed = 0;
+    std::size_t steps = 0;
+    for (int i = 0; i < runs; ++i) {
+        const RunFigures run = runOnce(json);
+        const double own = run.total - run.inComponent;
+        read.push_back(run.read);
+        total.push_back(run.total);
+        inComponent.push_back(run.inComponent);
+        ownPerStep.push_back(own * 1000.0 / static_cast<double>(run.steps));
+        ownShare.push_back(100.0 * own / run.total);
+        failed += run.failed;
+        steps = run.steps;
+    }
+    std::printf("%zu steps, %d runs on a new register each: %zu steps failed in all\n", steps, runs, failed);
+    bench::printSpreadInformation("scenario read (1,000 steps)", bench::spreadOf(read), "ms");
+    bench::printSpreadInformation("whole run", bench::spreadOf(total), "ms");
+    bench::printSpreadInformation("inside the component's calls", bench::spreadOf(inComponent), "ms");
+    bench::printSpread("runner's own time per step", bench::spreadOf(ownPerStep), "us", 100);
+    // The share is a ratio within each run, so a load on the machine that
+    // slows the whole run leaves it as it is.
+    bench::printSpread("runner's own share of the run", bench::spreadOf(ownShare), "%", 5);
+    return failed == 0 ? 0 : 1;
 }
