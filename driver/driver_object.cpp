@@ -15,6 +15,24 @@ std::string serverCode(std::int32_t code) {
     return "server code " + (code > 0 ? std::to_string(code) : automation::statusHex(code));
 }
 
+// Widens a member name (ASCII) into wide, eight characters a step: a block
+// of fixed length is one vector instruction, and widening one character a
+// step was a fifth of the driver layer's cost. Through locals: a char may
+// alias anything, so the loop would otherwise reload the view on every step.
+void widen(std::string_view member, char16_t* wide) {
+    const char* narrow = member.data();
+    const std::size_t length = member.size();
+    std::size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        for (std::size_t j = 0; j < 8; ++j) {
+            wide[i + j] = static_cast<unsigned char>(narrow[i + j]);
+        }
+    }
+    for (; i < length; ++i) {
+        wide[i] = static_cast<unsigned char>(narrow[i]);
+    }
+}
+
 } // namespace
 
 DriverObject::DriverObject(std::unique_ptr<automation::Dispatch> object) : object_(std::move(object)) {}
@@ -86,21 +104,7 @@ void DriverObject::invoke(std::string_view member, std::uint32_t flags, std::spa
         longName = std::make_unique_for_overwrite<char16_t[]>(member.size());
         wide = longName.get();
     }
-    // Eight characters a step: a block of fixed length is one vector
-    // instruction, and widening one character a step was a fifth of this
-    // layer's cost. Through locals: a char may alias anything, so the loop
-    // would otherwise reload the view on every step.
-    const char* narrow = member.data();
-    const std::size_t length = member.size();
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        for (std::size_t j = 0; j < 8; ++j) {
-            wide[i + j] = static_cast<unsigned char>(narrow[i + j]);
-        }
-    }
-    for (; i < length; ++i) {
-        wide[i] = static_cast<unsigned char>(narrow[i]);
-    }
+    widen(member, wide);
     const std::u16string_view name(wide, member.size());
     automation::DispId id = 0;
     if (const auto status = object_->lookup(name, id); automation::failed(status)) {

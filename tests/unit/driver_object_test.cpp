@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using automation::Variant;
 
 namespace {
@@ -90,6 +93,42 @@ TEST(DriverObject, ExceptionWithoutDescriptionNamesTheComponentsCode) {
     EXPECT_NE(message("CloseCheck").find("DISP_E_EXCEPTION: server code 0x80040154"), std::string::npos)
         << message("CloseCheck");
     EXPECT_EQ(message("OpenCheck").find("server code"), std::string::npos) << "the description says it";
+}
+
+// Names are widened in blocks of eight on the stack and on the heap beyond
+// 64 characters: every length around those limits arrives whole.
+TEST(DriverObject, MemberNamesOfAnyLengthArriveWhole) {
+    std::unique_ptr<automation::ObjectFactory> factory;
+    auto object = makeDriver(factory);
+    std::vector<std::string> names;
+    for (const std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 63u, 64u, 65u, 200u}) {
+        std::string name;
+        for (std::size_t i = 0; i < length; ++i) {
+            name += static_cast<char>(i % 2 == 0 ? 'A' + i % 26 : 'z' - i % 26);
+        }
+        object.put(name, Variant(std::int32_t{1}));
+        names.push_back(name);
+    }
+    EXPECT_EQ(scripted::control().lookups(), names);
+}
+
+// The failure record is kept from one access to the next: what one failure
+// said never reaches the message of the next.
+TEST(DriverObject, AFailureCarriesOnlyItsOwnDescription) {
+    std::unique_ptr<automation::ObjectFactory> factory;
+    auto object = makeDriver(factory);
+    scripted::control().failInvoke("OpenCheck", automation::status::exception, u"Нет бумаги", 0, 3);
+    scripted::control().failInvoke("Sale", automation::status::fail, u"");
+    EXPECT_THROW((void)object.call("OpenCheck"), automation::Error);
+    (void)object.read("DescriptionError");
+    try {
+        (void)object.call("Sale");
+        FAIL() << "no exception";
+    } catch (const driver::CallFailure& failure) {
+        EXPECT_EQ(failure.status(), automation::status::fail);
+        EXPECT_TRUE(failure.description().empty()) << automation::toUtf8(failure.description());
+        EXPECT_EQ(std::string(failure.what()).find("Нет бумаги"), std::string::npos) << failure.what();
+    }
 }
 
 TEST(Connection, ReadsTheLow32BitsOfEachNumber) {
