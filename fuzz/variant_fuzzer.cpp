@@ -73,8 +73,11 @@ void CheckDoubleText(const Variant& value, double number) {
         }
         return;
     }
+    // Read back wider than a double: fifteen digits of a number next to the
+    // largest double round beyond it (1.79769313486232E+308), which is still
+    // the right text for it but no longer a finite double.
     char* end = nullptr;
-    const double back = std::strtod(text.c_str(), &end);
+    const long double back = std::strtold(text.c_str(), &end);
     const std::size_t mantissaEnd = text.find_first_of("eE");
     const std::string mantissa = text.substr(0, mantissaEnd);
     const auto firstSignificant = mantissa.find_first_of("123456789");
@@ -84,7 +87,7 @@ void CheckDoubleText(const Variant& value, double number) {
         significant += (mantissa[i] >= '0' && mantissa[i] <= '9') ? 1 : 0;
     }
     const bool readsBack = end != nullptr && *end == '\0' && !text.empty() &&
-                           std::fabs(back - number) <= std::fabs(number) * 1e-14 + 1e-300;
+                           std::fabs(back - number) <= std::fabs(number) * 1e-14L + 1e-300L;
     if (!readsBack || significant > 15) {
         Mismatch("toText", value, "\"" + text + "\"", "the same number in at most 15 significant digits");
     }

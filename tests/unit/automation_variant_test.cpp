@@ -145,6 +145,8 @@ TEST(AutomationVariant, ToTextGivesDecimalTextAndEnglishBooleans) {
         {Variant(4.5), gives(std::u16string(u"4.5"))},
         {Variant(0.1), gives(std::u16string(u"0.1"))},
         {Variant(1e20), gives(std::u16string(u"1E+20"))},
+        {Variant(-std::numeric_limits<double>::max()), gives(std::u16string(u"-1.79769313486232E+308"))},
+        {Variant(std::numeric_limits<double>::denorm_min()), gives(std::u16string(u"4.94065645841247E-324"))},
         {Variant(u"Продажа"), gives(std::u16string(u"Продажа"))},
         {Variant::byRef(&refText), gives(std::u16string(u"ссылка"))},
         {Variant::byRef(&refByte), gives(std::u16string(u"7"))},
