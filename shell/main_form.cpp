@@ -178,7 +178,7 @@ std::optional<std::string> TForm1::createDriver() {
 }
 
 void TForm1::recordTo(std::unique_ptr<runner::SessionRecorder> recorder) {
-    recorder_ = std::make_unique<shell::CommandRecorder>(*this, std::move(recorder));
+    recorder_ = std::make_unique<shell::CommandRecorder>(std::move(recorder));
 }
 
 void TForm1::FormShow() {
@@ -197,14 +197,10 @@ void TForm1::FormShow() {
     DrvFrame->setGeometry(1, 1, clientWidth - 1, panelHeight - 2);
     DrvFrame->hide();
     connect(DrvFrame, &TDrvFrame::commandChosen, this, &TForm1::showFrame);
-    // While recording, the frames run their commands through the recorder.
-    driver::CommandHost& host = recorder_ ? static_cast<driver::CommandHost&>(*recorder_) : *this;
     for (const auto& row : shell::commandTable()) {
-        auto* frame = row.createFrame(host, DrvFrame->frameHost());
+        auto* frame = row.createFrame(*this, DrvFrame->frameHost());
         if (recorder_)
-            connect(frame, &frames::CommandFrame::commandRan, this,
-                    [this](const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
-                           driver::Outcome outcome) { recorder_->commandRan(command, entries, outcome); });
+            connect(frame, &frames::CommandFrame::commandRan, this, &TForm1::recordCommand);
         frame->move(2, 2);
         frame->hide();
         frames_.push_back({&row, frame});
@@ -271,7 +267,27 @@ void TForm1::N3Click() {
 }
 
 driver::OperationLog& TForm1::log() {
-    return DrvFrame->log();
+    return commandLog_;
+}
+
+void TForm1::CommandLog::clear() {
+    form_.DrvFrame->log().clear();
+    if (form_.recorder_)
+        form_.recorder_->logCleared();
+}
+
+void TForm1::CommandLog::append(std::u16string_view line) {
+    form_.DrvFrame->log().append(line);
+    if (form_.recorder_)
+        form_.recorder_->logLine(line);
+}
+
+void TForm1::recordCommand(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
+                           driver::Outcome outcome) {
+    if (const auto failure = recorder_->commandRan(command, entries, outcome)) {
+        std::cerr << "drvtest: " << *failure << '\n';
+        shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Error, QString::fromStdString(*failure));
+    }
 }
 
 void TForm1::SetCommandsEnabled(bool enabled) {
@@ -312,6 +328,8 @@ void TForm1::showFrame(const shell::CommandRow& row) {
 }
 
 void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
+    if (recorder_)
+        recorder_->boxShown(text);
     // A box waits for the operator: no busy pointer over it.
     if (busyCursor_)
         QApplication::restoreOverrideCursor();
@@ -323,6 +341,8 @@ void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
 void TForm1::showFailure(std::u16string_view text, std::string_view details) {
     const std::string account(details);
     std::cerr << "drvtest: " << account << '\n';
+    if (recorder_)
+        recorder_->boxShown(text);
     shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Error, toQString(text),
                               QString::fromStdString(account));
 }
@@ -334,6 +354,8 @@ void TForm1::closeMainWindow() {
 }
 
 void TForm1::commandStarted() {
+    if (recorder_)
+        recorder_->commandStarted();
     inputDrop_->start();
 }
 
@@ -350,11 +372,15 @@ void TForm1::focusField(std::string_view control) {
 }
 
 void TForm1::clearReport() {
+    if (recorder_)
+        recorder_->reportCleared();
     if (CurrentFrame)
         CurrentFrame->clearReport();
 }
 
 void TForm1::appendReportLine(std::u16string_view line) {
+    if (recorder_)
+        recorder_->reportLine(line);
     if (CurrentFrame)
         CurrentFrame->appendReportLine(toQString(line));
 }

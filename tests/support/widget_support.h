@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <functional>
@@ -60,7 +61,9 @@ void typeText(QWidget* widget, const QString& text);
 void click(QWidget* button);
 
 // The bench's main window against the scripted component, started and, by
-// default, unlocked through an accepted settings dialog.
+// default, unlocked through an accepted settings dialog. With the environment
+// variable DRVTEST_TEST_RECORDING set, the window records its session, as
+// under drvtest --record, into a file of its own.
 class Bench {
 public:
     enum class Start { Unlocked, SettingsOnly };
@@ -82,8 +85,13 @@ public:
 
     BoxRecorder& boxes() { return boxes_; }
 
+    // Whether the window records its session, and where.
+    static bool recording();
+    QString sessionFile() const;
+
 private:
     BoxRecorder boxes_;
+    std::unique_ptr<QTemporaryDir> sessionFolder_;
     std::unique_ptr<automation::ObjectFactory> factory_;
     std::unique_ptr<TForm1> form_;
 };
