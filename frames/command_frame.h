@@ -59,6 +59,9 @@ protected:
     QString initialText(std::string_view control) const;
 
     void keyPressEvent(QKeyEvent* event) override;
+    // Whether Enter with the focus on `focus` runs the command: only in one of
+    // the frame's one-line text fields or on its execute button.
+    bool enterRunsFrom(const QWidget* focus) const;
     // Called after every run of the command, whatever its outcome.
     virtual void afterRun() {}
 

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -37,6 +38,17 @@ public:
 
 private:
     int height_;
+};
+
+// A double click is one click to the operator: the second press of it does
+// not press the button again, however soon the command of the first one has
+// ended. Clicks further apart than the double-click interval each count.
+class SingleClickButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
 };
 
 // Opens its drop-down wide enough for the longest item, however narrow the
@@ -152,7 +164,7 @@ void fitCaption(QCheckBox* box) {
 }
 
 QPushButton* addButton(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {
-    auto* button = place(new QPushButton(text, parent), name, geometry);
+    auto* button = place<QPushButton>(new SingleClickButton(text, parent), name, geometry);
     button->setAutoDefault(false);
     return button;
 }

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <iostream>
+
 namespace testing_support {
 
 std::unique_ptr<automation::Dispatch> MissingComponentFactory::create(const std::string& progId) {
@@ -106,6 +108,16 @@ LockWhileWorking clickAndWatchTheLock(Bench& bench, QPushButton* execute) {
     click(execute);
     QObject::disconnect(watch);
     return seen;
+}
+
+StandardErrorCapture::StandardErrorCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
+
+StandardErrorCapture::~StandardErrorCapture() {
+    std::cerr.rdbuf(previous_);
+}
+
+QString StandardErrorCapture::text() const {
+    return QString::fromStdString(captured_.str());
 }
 
 QStringList memberSequence(const QString& from) {

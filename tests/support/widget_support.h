@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 class QPlainTextEdit;
@@ -103,6 +104,20 @@ struct LockWhileWorking {
     bool executeEnabled = true; // the frame's execute button
 };
 LockWhileWorking clickAndWatchTheLock(Bench& bench, QPushButton* execute);
+
+// Keeps what the bench writes to standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    QString text() const;
+
+private:
+    std::ostringstream captured_;
+    std::streambuf* previous_;
+};
 
 // The members of the recorded calls, in order, starting at the first call of
 // `from` (or all when empty).

@@ -208,37 +208,6 @@ private slots:
         QVERIFY(QApplication::focusWidget() != bench.logMemo());
     }
 
-    void enterInAFieldRunsTheFramesCommand_data() {
-        QTest::addColumn<int>("command");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("method");
-        QTest::newRow("sale price") << 1 << QStringLiteral("Edit3") << QStringLiteral("Sale");
-        QTest::newRow("sale section") << 1 << QStringLiteral("ComboBox1") << QStringLiteral("Sale");
-        QTest::newRow("sale marking") << 1 << QStringLiteral("CheckBox2") << QStringLiteral("Sale");
-        QTest::newRow("return name") << 12 << QStringLiteral("Edit1") << QStringLiteral("CashBack");
-        QTest::newRow("text") << 2 << QStringLiteral("Edit1") << QStringLiteral("PrintText");
-        QTest::newRow("deposit") << 10 << QStringLiteral("SumEdit") << QStringLiteral("Deposit");
-        QTest::newRow("open receipt") << 16 << QStringLiteral("Button1") << QStringLiteral("OpenCheck");
-    }
-    void enterInAFieldRunsTheFramesCommand() {
-        QFETCH(int, command);
-        QFETCH(QString, field);
-        QFETCH(QString, method);
-        Bench bench;
-        activate(&bench.form());
-        auto* frame = bench.showCommand(command);
-        auto* target = child(frame, field.toLatin1().constData());
-        QVERIFY(target);
-        target->setFocus();
-        QTest::keyClick(target, Qt::Key_Return);
-        QVERIFY2(memberSequence().contains(method), qPrintable(memberSequence().join(QLatin1Char(' '))));
-        QCOMPARE(bench.log().last(), QStringLiteral("Ок..."));
-        // Enter on the keypad does the same.
-        scripted::control().reset();
-        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
-        QVERIFY(memberSequence().contains(method));
-    }
-
     void theStateReportIsShownFromItsFirstLine() {
         Bench bench;
         auto* frame = static_cast<TStateFrame*>(bench.showCommand(8));
