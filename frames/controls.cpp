@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
@@ -66,9 +67,15 @@ public:
     }
 };
 
-// The sizes were designed for a font that is not on every machine; where the
-// face standing in for it runs a few pixels wider, the letters close up by a
-// fraction of a pixel each so that the text shows whole.
+template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setFont(formFont());
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+} // namespace
+
 void closeUpToFit(QWidget* widget, const QString& text, int room) {
     QFont font = widget->font();
     font.setLetterSpacing(QFont::PercentageSpacing, 100);
@@ -79,14 +86,15 @@ void closeUpToFit(QWidget* widget, const QString& text, int room) {
     widget->setFont(font);
 }
 
-template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setFont(formFont());
-    widget->setGeometry(geometry);
-    return widget;
+QRect pickListTextRoom(const QComboBox* list) {
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    const QRect field =
+        list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    // The style draws the chosen item one pixel in from each side of the field.
+    return field.adjusted(1, 0, -1, 0);
 }
-
-} // namespace
 
 QFont fontOf(const char* family, int pixelSize, bool bold) {
     QFont font(QString::fromLatin1(family));
@@ -182,6 +190,20 @@ void refill(QComboBox* list, const QStringList& items, int selected) {
     list->clear();
     list->addItems(items);
     list->setCurrentIndex(items.isEmpty() ? -1 : selected);
+    fitItems(list);
+}
+
+void fitItems(QComboBox* list) {
+    QFont font = list->font();
+    font.setLetterSpacing(QFont::PercentageSpacing, 100);
+    const QFontMetrics metrics(font);
+    QString longest;
+    for (int row = 0; row < list->count(); ++row) {
+        const QString item = list->itemText(row);
+        if (metrics.horizontalAdvance(item) > metrics.horizontalAdvance(longest))
+            longest = item;
+    }
+    closeUpToFit(list, longest, pickListTextRoom(list).width());
 }
 
 } // namespace frames

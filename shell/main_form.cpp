@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -27,6 +28,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 namespace {
 
@@ -43,6 +45,18 @@ const QString creationFailedText =
 
 QString unsignedText(std::uint32_t value) {
     return QString::number(value);
+}
+
+// The widest text a status number can have: as many of the font's widest
+// digit as the largest value has digits.
+QString widestNumberText(const QFont& font) {
+    const QFontMetrics metrics(font);
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    }
+    return QString(unsignedText(std::numeric_limits<std::uint32_t>::max()).size(), widest);
 }
 
 QString toQString(std::u16string_view text) {
@@ -86,10 +100,14 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setMinimumWidth(panels[i].first);
         // The port and serial-number panels grow with their texts; the
-        // numbers in between always fit.
-        if (i == 1 || i == 2)
-            panel->setFixedWidth(panels[i].first);
+        // speed and the time-out keep their widths and close their letters up
+        // for the longest number they can show.
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        if (i == 1 || i == 2) {
+            panel->setFixedWidth(panels[i].first);
+            frames::closeUpToFit(panel, panel->text() + QLatin1Char(' ') + widestNumberText(panel->font()),
+                                 panel->contentsRect().width());
+        }
         StatusBar1->addWidget(panel, i + 1 == panels.size() ? 1 : 0);
         statusPanels_[i] = panel;
     }

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <algorithm>
@@ -296,6 +297,67 @@ private slots:
                          qPrintable(panel->text()));
         }
         QCOMPARE(bench.form().statusPanelText(0), QStringLiteral("СОМ порт: /dev/ttyUSB0"));
+    }
+
+    void statusPanelsShowTheLargestNumbersWhole_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("speed") << QStringLiteral("SpeedPort") << qint64{3000000000LL}
+                               << QStringLiteral("StatusPanel1") << QStringLiteral("Скорость: 3000000000");
+        QTest::newRow("largest speed")
+            << QStringLiteral("SpeedPort") << qint64{4294967295LL} << QStringLiteral("StatusPanel1")
+            << QStringLiteral("Скорость: 4294967295");
+        QTest::newRow("largest time-out")
+            << QStringLiteral("TimeOut") << qint64{4294967295LL} << QStringLiteral("StatusPanel2")
+            << QStringLiteral("Тайм-аут: 4294967295");
+        QTest::newRow("time-out of eights")
+            << QStringLiteral("TimeOut") << qint64{3888888888LL} << QStringLiteral("StatusPanel2")
+            << QStringLiteral("Тайм-аут: 3888888888");
+    }
+    void statusPanelsShowTheLargestNumbersWhole() {
+        QFETCH(QString, member);
+        QFETCH(qint64, value);
+        QFETCH(QString, panel);
+        QFETCH(QString, shown);
+        Bench bench(Bench::Start::SettingsOnly, [&](scripted::Control& component) {
+            component.setResult(member.toStdString(), Variant(std::int64_t{value}));
+        });
+        auto* label = child<QLabel>(&bench.form(), panel.toLatin1().constData());
+        QVERIFY(label);
+        QCOMPARE(label->text(), shown);
+        const int designedWidth = panel == QStringLiteral("StatusPanel1") ? 115 : 125;
+        QCOMPARE(label->width(), designedWidth);
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                 qPrintable(label->text()));
+    }
+
+    // The closed list shows its chosen item in the list's edit field, one
+    // pixel in from each side; every item must fit there.
+    void closedPickListsShowEveryItemWhole_data() {
+        QTest::addColumn<int>("command");
+        for (int command : {1, 12, 2, 3, 5, 7})
+            QTest::newRow(qPrintable(QStringLiteral("button %1").arg(command))) << command;
+    }
+    void closedPickListsShowEveryItemWhole() {
+        QFETCH(int, command);
+        Bench bench;
+        auto* frame = bench.showCommand(command);
+        const auto lists = frame->findChildren<QComboBox*>();
+        QVERIFY(!lists.isEmpty());
+        for (auto* list : lists) {
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, list);
+            for (int row = 0; row < list->count(); ++row) {
+                const QString item = list->itemText(row);
+                QVERIFY2(list->fontMetrics().horizontalAdvance(item) <= field.width() - 2,
+                         qPrintable(frame->objectName() + QLatin1Char(' ') + list->objectName() +
+                                    QLatin1Char(' ') + item));
+            }
+        }
     }
 
     void pickListsOpenAsWideAsTheirLongestItem_data() {
