@@ -223,6 +223,10 @@ void TForm1::FormShow() {
         frame->hide();
         frames_.push_back({&row, frame});
     }
+    for (const auto& shown : frames_) {
+        if (const auto problem = shown.frame->settingProblem())
+            showFailure(problem->text.toStdU16String(), problem->details);
+    }
 
     try {
         driver::readConnection(*Driver, COM);
