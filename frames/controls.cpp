@@ -56,7 +56,12 @@ protected:
 // list itself is.
 class PickList : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit PickList(QWidget* parent) : QComboBox(parent) {
+        // The closed list shows the chosen item only: it is fitted whenever
+        // the choice changes, while the drop-down keeps the form's font.
+        view()->setFont(formFont());
+        connect(this, &QComboBox::currentIndexChanged, this, [this] { fitChosenItem(this); });
+    }
     void showPopup() override {
         auto* items = view();
         const int frame = 2 * items->frameWidth();
@@ -148,6 +153,7 @@ QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, con
 QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry, const QStringList& items,
                        int selected) {
     auto* list = place<QComboBox>(new PickList(parent), name, geometry);
+    fitChosenItem(list);
     list->setEditable(false);
     refill(list, items, selected);
     return list;
@@ -190,20 +196,24 @@ void refill(QComboBox* list, const QStringList& items, int selected) {
     list->clear();
     list->addItems(items);
     list->setCurrentIndex(items.isEmpty() ? -1 : selected);
-    fitItems(list);
 }
 
-void fitItems(QComboBox* list) {
+void fitChosenItem(QComboBox* list) {
+    // Closing the letters up by more than a fraction of a pixel runs them
+    // into each other; narrowing the glyphs keeps a long item legible.
     QFont font = list->font();
     font.setLetterSpacing(QFont::PercentageSpacing, 100);
-    const QFontMetrics metrics(font);
-    QString longest;
-    for (int row = 0; row < list->count(); ++row) {
-        const QString item = list->itemText(row);
-        if (metrics.horizontalAdvance(item) > metrics.horizontalAdvance(longest))
-            longest = item;
+    font.setStretch(QFont::Unstretched);
+    const QString text = list->currentText();
+    const int room = pickListTextRoom(list).width();
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    if (width > room && width > 0) {
+        int stretch = qMax(1, room * 100 / width);
+        font.setStretch(stretch);
+        while (stretch > 1 && QFontMetrics(font).horizontalAdvance(text) > room)
+            font.setStretch(--stretch);
     }
-    closeUpToFit(list, longest, pickListTextRoom(list).width());
+    list->setFont(font);
 }
 
 } // namespace frames

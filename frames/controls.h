@@ -44,9 +44,9 @@ QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, con
 // drop-down is as wide as its longest item.
 QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry,
                        const QStringList& items = {}, int selected = 0);
-// Closes a pick list's letters up just enough for its longest item to show
-// whole in the closed list; refill does it after every filling.
-void fitItems(QComboBox* list);
+// Narrows a pick list's font just enough for the chosen item to show whole in
+// the closed list; the lists addPickList makes do it on every change of choice.
+void fitChosenItem(QComboBox* list);
 // Where a closed pick list shows its chosen item.
 QRect pickListTextRoom(const QComboBox* list);
 // Gives every row of a pick list's drop-down the same fixed height in pixels.

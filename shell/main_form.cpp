@@ -103,10 +103,14 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
         // speed and the time-out keep their widths and close their letters up
         // for the longest number they can show.
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // A framed label keeps half an x clear at its left; set outright,
+        // so that the room for the text is known.
+        const int indent = panel->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+        panel->setIndent(indent);
         if (i == 1 || i == 2) {
             panel->setFixedWidth(panels[i].first);
             frames::closeUpToFit(panel, panel->text() + QLatin1Char(' ') + widestNumberText(panel->font()),
-                                 panel->contentsRect().width());
+                                 panel->contentsRect().width() - indent);
         }
         StatusBar1->addWidget(panel, i + 1 == panels.size() ? 1 : 0);
         statusPanels_[i] = panel;

@@ -24,6 +24,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -329,15 +330,25 @@ private slots:
         QCOMPARE(label->text(), shown);
         const int designedWidth = panel == QStringLiteral("StatusPanel1") ? 115 : 125;
         QCOMPARE(label->width(), designedWidth);
-        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+        // A framed label without an indent of its own keeps half an x clear.
+        const int indent = label->indent() >= 0 ? label->indent()
+                           : label->frameWidth() > 0
+                               ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
+                               : 0;
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
+                     label->contentsRect().width() - indent,
                  qPrintable(label->text()));
+        const QString folder = qEnvironmentVariable("DRVTEST_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            bench.form().StatusBar1->grab().save(folder + QStringLiteral("/StatusBar-%1.png").arg(member));
     }
 
     // The closed list shows its chosen item in the list's edit field, one
-    // pixel in from each side; every item must fit there.
+    // pixel in from each side; every item, once chosen, must fit there.
     void closedPickListsShowEveryItemWhole_data() {
         QTest::addColumn<int>("command");
-        for (int command : {1, 12, 2, 3, 5, 7})
+        // Every frame with pick lists.
+        for (int command : {1, 12, 13, 14, 2, 3, 5, 7})
             QTest::newRow(qPrintable(QStringLiteral("button %1").arg(command))) << command;
     }
     void closedPickListsShowEveryItemWhole() {
@@ -346,16 +357,22 @@ private slots:
         auto* frame = bench.showCommand(command);
         const auto lists = frame->findChildren<QComboBox*>();
         QVERIFY(!lists.isEmpty());
+        const QString folder = qEnvironmentVariable("DRVTEST_SCREENSHOT_DIR");
         for (auto* list : lists) {
             QStyleOptionComboBox option;
             option.initFrom(list);
             const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                               QStyle::SC_ComboBoxEditField, list);
             for (int row = 0; row < list->count(); ++row) {
-                const QString item = list->itemText(row);
+                list->setCurrentIndex(row);
+                const QString item = list->currentText();
                 QVERIFY2(list->fontMetrics().horizontalAdvance(item) <= field.width() - 2,
                          qPrintable(frame->objectName() + QLatin1Char(' ') + list->objectName() +
                                     QLatin1Char(' ') + item));
+                if (!folder.isEmpty())
+                    bench.form().grab().save(folder + QStringLiteral("/closed-%1-%2-%3.png")
+                                                          .arg(frame->objectName(), list->objectName())
+                                                          .arg(row));
             }
         }
     }
