@@ -92,16 +92,22 @@ std::string iniValue(std::string_view text, std::string_view section, std::strin
     return value ? unquoted(*value) : std::string();
 }
 
-std::u16string operatorPassword() {
+ConfiguredPassword configuredOperatorPassword() {
     if (const char* fromEnvironment = std::getenv(operatorPasswordVariable);
         fromEnvironment && *fromEnvironment)
-        return automation::fromUtf8(fromEnvironment);
+        return {automation::fromUtf8(fromEnvironment), operatorPasswordVariable};
     const auto file = settingsFilePath();
     bool found = false;
     const auto value = file.empty()
                            ? std::string()
                            : iniValue(settingsText(file), operatorSection, operatorPasswordKey, found);
-    return found ? automation::fromUtf8(value) : std::u16string(defaultOperatorPassword);
+    if (found)
+        return {automation::fromUtf8(value), file.string()};
+    return {std::u16string(defaultOperatorPassword), {}};
+}
+
+std::u16string operatorPassword() {
+    return configuredOperatorPassword().value;
 }
 
 } // namespace driver::bench_settings

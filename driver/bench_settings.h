@@ -28,6 +28,14 @@ std::filesystem::path settingsFilePath();
 // never log it.
 std::u16string operatorPassword();
 
+// The operator password with where it was set: the environment variable's
+// name, the settings file's path, or empty for the default.
+struct ConfiguredPassword {
+    std::u16string value;
+    std::string origin;
+};
+ConfiguredPassword configuredOperatorPassword();
+
 // The value of `key` in `[section]` of INI text, as the bench's settings file
 // holds it: blanks around keys and values are dropped, a value in double
 // quotes is taken without them (with \" and \\ inside), lines starting with

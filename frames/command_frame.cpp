@@ -2,6 +2,7 @@
 
 #include "controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -41,11 +42,21 @@ CommandFrame::CommandFrame(driver::CommandHost& host, std::string_view unit, QWi
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 }
 
+bool CommandFrame::enterRunsFrom(const QWidget* focus) const {
+    // A pick list, a check box or another button passes Enter on too, but an
+    // operator presses it there to pick or to confirm, not to send a fiscal
+    // command whose other fields may still be unset.
+    if (focus == Button1)
+        return true;
+    const auto* edit = qobject_cast<const QLineEdit*>(focus);
+    return edit && edit->parentWidget() == this;
+}
+
 void CommandFrame::keyPressEvent(QKeyEvent* event) {
-    // Enter in a field runs the command, as pressing "Выполнить" does; the
-    // fields pass the key on to the frame.
+    // Enter in a one-line text field runs the command, as pressing
+    // "Выполнить" does; the fields pass the key on to the frame.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (Button1->isVisible() && Button1->isEnabled())
+        if (enterRunsFrom(QApplication::focusWidget()) && Button1->isVisible() && Button1->isEnabled())
             Button1->click();
         event->accept();
         return;

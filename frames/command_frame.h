@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 class QLabel;
@@ -28,6 +30,14 @@ public:
     // Called by the window before every showing. Frames that reset their
     // lists on showing override it.
     virtual void Prepare() {}
+
+    // A setting the frame cannot take as it stands, told once when the window
+    // starts: the operator's text and the technical account.
+    struct SettingProblem {
+        QString text;
+        std::string details;
+    };
+    virtual std::optional<SettingProblem> settingProblem() const { return std::nullopt; }
 
     // The state report's lines, for frames that show one.
     virtual void clearReport() {}
@@ -59,6 +69,9 @@ protected:
     QString initialText(std::string_view control) const;
 
     void keyPressEvent(QKeyEvent* event) override;
+    // Whether Enter with the focus on `focus` runs the command: only in one of
+    // the frame's one-line text fields or on its execute button.
+    bool enterRunsFrom(const QWidget* focus) const;
     // Called after every run of the command, whatever its outcome.
     virtual void afterRun() {}
 

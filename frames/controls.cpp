@@ -6,10 +6,12 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
@@ -39,11 +41,27 @@ private:
     int height_;
 };
 
+// A double click is one click to the operator: the second press of it does
+// not press the button again, however soon the command of the first one has
+// ended. Clicks further apart than the double-click interval each count.
+class SingleClickButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+};
+
 // Opens its drop-down wide enough for the longest item, however narrow the
 // list itself is.
 class PickList : public QComboBox {
 public:
-    using QComboBox::QComboBox;
+    explicit PickList(QWidget* parent) : QComboBox(parent) {
+        // The closed list shows the chosen item only: it is fitted whenever
+        // the choice changes, while the drop-down keeps the form's font.
+        view()->setFont(formFont());
+        connect(this, &QComboBox::currentIndexChanged, this, [this] { fitChosenItem(this); });
+    }
     void showPopup() override {
         auto* items = view();
         const int frame = 2 * items->frameWidth();
@@ -54,9 +72,15 @@ public:
     }
 };
 
-// The sizes were designed for a font that is not on every machine; where the
-// face standing in for it runs a few pixels wider, the letters close up by a
-// fraction of a pixel each so that the text shows whole.
+template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setFont(formFont());
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+} // namespace
+
 void closeUpToFit(QWidget* widget, const QString& text, int room) {
     QFont font = widget->font();
     font.setLetterSpacing(QFont::PercentageSpacing, 100);
@@ -67,14 +91,15 @@ void closeUpToFit(QWidget* widget, const QString& text, int room) {
     widget->setFont(font);
 }
 
-template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setFont(formFont());
-    widget->setGeometry(geometry);
-    return widget;
+QRect pickListTextRoom(const QComboBox* list) {
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    const QRect field =
+        list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    // The style draws the chosen item one pixel in from each side of the field.
+    return field.adjusted(1, 0, -1, 0);
 }
-
-} // namespace
 
 QFont fontOf(const char* family, int pixelSize, bool bold) {
     QFont font(QString::fromLatin1(family));
@@ -128,6 +153,7 @@ QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, con
 QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry, const QStringList& items,
                        int selected) {
     auto* list = place<QComboBox>(new PickList(parent), name, geometry);
+    fitChosenItem(list);
     list->setEditable(false);
     refill(list, items, selected);
     return list;
@@ -152,7 +178,7 @@ void fitCaption(QCheckBox* box) {
 }
 
 QPushButton* addButton(QWidget* parent, const char* name, const QRect& geometry, const QString& text) {
-    auto* button = place(new QPushButton(text, parent), name, geometry);
+    auto* button = place<QPushButton>(new SingleClickButton(text, parent), name, geometry);
     button->setAutoDefault(false);
     return button;
 }
@@ -170,6 +196,24 @@ void refill(QComboBox* list, const QStringList& items, int selected) {
     list->clear();
     list->addItems(items);
     list->setCurrentIndex(items.isEmpty() ? -1 : selected);
+}
+
+void fitChosenItem(QComboBox* list) {
+    // Closing the letters up by more than a fraction of a pixel runs them
+    // into each other; narrowing the glyphs keeps a long item legible.
+    QFont font = list->font();
+    font.setLetterSpacing(QFont::PercentageSpacing, 100);
+    font.setStretch(QFont::Unstretched);
+    const QString text = list->currentText();
+    const int room = pickListTextRoom(list).width();
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    if (width > room && width > 0) {
+        int stretch = qMax(1, room * 100 / width);
+        font.setStretch(stretch);
+        while (stretch > 1 && QFontMetrics(font).horizontalAdvance(text) > room)
+            font.setStretch(--stretch);
+    }
+    list->setFont(font);
 }
 
 } // namespace frames

@@ -44,12 +44,23 @@ QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, con
 // drop-down is as wide as its longest item.
 QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry,
                        const QStringList& items = {}, int selected = 0);
+// Narrows a pick list's font just enough for the chosen item to show whole in
+// the closed list; the lists addPickList makes do it on every change of choice.
+void fitChosenItem(QComboBox* list);
+// Where a closed pick list shows its chosen item.
+QRect pickListTextRoom(const QComboBox* list);
 // Gives every row of a pick list's drop-down the same fixed height in pixels.
 void setItemHeight(QComboBox* list, int height);
 QCheckBox* addCheckBox(QWidget* parent, const char* name, const QRect& geometry, const QString& text);
 // Closes a check box's letters up just enough for its caption to show whole
 // in its width; again after either changes.
 void fitCaption(QCheckBox* box);
+// The sizes were designed for a font that is not on every machine; where the
+// face standing in for it runs a few pixels wider, the letters of `widget`
+// close up by a fraction of a pixel each so that `text` shows whole in `room`
+// pixels.
+void closeUpToFit(QWidget* widget, const QString& text, int room);
+// A push button on which a double click counts as one click.
 QPushButton* addButton(QWidget* parent, const char* name, const QRect& geometry, const QString& text);
 
 // Sets a control's text colour.

@@ -2,6 +2,8 @@
 
 #include "command_frame.h"
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -19,4 +21,10 @@ public:
     QLineEdit* Edit1; // the operator password, masked
     QLabel* Label6;
     QLabel* Label7;
+
+    std::optional<SettingProblem> settingProblem() const override;
+
+private:
+    // The length of a configured password the field cannot hold.
+    std::optional<qsizetype> passwordTooLong_;
 };

@@ -1,51 +1,53 @@
 #include "command_recorder.h"
 
-#include "automation/variant.h"
+#include <utility>
 
 namespace shell {
 
-CommandRecorder::CommandRecorder(driver::CommandHost& window,
-                                 std::unique_ptr<runner::SessionRecorder> recorder)
-    : window_(window), recorder_(std::move(recorder)) {}
+CommandRecorder::CommandRecorder(std::unique_ptr<runner::SessionRecorder> recorder)
+    : recorder_(std::move(recorder)) {}
 
-void CommandRecorder::showMessage(driver::BoxKind kind, std::u16string_view text) {
-    seen_.messages.emplace_back(text);
-    window_.showMessage(kind, text);
+void CommandRecorder::commandStarted() {
+    // What the window showed between commands (a menu's failure box) belongs
+    // to no step.
+    seen_ = runner::StepRecord{};
 }
 
-void CommandRecorder::clearReport() {
-    seen_.report.clear();
-    window_.clearReport();
-}
-
-void CommandRecorder::appendReportLine(std::u16string_view line) {
-    seen_.report.emplace_back(line);
-    window_.appendReportLine(line);
-}
-
-void CommandRecorder::clear() {
+void CommandRecorder::logCleared() {
     seen_.log.clear();
-    window_.log().clear();
 }
 
-void CommandRecorder::append(std::u16string_view line) {
+void CommandRecorder::logLine(std::u16string_view line) {
     seen_.log.emplace_back(line);
-    window_.log().append(line);
 }
 
-void CommandRecorder::commandRan(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
-                                 driver::Outcome outcome) {
+void CommandRecorder::reportCleared() {
+    seen_.report.clear();
+}
+
+void CommandRecorder::reportLine(std::u16string_view line) {
+    seen_.report.emplace_back(line);
+}
+
+void CommandRecorder::boxShown(std::u16string_view text) {
+    seen_.messages.emplace_back(text);
+}
+
+std::optional<std::string> CommandRecorder::commandRan(const driver::CatalogueEntry& command,
+                                                       const driver::FrameEntries& entries,
+                                                       driver::Outcome outcome) {
     // A click refused because another command was running sent nothing: it is
     // no step of the session, and the running command's lines stay its own.
     if (outcome == driver::Outcome::Busy)
-        return;
+        return std::nullopt;
     seen_.outcome = outcome;
+    auto seen = std::exchange(seen_, runner::StepRecord{});
     try {
-        recorder_->record(command, entries, seen_);
+        recorder_->record(command, entries, seen);
     } catch (const runner::RecordingError& error) {
-        window_.showMessage(driver::BoxKind::Error, automation::fromUtf8(error.what()));
+        return std::string(error.what());
     }
-    seen_ = runner::StepRecord{};
+    return std::nullopt;
 }
 
 } // namespace shell

@@ -1,6 +1,6 @@
 #include "input_drop.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 #include <QWindow>
@@ -8,6 +8,22 @@
 namespace shell {
 
 namespace {
+
+// The start of an action; its release or repeat is no new action.
+bool startsAnAction(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool isOperatorInput(QEvent::Type type) {
     switch (type) {
@@ -33,12 +49,15 @@ bool isOperatorInput(QEvent::Type type) {
 
 } // namespace
 
-InputDrop::InputDrop(QWidget& window) : QObject(&window), window_(window) {}
+InputDrop::InputDrop(QWidget& window) : QObject(&window), window_(window) {
+    connect(this, &InputDrop::inputDropped, this, &QApplication::beep);
+}
 
 void InputDrop::start() {
     if (dropping_)
         return;
     dropping_ = true;
+    dropped_ = false;
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -48,6 +67,8 @@ void InputDrop::finish() {
     QCoreApplication::processEvents();
     QCoreApplication::instance()->removeEventFilter(this);
     dropping_ = false;
+    if (dropped_)
+        emit inputDropped();
 }
 
 bool InputDrop::targetsWindow(QObject* watched) const {
@@ -59,7 +80,11 @@ bool InputDrop::targetsWindow(QObject* watched) const {
 }
 
 bool InputDrop::eventFilter(QObject* watched, QEvent* event) {
-    return isOperatorInput(event->type()) && targetsWindow(watched);
+    if (!isOperatorInput(event->type()) || !targetsWindow(watched))
+        return false;
+    if (startsAnAction(event->type()))
+        dropped_ = true;
+    return true;
 }
 
 } // namespace shell

@@ -10,7 +10,10 @@ namespace shell {
 // that a click or a key press queued during a blocking driver call does not
 // act once the call returns (a second sale, a switched frame). Input to other
 // windows, such as a message box the command shows, passes.
+// A run that dropped any of the operator's input ends with one short beep, so
+// the operator knows the key or click did nothing.
 class InputDrop : public QObject {
+    Q_OBJECT
 public:
     explicit InputDrop(QWidget& window);
 
@@ -20,6 +23,10 @@ public:
     // through again.
     void finish();
 
+signals:
+    // The run that just ended dropped the operator's input.
+    void inputDropped();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -28,6 +35,7 @@ private:
 
     QWidget& window_;
     bool dropping_ = false;
+    bool dropped_ = false;
 };
 
 } // namespace shell

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -27,6 +28,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 namespace {
 
@@ -43,6 +45,18 @@ const QString creationFailedText =
 
 QString unsignedText(std::uint32_t value) {
     return QString::number(value);
+}
+
+// The widest text a status number can have: as many of the font's widest
+// digit as the largest value has digits.
+QString widestNumberText(const QFont& font) {
+    const QFontMetrics metrics(font);
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    }
+    return QString(unsignedText(std::numeric_limits<std::uint32_t>::max()).size(), widest);
 }
 
 QString toQString(std::u16string_view text) {
@@ -86,10 +100,18 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setMinimumWidth(panels[i].first);
         // The port and serial-number panels grow with their texts; the
-        // numbers in between always fit.
-        if (i == 1 || i == 2)
-            panel->setFixedWidth(panels[i].first);
+        // speed and the time-out keep their widths and close their letters up
+        // for the longest number they can show.
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // A framed label keeps half an x clear at its left; set outright,
+        // so that the room for the text is known.
+        const int indent = panel->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2;
+        panel->setIndent(indent);
+        if (i == 1 || i == 2) {
+            panel->setFixedWidth(panels[i].first);
+            frames::closeUpToFit(panel, panel->text() + QLatin1Char(' ') + widestNumberText(panel->font()),
+                                 panel->contentsRect().width() - indent);
+        }
         StatusBar1->addWidget(panel, i + 1 == panels.size() ? 1 : 0);
         statusPanels_[i] = panel;
     }
@@ -178,7 +200,7 @@ std::optional<std::string> TForm1::createDriver() {
 }
 
 void TForm1::recordTo(std::unique_ptr<runner::SessionRecorder> recorder) {
-    recorder_ = std::make_unique<shell::CommandRecorder>(*this, std::move(recorder));
+    recorder_ = std::make_unique<shell::CommandRecorder>(std::move(recorder));
 }
 
 void TForm1::FormShow() {
@@ -197,17 +219,17 @@ void TForm1::FormShow() {
     DrvFrame->setGeometry(1, 1, clientWidth - 1, panelHeight - 2);
     DrvFrame->hide();
     connect(DrvFrame, &TDrvFrame::commandChosen, this, &TForm1::showFrame);
-    // While recording, the frames run their commands through the recorder.
-    driver::CommandHost& host = recorder_ ? static_cast<driver::CommandHost&>(*recorder_) : *this;
     for (const auto& row : shell::commandTable()) {
-        auto* frame = row.createFrame(host, DrvFrame->frameHost());
+        auto* frame = row.createFrame(*this, DrvFrame->frameHost());
         if (recorder_)
-            connect(frame, &frames::CommandFrame::commandRan, this,
-                    [this](const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
-                           driver::Outcome outcome) { recorder_->commandRan(command, entries, outcome); });
+            connect(frame, &frames::CommandFrame::commandRan, this, &TForm1::recordCommand);
         frame->move(2, 2);
         frame->hide();
         frames_.push_back({&row, frame});
+    }
+    for (const auto& shown : frames_) {
+        if (const auto problem = shown.frame->settingProblem())
+            showFailure(problem->text.toStdU16String(), problem->details);
     }
 
     try {
@@ -271,7 +293,27 @@ void TForm1::N3Click() {
 }
 
 driver::OperationLog& TForm1::log() {
-    return DrvFrame->log();
+    return commandLog_;
+}
+
+void TForm1::CommandLog::clear() {
+    form_.DrvFrame->log().clear();
+    if (form_.recorder_)
+        form_.recorder_->logCleared();
+}
+
+void TForm1::CommandLog::append(std::u16string_view line) {
+    form_.DrvFrame->log().append(line);
+    if (form_.recorder_)
+        form_.recorder_->logLine(line);
+}
+
+void TForm1::recordCommand(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
+                           driver::Outcome outcome) {
+    if (const auto failure = recorder_->commandRan(command, entries, outcome)) {
+        std::cerr << "drvtest: " << *failure << '\n';
+        shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Error, QString::fromStdString(*failure));
+    }
 }
 
 void TForm1::SetCommandsEnabled(bool enabled) {
@@ -312,6 +354,8 @@ void TForm1::showFrame(const shell::CommandRow& row) {
 }
 
 void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
+    if (recorder_)
+        recorder_->boxShown(text);
     // A box waits for the operator: no busy pointer over it.
     if (busyCursor_)
         QApplication::restoreOverrideCursor();
@@ -323,6 +367,8 @@ void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
 void TForm1::showFailure(std::u16string_view text, std::string_view details) {
     const std::string account(details);
     std::cerr << "drvtest: " << account << '\n';
+    if (recorder_)
+        recorder_->boxShown(text);
     shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Error, toQString(text),
                               QString::fromStdString(account));
 }
@@ -334,6 +380,8 @@ void TForm1::closeMainWindow() {
 }
 
 void TForm1::commandStarted() {
+    if (recorder_)
+        recorder_->commandStarted();
     inputDrop_->start();
 }
 
@@ -350,11 +398,15 @@ void TForm1::focusField(std::string_view control) {
 }
 
 void TForm1::clearReport() {
+    if (recorder_)
+        recorder_->reportCleared();
     if (CurrentFrame)
         CurrentFrame->clearReport();
 }
 
 void TForm1::appendReportLine(std::u16string_view line) {
+    if (recorder_)
+        recorder_->reportLine(line);
     if (CurrentFrame)
         CurrentFrame->appendReportLine(toQString(line));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/catalogue.h"
 #include "driver/command_run.h"
 #include "driver/connection.h"
 #include "driver/driver_object.h"
@@ -102,6 +103,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The operation log as the commands write it: the command panel's log,
+    // which the recorder hears while recording.
+    class CommandLog : public driver::OperationLog {
+    public:
+        explicit CommandLog(TForm1& form) : form_(form) {}
+        void clear() override;
+        void append(std::u16string_view line) override;
+
+    private:
+        TForm1& form_;
+    };
+
     struct ShownFrame {
         const shell::CommandRow* row;
         frames::CommandFrame* frame;
@@ -118,6 +131,9 @@ private:
     void ShowConnectionSettings(const driver::TCOM& settings);
     // Shows the frame of a chosen command in the panel's frame host.
     void showFrame(const shell::CommandRow& row);
+    // drvtest --record: a frame ran its command.
+    void recordCommand(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
+                       driver::Outcome outcome);
     // Runs a menu handler; a driver failure inside it is shown in an error
     // box and ends the handler.
     template <typename Handler> void guarded(Handler handler);
@@ -135,6 +151,7 @@ private:
     bool shown_ = false;
     bool closedByFailure_ = false;
     std::unique_ptr<shell::CommandRecorder> recorder_;
+    CommandLog commandLog_{*this};
     bool busyCursor_ = false;
     QPointer<QWidget> focusBeforeMenu_;
 };

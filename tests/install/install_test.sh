@@ -16,7 +16,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 
 for file in bin/drvtest share/drvtest/components.ini include/drvtest/component_abi.h \
             share/applications/drvtest.desktop share/icons/hicolor/scalable/apps/drvtest.svg \
-            share/doc/drvtest/README.md share/drvtest/examples/minimal_component/CMakeLists.txt \
+            share/doc/drvtest/README.md share/doc/drvtest/copyright share/metainfo/drvtest.metainfo.xml \
+            share/drvtest/examples/minimal_component/CMakeLists.txt \
             share/drvtest/examples/minimal_component/minimal_component.c; do
     [ -f "$prefix/$file" ] || fail "missing $file"
 done

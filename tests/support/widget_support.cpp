@@ -5,10 +5,14 @@
 #include "shell/drv_frame.h"
 #include "shell/fonts.h"
 
+#include "runner/session_recorder.h"
+
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <iostream>
 
 namespace testing_support {
 
@@ -52,6 +56,10 @@ Bench::Bench(Start start, std::function<void(scripted::Control&)> script) {
         script(scripted::control());
     factory_ = automation::makeDefaultObjectFactory();
     form_ = std::make_unique<TForm1>(*factory_);
+    if (recording()) {
+        sessionFolder_ = std::make_unique<QTemporaryDir>();
+        form_->recordTo(std::make_unique<runner::SessionRecorder>(sessionFile().toStdString()));
+    }
     form_->show();
     if (start == Start::Unlocked) {
         scripted::control().setResult("ShowPropPage", automation::Variant(std::int32_t{0}));
@@ -61,6 +69,14 @@ Bench::Bench(Start start, std::function<void(scripted::Control&)> script) {
 }
 
 Bench::~Bench() = default;
+
+bool Bench::recording() {
+    return qEnvironmentVariableIsSet("DRVTEST_TEST_RECORDING");
+}
+
+QString Bench::sessionFile() const {
+    return sessionFolder_ ? sessionFolder_->filePath(QStringLiteral("session.json")) : QString();
+}
 
 TDrvFrame& Bench::panel() {
     return *form_->commandPanel();
@@ -92,6 +108,16 @@ LockWhileWorking clickAndWatchTheLock(Bench& bench, QPushButton* execute) {
     click(execute);
     QObject::disconnect(watch);
     return seen;
+}
+
+StandardErrorCapture::StandardErrorCapture() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
+
+StandardErrorCapture::~StandardErrorCapture() {
+    std::cerr.rdbuf(previous_);
+}
+
+QString StandardErrorCapture::text() const {
+    return QString::fromStdString(captured_.str());
 }
 
 QStringList memberSequence(const QString& from) {

@@ -10,10 +10,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 class QPlainTextEdit;
@@ -60,7 +62,9 @@ void typeText(QWidget* widget, const QString& text);
 void click(QWidget* button);
 
 // The bench's main window against the scripted component, started and, by
-// default, unlocked through an accepted settings dialog.
+// default, unlocked through an accepted settings dialog. With the environment
+// variable DRVTEST_TEST_RECORDING set, the window records its session, as
+// under drvtest --record, into a file of its own.
 class Bench {
 public:
     enum class Start { Unlocked, SettingsOnly };
@@ -82,8 +86,13 @@ public:
 
     BoxRecorder& boxes() { return boxes_; }
 
+    // Whether the window records its session, and where.
+    static bool recording();
+    QString sessionFile() const;
+
 private:
     BoxRecorder boxes_;
+    std::unique_ptr<QTemporaryDir> sessionFolder_;
     std::unique_ptr<automation::ObjectFactory> factory_;
     std::unique_ptr<TForm1> form_;
 };
@@ -95,6 +104,20 @@ struct LockWhileWorking {
     bool executeEnabled = true; // the frame's execute button
 };
 LockWhileWorking clickAndWatchTheLock(Bench& bench, QPushButton* execute);
+
+// Keeps what the bench writes to standard error while it lives.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture();
+    ~StandardErrorCapture();
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+    QString text() const;
+
+private:
+    std::ostringstream captured_;
+    std::streambuf* previous_;
+};
 
 // The members of the recorded calls, in order, starting at the first call of
 // `from` (or all when empty).

@@ -24,8 +24,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <algorithm>
@@ -208,37 +210,6 @@ private slots:
         QVERIFY(QApplication::focusWidget() != bench.logMemo());
     }
 
-    void enterInAFieldRunsTheFramesCommand_data() {
-        QTest::addColumn<int>("command");
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("method");
-        QTest::newRow("sale price") << 1 << QStringLiteral("Edit3") << QStringLiteral("Sale");
-        QTest::newRow("sale section") << 1 << QStringLiteral("ComboBox1") << QStringLiteral("Sale");
-        QTest::newRow("sale marking") << 1 << QStringLiteral("CheckBox2") << QStringLiteral("Sale");
-        QTest::newRow("return name") << 12 << QStringLiteral("Edit1") << QStringLiteral("CashBack");
-        QTest::newRow("text") << 2 << QStringLiteral("Edit1") << QStringLiteral("PrintText");
-        QTest::newRow("deposit") << 10 << QStringLiteral("SumEdit") << QStringLiteral("Deposit");
-        QTest::newRow("open receipt") << 16 << QStringLiteral("Button1") << QStringLiteral("OpenCheck");
-    }
-    void enterInAFieldRunsTheFramesCommand() {
-        QFETCH(int, command);
-        QFETCH(QString, field);
-        QFETCH(QString, method);
-        Bench bench;
-        activate(&bench.form());
-        auto* frame = bench.showCommand(command);
-        auto* target = child(frame, field.toLatin1().constData());
-        QVERIFY(target);
-        target->setFocus();
-        QTest::keyClick(target, Qt::Key_Return);
-        QVERIFY2(memberSequence().contains(method), qPrintable(memberSequence().join(QLatin1Char(' '))));
-        QCOMPARE(bench.log().last(), QStringLiteral("Ок..."));
-        // Enter on the keypad does the same.
-        scripted::control().reset();
-        QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
-        QVERIFY(memberSequence().contains(method));
-    }
-
     void theStateReportIsShownFromItsFirstLine() {
         Bench bench;
         auto* frame = static_cast<TStateFrame*>(bench.showCommand(8));
@@ -327,6 +298,83 @@ private slots:
                          qPrintable(panel->text()));
         }
         QCOMPARE(bench.form().statusPanelText(0), QStringLiteral("СОМ порт: /dev/ttyUSB0"));
+    }
+
+    void statusPanelsShowTheLargestNumbersWhole_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("speed") << QStringLiteral("SpeedPort") << qint64{3000000000LL}
+                               << QStringLiteral("StatusPanel1") << QStringLiteral("Скорость: 3000000000");
+        QTest::newRow("largest speed")
+            << QStringLiteral("SpeedPort") << qint64{4294967295LL} << QStringLiteral("StatusPanel1")
+            << QStringLiteral("Скорость: 4294967295");
+        QTest::newRow("largest time-out")
+            << QStringLiteral("TimeOut") << qint64{4294967295LL} << QStringLiteral("StatusPanel2")
+            << QStringLiteral("Тайм-аут: 4294967295");
+        QTest::newRow("time-out of eights")
+            << QStringLiteral("TimeOut") << qint64{3888888888LL} << QStringLiteral("StatusPanel2")
+            << QStringLiteral("Тайм-аут: 3888888888");
+    }
+    void statusPanelsShowTheLargestNumbersWhole() {
+        QFETCH(QString, member);
+        QFETCH(qint64, value);
+        QFETCH(QString, panel);
+        QFETCH(QString, shown);
+        Bench bench(Bench::Start::SettingsOnly, [&](scripted::Control& component) {
+            component.setResult(member.toStdString(), Variant(std::int64_t{value}));
+        });
+        auto* label = child<QLabel>(&bench.form(), panel.toLatin1().constData());
+        QVERIFY(label);
+        QCOMPARE(label->text(), shown);
+        const int designedWidth = panel == QStringLiteral("StatusPanel1") ? 115 : 125;
+        QCOMPARE(label->width(), designedWidth);
+        // A framed label without an indent of its own keeps half an x clear.
+        const int indent = label->indent() >= 0 ? label->indent()
+                           : label->frameWidth() > 0
+                               ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
+                               : 0;
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <=
+                     label->contentsRect().width() - indent,
+                 qPrintable(label->text()));
+        const QString folder = qEnvironmentVariable("DRVTEST_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            bench.form().StatusBar1->grab().save(folder + QStringLiteral("/StatusBar-%1.png").arg(member));
+    }
+
+    // The closed list shows its chosen item in the list's edit field, one
+    // pixel in from each side; every item, once chosen, must fit there.
+    void closedPickListsShowEveryItemWhole_data() {
+        QTest::addColumn<int>("command");
+        // Every frame with pick lists.
+        for (int command : {1, 12, 13, 14, 2, 3, 5, 7})
+            QTest::newRow(qPrintable(QStringLiteral("button %1").arg(command))) << command;
+    }
+    void closedPickListsShowEveryItemWhole() {
+        QFETCH(int, command);
+        Bench bench;
+        auto* frame = bench.showCommand(command);
+        const auto lists = frame->findChildren<QComboBox*>();
+        QVERIFY(!lists.isEmpty());
+        const QString folder = qEnvironmentVariable("DRVTEST_SCREENSHOT_DIR");
+        for (auto* list : lists) {
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, list);
+            for (int row = 0; row < list->count(); ++row) {
+                list->setCurrentIndex(row);
+                const QString item = list->currentText();
+                QVERIFY2(list->fontMetrics().horizontalAdvance(item) <= field.width() - 2,
+                         qPrintable(frame->objectName() + QLatin1Char(' ') + list->objectName() +
+                                    QLatin1Char(' ') + item));
+                if (!folder.isEmpty())
+                    bench.form().grab().save(folder + QStringLiteral("/closed-%1-%2-%3.png")
+                                                          .arg(frame->objectName(), list->objectName())
+                                                          .arg(row));
+            }
+        }
     }
 
     void pickListsOpenAsWideAsTheirLongestItem_data() {

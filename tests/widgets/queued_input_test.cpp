@@ -5,16 +5,19 @@
 
 #include "frames/command_frame.h"
 #include "shell/drv_frame.h"
+#include "shell/input_drop.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -88,6 +91,7 @@ int callsOf(const char* method) {
 } // namespace
 
 Q_DECLARE_METATYPE(Input)
+Q_DECLARE_METATYPE(std::optional<Input>)
 
 class QueuedInputTest : public QObject {
     Q_OBJECT
@@ -143,6 +147,39 @@ private slots:
         QVERIFY(frame->isVisible());
         QCOMPARE(bench.log(), completedRun);
         QCOMPARE(callsOf(member.constData()), 1);
+    }
+
+    // One short beep tells the operator that what was typed or clicked during
+    // the run did nothing; a run that dropped nothing stays quiet.
+    void droppedInputBeepsOncePerRun_data() {
+        QTest::addColumn<std::optional<Input>>("queued");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("nothing queued") << std::optional<Input>{} << 0;
+        QTest::newRow("click") << std::optional<Input>{Input::Click} << 1;
+        QTest::newRow("double-click") << std::optional<Input>{Input::DoubleClick} << 1;
+        QTest::newRow("space key") << std::optional<Input>{Input::SpaceKey} << 1;
+    }
+    void droppedInputBeepsOncePerRun() {
+        QFETCH(std::optional<Input>, queued);
+        QFETCH(int, beeps);
+        Bench bench;
+        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(saleButton));
+        auto* drop = bench.form().findChild<shell::InputDrop*>();
+        QVERIFY(drop);
+        QSignalSpy beeped(drop, &shell::InputDrop::inputDropped);
+        if (queued)
+            queueDuring(bench, "Sale", bench.panel().button(textButton), *queued);
+
+        click(frame->Button1);
+        QCoreApplication::processEvents();
+        QCOMPARE(beeped.count(), beeps);
+        QCOMPARE(callsOf("Sale"), 1);
+
+        // The next run drops nothing and stays quiet.
+        scripted::control().reset();
+        click(frame->Button1);
+        QCOMPARE(beeped.count(), beeps);
+        QCOMPARE(callsOf("Sale"), 1);
     }
 
     void inputAfterTheCommandActsAgain() {

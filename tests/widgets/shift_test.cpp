@@ -145,6 +145,51 @@ private slots:
         QCOMPARE(showReport(bench)->Edit1->text(), expected);
     }
 
+    // The field holds ten characters. A longer configured password is not cut
+    // to ten (which would send another password): the window says so when it
+    // starts, the field starts empty and the report is refused until the
+    // operator types one, as the headless runner refuses the setting.
+    void aPasswordTheFieldCannotHoldIsToldAtStartUp_data() {
+        QTest::addColumn<QString>("inFile");
+        QTest::addColumn<QString>("inEnvironment");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("eleven in the environment") << QString() << QStringLiteral("12345678901") << true;
+        QTest::newRow("twelve in the settings file") << QStringLiteral("123456789012") << QString() << true;
+        QTest::newRow("ten in the settings file") << QStringLiteral("1234567890") << QString() << false;
+        QTest::newRow("eleven Cyrillic letters") << QString() << QStringLiteral("парольпарол") << true;
+    }
+    void aPasswordTheFieldCannotHoldIsToldAtStartUp() {
+        QFETCH(QString, inFile);
+        QFETCH(QString, inEnvironment);
+        QFETCH(bool, told);
+        if (!inFile.isEmpty())
+            writeSettingsFile(inFile);
+        if (!inEnvironment.isEmpty())
+            qputenv("DRVTEST_OPERATOR_PASSWORD", inEnvironment.toUtf8());
+        StandardErrorCapture standardError;
+        Bench bench;
+        const QString origin = inEnvironment.isEmpty() ? QStringLiteral("drvtest.ini")
+                                                       : QStringLiteral("DRVTEST_OPERATOR_PASSWORD");
+        auto* frame = showReport(bench);
+        if (!told) {
+            QVERIFY(bench.boxes().boxes().empty());
+            QCOMPARE(frame->Edit1->text(), inFile);
+            return;
+        }
+        QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
+        const auto box = bench.boxes().boxes()[0];
+        QCOMPARE(box.kind, shell::MessageBoxes::Kind::Error);
+        QVERIFY2(box.text.contains(QStringLiteral("длиннее 10 символов")), qPrintable(box.text));
+        QVERIFY2(box.details.contains(origin), qPrintable(box.details));
+        QVERIFY2(standardError.text().contains(origin), qPrintable(standardError.text()));
+        QCOMPARE(frame->Edit1->text(), QString());
+
+        click(frame->Button1);
+        QCOMPARE(bench.boxes().texts().last(), badPassword);
+        QVERIFY(scripted::callsTo("Reports").empty());
+        QVERIFY(scripted::callsTo("PasswordOper").empty());
+    }
+
     void aBadPasswordIsRejectedBeforeAnythingElse_data() {
         QTest::addColumn<QString>("password");
         QTest::newRow("empty") << QString();

@@ -1,0 +1,41 @@
+# cpack -G DEB: a Debian package of the install tree, under /usr. Its
+# dependencies are what dpkg-shlibdeps finds the installed programs and the
+# emulator module linked against.
+set(DRVTEST_PACKAGE_MAINTAINER "drvtest maintainers <drvtest@example.org>"
+    CACHE STRING "The Maintainer field of the Debian package")
+set(DRVTEST_PACKAGE_RELEASE 1 CACHE STRING "The Debian revision of the package")
+
+# What Debian asks of every package's documentation folder: the copyright
+# file and the changelog, compressed reproducibly.
+set(package_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/${PROJECT_NAME})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${package_doc_dir})
+configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian
+               @ONLY)
+find_program(GZIP_PROGRAM gzip REQUIRED)
+execute_process(COMMAND ${GZIP_PROGRAM} -9 -n -c ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian
+                OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${package_doc_dir})
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${DRVTEST_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "test bench for a fiscal cash-register driver")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${DRVTEST_PACKAGE_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own Russian texts for the message boxes' buttons.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# The synopsis above is put first; these paragraphs follow it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "drvtest drives a fiscal cash register through its driver, one command at a
+time, and shows for every command whether the driver reported success or an
+error. The whole interface is Russian.
+
+The package holds the window (drvtest), the headless runner that plays
+scenario files (drvtest-run), a cash-register emulator that stands in for the
+device, the component ABI header and a small example component in C.")
+include(CPack)

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Makes the Debian package from a build folder, checks it with lintian,
+# installs it with apt, starts the installed bench offscreen against the
+# emulator the package brings, and removes the package again.
+# Usage: scripts/check-deb.sh [BUILD_DIR]   (default: build)
+# Needs root (or sudo) for apt; installs lintian when it is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}")
+export DEBIAN_FRONTEND=noninteractive
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+
+fail() { echo "check-deb: $*" >&2; exit 1; }
+
+if ! command -v lintian >/dev/null || ! command -v dpkg-shlibdeps >/dev/null; then
+    $sudo apt-get update
+    $sudo apt-get install -y --no-install-recommends lintian dpkg-dev
+fi
+dpkg -s drvtest >/dev/null 2>&1 && fail "a drvtest package is installed already; remove it first"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --build "$build" --target drvtest drvtest-run drvtest_emulator
+(cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack -G DEB failed"; }
+debs=("$work"/package/drvtest_*.deb)
+[ -f "${debs[0]}" ] || fail "cpack made no package"
+deb=${debs[0]}
+echo "check-deb: made $(basename "$deb")"
+dpkg-deb --field "$deb" Depends | grep -q 'libqt6widgets6' || fail "the package does not depend on Qt's widgets library"
+
+# Errors fail the check; warnings are shown.
+lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian found errors"
+
+$sudo apt-get install -y --no-install-recommends "$deb"
+removed=false
+remove() { $removed || $sudo apt-get remove -y --purge drvtest >/dev/null; removed=true; }
+trap 'remove; rm -rf "$work"' EXIT
+
+for file in /usr/bin/drvtest /usr/bin/drvtest-run /usr/share/applications/drvtest.desktop \
+            /usr/share/icons/hicolor/scalable/apps/drvtest.svg /usr/share/metainfo/drvtest.metainfo.xml \
+            /usr/share/drvtest/components.ini /usr/share/doc/drvtest/copyright; do
+    [ -f "$file" ] || fail "the installed package lacks $file"
+done
+
+# The installed bench, with no registry but the package's own, starts against
+# the packaged emulator and ends on its own (exit status 0: the driver exists).
+mkdir -p "$work/config"
+env -u DRVTEST_COMPONENTS XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" DRVTEST_QUIT_WHEN_IDLE=1 QT_QPA_PLATFORM=offscreen \
+    /usr/bin/drvtest 2>"$work/bench.err" || { cat "$work/bench.err"; fail "the installed bench did not start"; }
+# The installed runner plays an example scenario against the packaged emulator.
+env -u DRVTEST_COMPONENTS XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    /usr/bin/drvtest-run examples/cash.json >"$work/run.log" 2>&1 ||
+    { cat "$work/run.log"; fail "the installed runner did not play examples/cash.json"; }
+
+remove
+[ ! -e /usr/bin/drvtest ] || fail "removing the package left /usr/bin/drvtest"
+echo "check-deb: passed"
