@@ -51,6 +51,8 @@ const bool testEnvironment = [] {
         {"QT_QPA_PLATFORM", "offscreen", false},
         {"QT_QPA_FONTDIR", DRVTEST_TEST_FONT_DIR, false},
         {"QTEST_FUNCTION_TIMEOUT", "60000", false},
+        // Qt Test writes to the debugger, not to standard error, without a console.
+        {"QT_FORCE_STDERR_LOGGING", "1", false},
     };
 #else
     // A test that puts another component in the driver's place (the example
