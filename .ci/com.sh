@@ -54,6 +54,9 @@ cmake --build "$build" -j2
 echo "== COM, script-host and widget tests under Wine"
 ctest --test-dir "$build" -L 'com|widgets' --output-on-failure --timeout 600
 
+echo "== the frames' text checks on the windows platform (Xvfb)"
+bash scripts/windows-platform-checks.sh "$build"
+
 echo "== COM access benchmark under Wine"
 bash bench/com.sh "$build"
 
