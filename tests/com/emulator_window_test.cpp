@@ -7,6 +7,7 @@
 
 #include "frames/state.h"
 #include "shell/drv_frame.h"
+#include "shell/fonts.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
