@@ -65,12 +65,6 @@ function(drvtest_deploy_qt_runtime target)
         message(FATAL_ERROR "Qt's Russian translation ${DRVTEST_QT_TRANSLATIONS}/qtbase_ru.qm is missing: "
                             "install qt6-translations-l10n or set DRVTEST_QT_TRANSLATIONS")
     endif()
-    drvtest_compiler_runtime(runtime_folders runtime_dlls)
-    get_target_property(qt_core_location Qt6::Core IMPORTED_LOCATION_RELEASE)
-    if(NOT qt_core_location)
-        get_target_property(qt_core_location Qt6::Core IMPORTED_LOCATION)
-    endif()
-    get_filename_component(qt_bin ${qt_core_location} DIRECTORY)
     find_program(DRVTEST_OBJDUMP NAMES ${CMAKE_OBJDUMP} objdump REQUIRED)
 
     set(destination ${arg_DESTINATION})
@@ -85,9 +79,11 @@ Translations=translations
 ")
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/deploy/qt.conf DESTINATION ${destination})
 
-    # The DLLs the program and its plugins import, found in Qt's and the
-    # compiler's folders. What is found in neither is the system's; a Qt or
-    # runtime library among those would leave the program unable to start.
+    # The DLLs the program and its plugins import, found beside the program
+    # in the build folder, where drvtest_run_from_build_folder copied them
+    # from Qt's and the compiler's folders. What is not found there is the
+    # system's; a Qt or runtime library among those would leave the program
+    # unable to start.
     install(CODE "
         set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
         set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
@@ -95,13 +91,31 @@ Translations=translations
         file(GET_RUNTIME_DEPENDENCIES
             EXECUTABLES \"$<TARGET_FILE:${target}>\"
             MODULES \"$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>\" \"$<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>\"
-            DIRECTORIES \"${qt_bin}\" ${runtime_folders}
+            DIRECTORIES \"$<TARGET_FILE_DIR:${target}>\"
             PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
             RESOLVED_DEPENDENCIES_VAR resolved
             UNRESOLVED_DEPENDENCIES_VAR unresolved)
+        # The scan folds names to lower case; the files keep theirs.
+        file(GLOB present \"$<TARGET_FILE_DIR:${target}>/*.dll\")
+        set(missing)
+        foreach(name IN LISTS unresolved)
+            set(found FALSE)
+            foreach(file IN LISTS present)
+                get_filename_component(file_name \"\${file}\" NAME)
+                string(TOLOWER \"\${file_name}\" file_name)
+                if(file_name STREQUAL name)
+                    list(APPEND resolved \"\${file}\")
+                    set(found TRUE)
+                endif()
+            endforeach()
+            if(NOT found)
+                list(APPEND missing \"\${name}\")
+            endif()
+        endforeach()
+        set(unresolved \${missing})
         list(FILTER unresolved INCLUDE REGEX \"^([Qq][Tt]6|lib)\")
         if(unresolved)
-            message(FATAL_ERROR \"${target} needs \${unresolved}, found neither in ${qt_bin} nor in ${runtime_folders}\")
+            message(FATAL_ERROR \"${target} needs \${unresolved}, not found beside it in the build folder\")
         endif()
         set(destination \"\${CMAKE_INSTALL_PREFIX}/${destination}\")
         file(INSTALL \${resolved} DESTINATION \"\${destination}\" FOLLOW_SYMLINK_CHAIN)
