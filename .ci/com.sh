@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The Windows side in CI: cross-compiles the automation and driver layers,
-# the program's command line, the COM servers, their tests and the COM
-# benchmark with mingw-w64 for 64-bit and 32-bit Windows (warnings as
-# errors); runs the COM tests and the script-host tests under Wine in a fresh
-# prefix; runs the COM access benchmark; makes the installer and tries it
-# under Wine. Exits non-zero on any failure.
+# The Windows side in CI: cross-compiles the whole program for 64-bit Windows
+# with mingw-w64 and a Qt for Windows built from Debian's source
+# (scripts/build-qt-windows.sh: built into a cache folder when it is not
+# there, about 20 minutes, reused otherwise), and the parts without Qt (the
+# automation and driver layers, the command line, the COM servers, their
+# tests) for 32-bit Windows, warnings as errors; runs the COM tests, the
+# script-host tests and the widget tests under Wine in a fresh prefix; runs
+# the COM access benchmark; makes the installer and tries it under Wine (the
+# installed window starts once under Xvfb). Exits non-zero on any failure.
 #
 # A 32-bit Wine cannot run on these machines (its loader fails, and
 # installing it breaks the 64-bit one), so the 32-bit build is compiled and
@@ -17,7 +20,8 @@ root=$(pwd)
 build=${1:-build-com}
 build32=${build}32
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine googletest nsis)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine googletest nsis
+    qt6-translations-l10n xvfb xauth fonts-dejavu-core fonts-liberation)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -33,29 +37,32 @@ fi
 # Wine must not find a display: the tests run headless.
 unset DISPLAY WAYLAND_DISPLAY
 
-configure() { # folder toolchain extra options...
-    local folder=$1 toolchain=$2
-    shift 2
-    cmake -S . -B "$folder" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
-        -DDRVTEST_BUILD_GUI=OFF \
-        -DDRVTEST_BUILD_TESTS=ON "$@"
-}
+echo "== Qt for Windows"
+qt=$(bash scripts/build-qt-windows.sh | tail -n 1)
+echo "Qt for Windows: $qt"
 
-echo "== cross-compile for 64-bit Windows"
-configure "$build" mingw-w64.cmake -DDRVTEST_BUILD_BENCH=ON
+common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DDRVTEST_BUILD_TESTS=ON)
+
+echo "== cross-compile for 64-bit Windows, with the window"
+# Qt's toolchain file finds its Qt and chains to ours.
+cmake -S . -B "$build" "${common[@]}" \
+    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+    -DDRVTEST_BUILD_BENCH=ON
 cmake --build "$build" -j2
 
-echo "== COM backend and script-host tests under Wine"
-ctest --test-dir "$build" -L com --output-on-failure --timeout 300
+echo "== COM, script-host and widget tests under Wine"
+ctest --test-dir "$build" -L 'com|widgets' --output-on-failure --timeout 600
+
+echo "== the frames' text checks on the windows platform (Xvfb)"
+bash scripts/windows-platform-checks.sh "$build"
 
 echo "== COM access benchmark under Wine"
 bash bench/com.sh "$build"
 
-echo "== cross-compile for 32-bit Windows (compile and link only)"
-configure "$build32" mingw-w64-i686.cmake
+echo "== cross-compile for 32-bit Windows, without Qt (compile and link only)"
+cmake -S . -B "$build32" "${common[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
+    -DDRVTEST_BUILD_GUI=OFF
 cmake --build "$build32" -j2
 
 echo "== installer"

@@ -10,26 +10,40 @@ std::string utf8(const QString& text) {
     return text.toStdString();
 }
 
+// What the registry edits do and where components come from differ by
+// platform: COM servers that register themselves on Windows, the user's
+// registry file of component modules elsewhere.
+#ifdef Q_OS_WIN
+constexpr auto registerText = "Register a COM server: call its own DllRegisterServer, as regsvr32 does.";
+constexpr auto unregisterText = "Unregister a COM server: call its DllUnregisterServer.";
+constexpr auto environmentText = "Environment:\n"
+                                 "  DRVTEST_TRACE         a trace file, as --trace\n"
+                                 "\n"
+                                 "The driver is created through COM from the ProgID's entry in the system's\n"
+                                 "registry (HKEY_CLASSES_ROOT\\AddIn.tarvik_v2019y).";
+#else
+constexpr auto registerText = "Add the ProgIDs a component module serves to the user's registry.";
+constexpr auto unregisterText = "Remove a component module's entries again.";
+constexpr auto environmentText =
+    "Environment:\n"
+    "  DRVTEST_COMPONENTS    a registry file searched before the user's and the default one\n"
+    "  DRVTEST_TRACE         a trace file, as --trace";
+#endif
+
 } // namespace
 
 CommandLineParser::CommandLineParser()
     : help_(parser_.addHelpOption()), version_(parser_.addVersionOption()),
-      register_(QStringLiteral("register"),
-                QStringLiteral("Add the ProgIDs a component module serves to the user's registry."),
-                QStringLiteral("MODULE")),
-      unregister_(QStringLiteral("unregister"), QStringLiteral("Remove a component module's entries again."),
-                  QStringLiteral("MODULE")),
+      register_(QStringLiteral("register"), QString::fromUtf8(registerText), QStringLiteral("MODULE")),
+      unregister_(QStringLiteral("unregister"), QString::fromUtf8(unregisterText), QStringLiteral("MODULE")),
       trace_(QStringLiteral("trace"), QStringLiteral("Write every driver call to FILE (JSON Lines)."),
              QStringLiteral("FILE")),
       record_(QStringLiteral("record"),
               QStringLiteral("Write every command run to FILE as a scenario for drvtest-run."),
               QStringLiteral("FILE")) {
-    parser_.setApplicationDescription(QStringLiteral(
-        "Test bench for the fiscal cash-register driver \"AddIn.tarvik_v2019y\".\n"
-        "\n"
-        "Environment:\n"
-        "  DRVTEST_COMPONENTS    a registry file searched before the user's and the default one\n"
-        "  DRVTEST_TRACE         a trace file, as --trace"));
+    parser_.setApplicationDescription(
+        QStringLiteral("Test bench for the fiscal cash-register driver \"AddIn.tarvik_v2019y\".\n\n") +
+        QString::fromUtf8(environmentText));
     parser_.addOptions({register_, unregister_, trace_, record_});
 }
 

@@ -1,9 +1,10 @@
 #include "command_line_parser.h"
+#include "console.h"
 #include "registration.h"
 
+#include "automation/component_lookup.h"
 #include "automation/error.h"
 #include "automation/object_factory.h"
-#include "automation/registry.h"
 #include "automation/trace.h"
 #include "runner/session_recorder.h"
 #include "shell/first_frame.h"
@@ -31,10 +32,14 @@ void installTranslations(QApplication& application) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    app::useParentConsole();
+#ifndef Q_OS_WIN
     // Help, version and the registry edits open no window: they also work
-    // where no display is, unless a platform is asked for.
+    // where no display is, unless a platform is asked for. (Windows always
+    // has its window system.)
     if (app::asksForNoWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
 
     // The application comes first: it takes Qt's own options (-platform,
     // -style, ...) off the command line, and the rest is the bench's.
@@ -64,7 +69,7 @@ int main(int argc, char* argv[]) {
     // A registry named on purpose that cannot be read must stop the bench,
     // not let it fall back to another component.
     try {
-        automation::checkNamedRegistry();
+        automation::checkComponentLookup();
     } catch (const automation::Error& error) {
         std::cerr << "drvtest: " << error.what() << '\n';
         return 2;

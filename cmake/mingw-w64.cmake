@@ -23,16 +23,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Static runtime: the programs and servers import only system DLLs, so they
-# run from the build folder without copying the compiler's DLLs next to them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+# The project links the compiler's runtime statically into the programs and
+# servers that run alone, and shares Qt's runtime DLLs in the Qt programs
+# (CMakeLists.txt, DRVTEST_SHARED_RUNTIME).
 if(DRVTEST_MINGW_PROCESSOR STREQUAL "i686")
     # The exports (.def files) name the COM entry points undecorated, as
     # regsvr32 looks them up; the linker maps them to the stdcall symbols.
-    string(APPEND CMAKE_SHARED_LINKER_FLAGS_INIT " -Wl,--enable-stdcall-fixup")
-    string(APPEND CMAKE_MODULE_LINKER_FLAGS_INIT " -Wl,--enable-stdcall-fixup")
+    set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Wl,--enable-stdcall-fixup")
+    set(CMAKE_MODULE_LINKER_FLAGS_INIT "-Wl,--enable-stdcall-fixup")
 endif()
 
 if(DRVTEST_MINGW_PROCESSOR STREQUAL "x86_64")

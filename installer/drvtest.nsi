@@ -1,10 +1,18 @@
-; The Windows installer for what the cross build makes: the emulator's COM
-; server of each bitness, registered under the driver's ProgID at install and
-; unregistered at uninstall, the console runner where the build has one, and
-; the docs. Made by installer/build.sh:
+; The Windows installer: the bench's window (drvtest.exe with Qt's
+; libraries, its platform and style plugins, Qt's Russian translations and
+; the compiler's runtime, as the 64-bit build's install step lays them out),
+; the console runner, the emulator's COM server of each bitness, registered
+; under the driver's ProgID at install and unregistered at uninstall, and the
+; docs; a Start menu shortcut and an entry in "Programs and Features". Made by
+; installer/build.sh:
 ;
 ;   makensis -DBUILD64=<64-bit bin folder> -DBUILD32=<32-bit bin folder>
-;            -DSOURCE=<source folder> -DOUTFILE=<installer.exe> drvtest.nsi
+;            -DPROGRAM=<installed program folder> -DPROGRAM_FILES=<uninstall list>
+;            -DVERSION=<version> -DSOURCE=<source folder> -DOUTFILE=<installer.exe> drvtest.nsi
+;
+; PROGRAM_FILES is an include file of the program folder's files and
+; folders (installer/build.sh makes it from that folder), so the uninstaller
+; removes exactly what was installed.
 ;
 ; Silent use: drvtest-setup.exe /S [/D=folder]; uninstall.exe /S.
 ; Exit code 2: installed, but the 32-bit server could not be registered (a
@@ -20,6 +28,7 @@ RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 
 !include LogicLib.nsh
+!include FileFunc.nsh
 
 !macro Required name
     !ifndef ${name}
@@ -28,6 +37,9 @@ SetCompressor /SOLID lzma
 !macroend
 !insertmacro Required BUILD64
 !insertmacro Required BUILD32
+!insertmacro Required PROGRAM
+!insertmacro Required PROGRAM_FILES
+!insertmacro Required VERSION
 !insertmacro Required SOURCE
 !insertmacro Required OUTFILE
 
@@ -36,10 +48,9 @@ SetCompressor /SOLID lzma
 !define CLSID "{46C9F5CD-D49D-49AD-AECD-599D86532FD0}"
 !define SERVER "drvtest_emulator_com.dll"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
-; The console runner joins the installer once the build makes it.
-!define RUNNER "drvtest-run.exe"
+!define SHORTCUT "$SMPROGRAMS\Тест драйвера ККМ.lnk"
 
-Name "${PRODUCT}"
+Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 ShowInstDetails show
@@ -71,11 +82,13 @@ Section "Emulator COM servers"
     SetOutPath "$INSTDIR\docs"
     File "${SOURCE}\README.md"
     File "${SOURCE}\docs\windows.md"
+    ; The window and the runner, as the build's install step laid them out.
     SetOutPath "$INSTDIR"
-!if /FileExists "${BUILD64}\${RUNNER}"
-    File "${BUILD64}\${RUNNER}"
-!endif
+    File /r "${PROGRAM}\*.*"
     WriteUninstaller "$INSTDIR\uninstall.exe"
+    SetShellVarContext all
+    CreateShortcut "${SHORTCUT}" "$INSTDIR\drvtest.exe" "" "$INSTDIR\drvtest.exe" 0 SW_SHOWNORMAL "" \
+        "Тест драйвера ККМ AddIn.tarvik_v2019y"
 
     ; Remember whose the ProgID is before ours takes it over.
     ReadRegStr $previousClass HKCR "${PROGID}\CLSID" ""
@@ -83,7 +96,11 @@ Section "Emulator COM servers"
         ReadRegStr $previousClass HKLM "${UNINSTALL_KEY}" "PreviousProgIdClass"
     ${EndIf}
 
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} (cash-register emulator)"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT} — тест драйвера ККМ"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\drvtest.exe"
+    ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
@@ -145,11 +162,13 @@ Section "Uninstall"
         ${EndIf}
     ${EndIf}
 
+    SetShellVarContext all
+    Delete "${SHORTCUT}"
     Delete "$INSTDIR\x64\${SERVER}"
     Delete "$INSTDIR\x86\${SERVER}"
     Delete "$INSTDIR\docs\README.md"
     Delete "$INSTDIR\docs\windows.md"
-    Delete "$INSTDIR\${RUNNER}"
+    !include "${PROGRAM_FILES}"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR\x64"
     RMDir "$INSTDIR\x86"

@@ -6,9 +6,9 @@
 #include "input_drop.h"
 #include "message_boxes.h"
 
+#include "automation/component_lookup.h"
 #include "automation/error.h"
 #include "automation/object_factory.h"
-#include "automation/registry.h"
 
 #include "frames/command_frame.h"
 #include "frames/controls.h"
@@ -26,7 +26,6 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include <filesystem>
 #include <iostream>
 #include <limits>
 
@@ -187,15 +186,7 @@ std::optional<std::string> TForm1::createDriver() {
         return std::nullopt;
     } catch (const std::exception& error) {
         // The factory's message already names the ProgID.
-        std::string account = std::string(error.what()) + '\n';
-        account += "registry files searched, first match wins:\n";
-        for (const auto& file : automation::registrySearchPath()) {
-            std::error_code ignored;
-            account +=
-                "  " + file.string() + (std::filesystem::exists(file, ignored) ? "" : " (missing)") + '\n';
-        }
-        account += "to register a component module: drvtest --register MODULE\n";
-        return account;
+        return std::string(error.what()) + '\n' + automation::componentLookupAccount(driverProgId);
     }
 }
 

@@ -111,9 +111,28 @@ private slots:
     void helpListsTheBenchsOptions() {
         const auto run = runBench({QStringLiteral("--help")});
         QCOMPARE(run.exitCode, 0);
-        for (const char* option : {"--trace <FILE>", "--register <MODULE>", "--unregister <MODULE>", "--help",
-                                   "--version", "DRVTEST_COMPONENTS"})
+        for (const char* option :
+             {"--trace <FILE>", "--register <MODULE>", "--unregister <MODULE>", "--help", "--version"})
             QVERIFY2(run.output.contains(QLatin1String(option)), qPrintable(run.output));
+            // Where components come from is this platform's: COM servers that
+            // register themselves on Windows, registry files elsewhere.
+#ifdef Q_OS_WIN
+        const QStringList told{QStringLiteral("DllRegisterServer"), QStringLiteral("HKEY_CLASSES_ROOT")};
+        const QStringList untold{QStringLiteral("DRVTEST_COMPONENTS"), QStringLiteral("user's registry")};
+#else
+        const QStringList told{QStringLiteral("DRVTEST_COMPONENTS"), QStringLiteral("user's registry")};
+        const QStringList untold{QStringLiteral("DllRegisterServer"), QStringLiteral("HKEY_CLASSES_ROOT")};
+#endif
+        for (const auto& text : told)
+            QVERIFY2(run.output.contains(text), qPrintable(run.output));
+        for (const auto& text : untold)
+            QVERIFY2(!run.output.contains(text), qPrintable(run.output));
+    }
+
+    void versionIsPrinted() {
+        const auto run = runBench({QStringLiteral("--version")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.output.trimmed(), QStringLiteral("drvtest " DRVTEST_VERSION));
     }
 
     void qtsOwnOptionsWork() {

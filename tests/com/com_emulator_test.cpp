@@ -182,13 +182,15 @@ struct ConnectionCase {
 
 class BadConnection : public EmulatorOverCom, public testing::WithParamInterface<ConnectionCase> {};
 
-INSTANTIATE_TEST_SUITE_P(EverySetting, BadConnection,
-                         testing::Values(ConnectionCase{"port", [](Register& r) { r.port = u"COM0"; }},
-                                         ConnectionCase{"speed", [](Register& r) { r.speed = 19201; }},
-                                         ConnectionCase{"timeout", [](Register& r) { r.timeout = 0; }},
-                                         ConnectionCase{"device_number",
-                                                        [](Register& r) { r.deviceNumber = 12345; }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EverySetting, BadConnection,
+    testing::Values(ConnectionCase{"port", [](Register& r) { r.port = u"COM0"; }},
+                    // A Linux serial device is no port on Windows.
+                    ConnectionCase{"linux_device", [](Register& r) { r.port = u"/dev/ttyS0"; }},
+                    ConnectionCase{"speed", [](Register& r) { r.speed = 19201; }},
+                    ConnectionCase{"timeout", [](Register& r) { r.timeout = 0; }},
+                    ConnectionCase{"device_number", [](Register& r) { r.deviceNumber = 12345; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(BadConnection, FailsTheCommandAsNoLinkAndLeavesTheDeviceAlone) {
     {
@@ -252,12 +254,18 @@ TEST_F(EmulatorOverCom, AcceptedSettingsDialogUnlocksTheCommands) {
     EXPECT_NE(kept.find("serial"), std::string::npos) << "the whole form is kept: " << kept;
 }
 
-// The dialog refuses what the Qt page refuses; nobody is there to correct
-// it, so it ends cancelled and nothing changes.
-TEST_F(EmulatorOverCom, SettingsDialogRefusesWhatThePageRefuses) {
+// The dialog refuses what the Qt page refuses (a Linux serial device is no
+// port here); nobody is there to correct it, so it ends cancelled and
+// nothing changes.
+class RefusedSettings : public EmulatorOverCom, public testing::WithParamInterface<const char*> {};
+
+INSTANTIATE_TEST_SUITE_P(BadPorts, RefusedSettings, testing::Values("LPT1", "/dev/ttyS0"));
+
+TEST_P(RefusedSettings, DialogEndsCancelledAndChangesNothing) {
     const ScopedVariable seam{"DRVTEST_EMULATOR_DIALOG", "accept"};
     std::filesystem::create_directories(folder / "config/drvtest");
-    const std::string invalid = "[connection]\nport=LPT1\n";
+    const std::string port = GetParam();
+    const std::string invalid = "[connection]\nport=" + port + "\n";
     {
         std::ofstream settings(folder / "config/drvtest/emulator.ini", std::ios::binary);
         settings << invalid;
@@ -266,7 +274,7 @@ TEST_F(EmulatorOverCom, SettingsDialogRefusesWhatThePageRefuses) {
 
     EXPECT_EQ(kkm.driver().callInt32("ShowPropPage"), 1);
 
-    EXPECT_EQ(kkm.driver().readText("NamePort"), u"LPT1");
+    EXPECT_EQ(kkm.driver().readText("NamePort"), automation::fromUtf8(port));
     EXPECT_EQ(fileText(folder / "config/drvtest/emulator.ini"), invalid);
 }
 

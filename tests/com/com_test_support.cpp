@@ -2,8 +2,7 @@
 
 #include "automation/object_factory.h"
 #include "driver/driver_object.h"
-
-#include <objbase.h>
+#include "scripted_loader.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -18,42 +17,10 @@ bool sameName(const std::string& a, const std::string& b) {
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
-std::wstring registeredServer(const char* progId) {
-    const std::wstring name(progId, progId + std::char_traits<char>::length(progId));
-    CLSID clsid{};
-    if (FAILED(CLSIDFromProgID(name.c_str(), &clsid))) {
-        throw std::runtime_error(std::string(progId) + " is not registered");
-    }
-    wchar_t clsidText[40] = {};
-    StringFromGUID2(clsid, clsidText, 40);
-    const std::wstring key = std::wstring(L"CLSID\\") + clsidText + L"\\InprocServer32";
-    wchar_t path[MAX_PATH * 2] = {};
-    DWORD size = sizeof path;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path, &size) !=
-        ERROR_SUCCESS) {
-        throw std::runtime_error(std::string(progId) + " has no in-process server");
-    }
-    return path;
-}
-
-scripted::Control& loadControl() {
-    // Kept loaded for the whole test run.
-    HMODULE server = LoadLibraryW(registeredServer(scriptedProgId).c_str());
-    if (server == nullptr) {
-        throw std::runtime_error("cannot load the scripted server");
-    }
-    const FARPROC symbol = GetProcAddress(server, DRVTEST_SCRIPTED_CONTROL_NAME);
-    if (symbol == nullptr) {
-        throw std::runtime_error("the scripted server has no " DRVTEST_SCRIPTED_CONTROL_NAME);
-    }
-    using ControlFunction = scripted::Control* (*)();
-    return *reinterpret_cast<ControlFunction>(reinterpret_cast<void*>(symbol))();
-}
-
 } // namespace
 
 scripted::Control& scriptedControl() {
-    static scripted::Control& control = loadControl();
+    static scripted::Control& control = scripted::loadControl();
     return control;
 }
 

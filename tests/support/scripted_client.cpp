@@ -1,8 +1,8 @@
 #include "scripted_client.h"
 
 #include "automation/ascii_case.h"
+#include "scripted_loader.h"
 
-#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -18,18 +18,43 @@ bool sameName(const std::string& a, const std::string& b) {
     return automation::equalIgnoringAsciiCase(a, b);
 }
 
+void setVariable(const char* name, const char* value, bool replaces) {
+#ifdef _WIN32
+    const char* old = std::getenv(name);
+    if (replaces || old == nullptr || *old == '\0')
+        ::_putenv_s(name, value);
+#else
+    ::setenv(name, value, replaces ? 1 : 0);
+#endif
+}
+
 // A test program started by hand, not through ctest, gets the environment
 // ctest gives it. Always the registry of the scripted component, so that the
 // driver is never the emulator of the default registry or a real driver, and
 // the build's own settings folders. The offscreen platform, so that no window
 // waits for an operator, the time limit per test function and the runtime
 // folder only where the caller chose none (one may watch the tests on screen).
+// On Windows the driver's ProgID reaches the scripted server through the
+// tests' object factory (widget_support.h), and Wine passes no QT_ variable
+// on, so they are set here; the offscreen platform there finds fonts only in
+// the folder QT_QPA_FONTDIR names.
 const bool testEnvironment = [] {
     struct Default {
         const char* name;
         const char* value;
         bool replaces;
     };
+#ifdef _WIN32
+    const Default defaults[] = {
+        {"XDG_CONFIG_HOME", DRVTEST_TEST_CONFIG_HOME, true},
+        {"XDG_DATA_HOME", DRVTEST_TEST_DATA_HOME, true},
+        {"QT_QPA_PLATFORM", "offscreen", false},
+        {"QT_QPA_FONTDIR", DRVTEST_TEST_FONT_DIR, false},
+        {"QTEST_FUNCTION_TIMEOUT", "60000", false},
+        // Qt Test writes to the debugger, not to standard error, without a console.
+        {"QT_FORCE_STDERR_LOGGING", "1", false},
+    };
+#else
     // A test that puts another component in the driver's place (the example
     // component's) names its registry in DRVTEST_TEST_COMPONENTS.
     const char* registry = std::getenv("DRVTEST_TEST_COMPONENTS");
@@ -42,27 +67,11 @@ const bool testEnvironment = [] {
         {"QTEST_FUNCTION_TIMEOUT", "60000", false},
         {"XDG_RUNTIME_DIR", DRVTEST_TEST_RUNTIME_DIR, false},
     };
+#endif
     for (const auto& [name, value, replaces] : defaults)
-        ::setenv(name, value, replaces ? 1 : 0);
+        setVariable(name, value, replaces);
     return true;
 }();
-
-Control& loadControl() {
-    // The same file the host loads for the scripted ProgIDs, so both see one state.
-    void* module = dlopen(DRVTEST_SCRIPTED_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        const char* reason = dlerror();
-        throw std::runtime_error(std::string("cannot load the scripted module: ") + (reason ? reason : "?"));
-    }
-    void* symbol = dlsym(module, DRVTEST_SCRIPTED_CONTROL_NAME);
-    if (symbol == nullptr) {
-        throw std::runtime_error("the scripted module has no " DRVTEST_SCRIPTED_CONTROL_NAME);
-    }
-    using ControlFunction = Control* (*)();
-    ControlFunction function = nullptr;
-    std::memcpy(&function, &symbol, sizeof function);
-    return *function();
-}
 
 } // namespace
 

@@ -50,6 +50,12 @@ public:
     std::unique_ptr<automation::Dispatch> create(const std::string& progId) override;
 };
 
+// The object factory of the tests: the platform's own, through which the
+// driver's ProgID reaches the scripted component (Linux: the test registry
+// names its module; Windows: the driver's ProgID is created from the
+// registered scripted server, DrvTest.Scripted, and any other as it is).
+std::unique_ptr<automation::ObjectFactory> makeObjectFactory();
+
 // Finds a child by object name; fails the test (returns null) when missing.
 template <typename T = QWidget> T* child(const QObject* root, const char* name) {
     return root->findChild<T*>(QString::fromLatin1(name));

@@ -181,9 +181,15 @@ private slots:
             box.text.startsWith(QStringLiteral("         Не удалось создать объект внешней компоненты!")));
         QVERIFY2(box.details.contains(QStringLiteral("no module serves AddIn.tarvik_v2019y")),
                  qPrintable(box.details));
+#ifdef Q_OS_WIN
+        QVERIFY2(box.details.contains(QStringLiteral("HKEY_CLASSES_ROOT\\AddIn.tarvik_v2019y\\CLSID")),
+                 qPrintable(box.details));
+        QVERIFY(box.details.contains(QStringLiteral("regsvr32")));
+#else
         for (const auto& registry : automation::registrySearchPath())
             QVERIFY2(box.details.contains(QString::fromStdString(registry.string())),
                      qPrintable(box.details));
+#endif
         QVERIFY(box.details.contains(QStringLiteral("--register")));
         QTRY_VERIFY(!form.isVisible());
     }

@@ -193,7 +193,7 @@ private slots:
     }
 
     void aRealBoxIsAnsweredByTheOperator() {
-        auto factory = automation::makeDefaultObjectFactory();
+        auto factory = makeObjectFactory();
         scripted::control().reset();
         scripted::control().setResult("NameFileServer", Variant(std::u16string(u"x")));
         scripted::control().setResult("VersionFileServer", Variant(std::u16string(u"1")));

@@ -57,7 +57,7 @@ private slots:
             BoxRecorder boxes;
             shell::installFontSubstitutions();
             scripted::control().reset();
-            const auto factory = automation::makeDefaultObjectFactory();
+            const auto factory = makeObjectFactory();
             TForm1 form(*factory);
             form.recordTo(std::make_unique<runner::SessionRecorder>(file.toStdString()));
             form.show();
@@ -102,7 +102,7 @@ private slots:
         closingFails();
         const auto scenario = runner::loadScenario(file.toStdString());
         QCOMPARE(scenario.steps.size(), std::size_t{6});
-        const auto factory = automation::makeDefaultObjectFactory();
+        const auto factory = makeObjectFactory();
         driver::DriverObject driver(factory->create(driver::driverProgId));
         runner::ConsoleHost host(driver, driver::TCOM{});
         std::ostringstream output;

@@ -148,8 +148,12 @@ bool isValidPortName(std::string_view port) {
         return result.ec == std::errc{} && result.ptr == digits.data() + digits.size() &&
                digits.front() != '0' && number >= 1 && number <= 256;
     }
+#ifdef _WIN32
+    return false;
+#else
     // Serial devices on Linux, e.g. /dev/ttyS0 or /dev/ttyUSB0.
     return port.starts_with("/dev/tty") && port.size() > 8;
+#endif
 }
 
 bool isValidTimeout(std::int64_t milliseconds) {

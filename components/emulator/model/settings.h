@@ -33,6 +33,7 @@ struct Settings {
 
 // Connection rules the device applies to every command.
 bool isStandardSpeed(std::int64_t speed);
+// COM1..COM256 everywhere, and the serial devices /dev/tty... on Linux.
 bool isValidPortName(std::string_view port);
 bool isValidTimeout(std::int64_t milliseconds);
 
