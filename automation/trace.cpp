@@ -173,8 +173,9 @@ const std::filesystem::path& checkedTraceFile(const std::filesystem::path& file)
 
 } // namespace
 
-TraceFile::TraceFile(const std::filesystem::path& file, std::ostream& errors)
-    : path_(file), out_(openPrivately(checkedTraceFile(file))), errors_(errors) {
+TraceFile::TraceFile(const std::filesystem::path& file, std::ostream& errors, std::string program)
+    : path_(file), out_(openPrivately(checkedTraceFile(file))), errors_(errors),
+      program_(std::move(program)) {
     if (!out_) {
         throw Error(status::fail,
                     "cannot write the trace file " + file.string() + ": " + std::strerror(errno));
@@ -191,8 +192,8 @@ void TraceFile::write(std::string_view line) {
     std::clearerr(out);
     if (!failed_) {
         failed_ = true;
-        errors_ << "drvtest: cannot write the trace file " << path_.string() << ": " << std::strerror(cause)
-                << "; the trace is incomplete from here on" << std::endl;
+        errors_ << program_ << ": cannot write the trace file " << path_.string() << ": "
+                << std::strerror(cause) << "; the trace is incomplete from here on" << std::endl;
     }
 }
 

@@ -40,7 +40,9 @@ public:
 class TraceFile : public TraceSink {
 public:
     // Throws automation::Error when the file cannot be opened for writing.
-    explicit TraceFile(const std::filesystem::path& file, std::ostream& errors = std::cerr);
+    // `program` names the program in the message on `errors`.
+    explicit TraceFile(const std::filesystem::path& file, std::ostream& errors = std::cerr,
+                       std::string program = "drvtest");
     void write(std::string_view line) override;
     bool failed() const { return failed_; }
 
@@ -52,6 +54,7 @@ private:
     std::filesystem::path path_;
     std::unique_ptr<std::FILE, Closer> out_;
     std::ostream& errors_;
+    std::string program_;
     bool failed_ = false;
 };
 

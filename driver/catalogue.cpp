@@ -69,4 +69,12 @@ const CatalogueEntry* findCommand(std::string_view unitOrAlias) {
     return nullptr;
 }
 
+const FieldSpec* findField(const CatalogueEntry& command, std::string_view controlOrName) {
+    for (const auto& field : command.fields) {
+        if (field.control == controlOrName || (!field.name.empty() && field.name == controlOrName))
+            return &field;
+    }
+    return nullptr;
+}
+
 } // namespace driver

@@ -39,10 +39,19 @@ private:
     std::map<std::string, FieldValue, std::less<>> values_;
 };
 
+// The longest text an edit takes when its frame sets no limit of its own.
+inline constexpr std::size_t unlimitedEditLength = 32767;
+
 struct FieldSpec {
     std::string_view control; // designer name
     FieldKind kind;
     std::u16string_view meaning; // a few words for docs and help
+    std::string_view name = {};  // the same field in a test engineer's words, e.g. "price"
+    // What the control enforces, so that every way of setting the field
+    // (the window, a scenario) takes exactly the same values.
+    std::vector<std::u16string_view> items = {}; // a pick list's items, as it shows them
+    std::size_t maxLength = unlimitedEditLength; // an edit's longest text, in UTF-16 units
+    bool upperCase = false;                      // an edit turns what is typed into capitals
 };
 
 // A plain command runs through runCommand; the state query runs its own
@@ -65,5 +74,8 @@ struct CatalogueEntry {
 std::span<const CatalogueEntry> catalogue();
 // By unit name or alias; nullptr when unknown.
 const CatalogueEntry* findCommand(std::string_view unitOrAlias);
+// The field of `command` with this designer name or readable name; nullptr
+// when it has none.
+const FieldSpec* findField(const CatalogueEntry& command, std::string_view controlOrName);
 
 } // namespace driver

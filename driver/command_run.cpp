@@ -58,8 +58,12 @@ std::u16string fullErrorReport(DriverObject& driver, const StepObserver& beforeE
     return shortErrorReport(lastError) + description;
 }
 
-void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, std::string_view cause) {
+void CommandHost::reportCause(std::string_view cause) {
     std::cerr << "drvtest: automation failure, the bench closes: " << cause << std::endl;
+}
+
+void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, std::string_view cause) {
+    host.reportCause(cause);
     host.log().append(messages::internalError);
     host.showMessage(BoxKind::Error, boxText);
     host.closeMainWindow();

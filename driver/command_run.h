@@ -45,6 +45,9 @@ public:
     }
     // Ends the program after an automation failure.
     virtual void closeMainWindow() = 0;
+    // The technical cause of an automation failure, which the box does not
+    // show: the window writes it to standard error.
+    virtual void reportCause(std::string_view cause);
     // A failed input check puts the focus back on the control of that
     // designer name. Hosts without controls ignore it.
     virtual void focusField(std::string_view control) { (void)control; }

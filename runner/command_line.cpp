@@ -1,6 +1,25 @@
 #include "command_line.h"
 
+#include <algorithm>
+#include <array>
+
 namespace runner {
+
+namespace {
+
+struct ValueOption {
+    const char* name;
+    enum class Into { Junit, Trace, Replay, Ignore } into;
+};
+
+constexpr std::array valueOptions{
+    ValueOption{"--junit", ValueOption::Into::Junit},
+    ValueOption{"--trace", ValueOption::Into::Trace},
+    ValueOption{"--replay", ValueOption::Into::Replay},
+    ValueOption{"--ignore", ValueOption::Into::Ignore},
+};
+
+} // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
@@ -24,60 +43,83 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.action = CommandLine::Action::Commands;
             return line;
         }
-        std::string* value = argument.starts_with("--junit")    ? &line.junitFile
-                             : argument.starts_with("--trace")  ? &line.traceFile
-                             : argument.starts_with("--replay") ? &line.input
-                                                                : nullptr;
-        if (value != nullptr) {
-            const std::string name = argument.substr(0, argument.find('='));
-            if (name != "--junit" && name != "--trace" && name != "--replay")
-                return invalid("unknown option " + argument);
-            if (name == "--replay") {
-                if (replay || !line.input.empty())
-                    return invalid("give one scenario or one trace");
+        if (argument == "--schema") {
+            line.action = CommandLine::Action::Schema;
+            return line;
+        }
+        if (argument == "--fail-fast") {
+            line.failFast = true;
+            continue;
+        }
+        const std::string name = argument.substr(0, argument.find('='));
+        const auto option = std::find_if(valueOptions.begin(), valueOptions.end(),
+                                         [&](const ValueOption& known) { return name == known.name; });
+        if (option != valueOptions.end()) {
+            std::string value;
+            if (name.size() < argument.size())
+                value = argument.substr(name.size() + 1);
+            else if (i + 1 < arguments.size())
+                value = arguments[++i];
+            const bool member = option->into == ValueOption::Into::Ignore;
+            if (value.empty())
+                return invalid(name + (member ? " needs a member name" : " needs a file name"));
+            switch (option->into) {
+            case ValueOption::Into::Junit:
+                line.junitFile = value;
+                break;
+            case ValueOption::Into::Trace:
+                line.traceFile = value;
+                break;
+            case ValueOption::Into::Replay:
+                if (replay || !line.inputs.empty())
+                    return invalid("give scenarios or one trace to replay");
                 replay = true;
+                line.inputs.push_back(value);
+                break;
+            case ValueOption::Into::Ignore:
+                line.ignoredMembers.push_back(value);
+                break;
             }
-            if (name.size() < argument.size()) {
-                *value = argument.substr(name.size() + 1);
-            } else if (i + 1 < arguments.size()) {
-                *value = arguments[++i];
-            } else {
-                return invalid(name + " needs a file name");
-            }
-            if (value->empty())
-                return invalid(name + " needs a file name");
             continue;
         }
         if (argument.starts_with("-") && argument != "-")
             return invalid("unknown option " + argument);
-        if (!line.input.empty())
-            return invalid("give one scenario or one trace");
-        line.input = argument;
+        if (replay)
+            return invalid("give scenarios or one trace to replay");
+        line.inputs.push_back(argument);
     }
-    if (line.input.empty())
+    if (line.inputs.empty())
         return invalid("no scenario given");
-    if (replay && !line.junitFile.empty())
-        return invalid("--junit reports a scenario run, not a replay");
+    if (!replay && !line.ignoredMembers.empty())
+        return invalid("--ignore leaves members out of a replay's comparison; give --replay TRACE");
+    if (replay && line.failFast)
+        return invalid("--fail-fast stops a scenario run, not a replay");
     line.action = replay ? CommandLine::Action::Replay : CommandLine::Action::Run;
     return line;
 }
 
 std::string usageText() {
-    return "Usage: drvtest-run [--junit FILE] [--trace FILE] SCENARIO.json\n"
-           "       drvtest-run [--trace FILE] --replay TRACE.jsonl\n"
-           "       drvtest-run --commands | --help | --version\n"
+    return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] SCENARIO.json...\n"
+           "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... --replay TRACE.jsonl\n"
+           "       drvtest-run --commands | --schema | --help | --version\n"
            "\n"
-           "Runs the bench's commands from a scenario against the driver component, each\n"
+           "Runs the bench's commands from scenarios against the driver component, each\n"
            "exactly as the window runs it, and checks what each step is expected to do.\n"
            "\n"
-           "  --junit FILE     also write a JUnit XML report, one test case per step\n"
+           "  --junit FILE     also write a JUnit XML report: one test suite per scenario,\n"
+           "                   one test case per step; written on every exit\n"
            "  --trace FILE     write a call trace of every driver access (as drvtest --trace)\n"
+           "  --fail-fast      end a scenario at its first unmet step (\"finally\" steps still run)\n"
            "  --replay TRACE   issue every access of a call trace again and report each\n"
            "                   difference in status, result or by-reference value\n"
-           "  --commands       list the commands and the fields each reads\n"
+           "  --ignore MEMBER  leave a member (the clock, say) out of the replay's comparison\n"
+           "  --commands       list the commands and their fields: names, kinds, limits,\n"
+           "                   pick-list items and defaults\n"
+           "  --schema         print the JSON Schema of the scenario format\n"
            "\n"
            "Exit status: 0 every step met its expectation (or the replay found no\n"
-           "difference), 1 one did not, 2 a bad scenario or trace, or no component.\n";
+           "difference), 1 one did not, 2 a bad scenario or trace, no component, or a\n"
+           "report or trace that could not be written.\n";
 }
 
 } // namespace runner

@@ -7,12 +7,14 @@
 namespace runner {
 
 struct CommandLine {
-    enum class Action { Run, Replay, Commands, Help, Version, Invalid };
+    enum class Action { Run, Replay, Commands, Schema, Help, Version, Invalid };
     Action action = Action::Invalid;
-    std::string input;     // the scenario, or the trace to replay
-    std::string junitFile; // --junit FILE, empty for none
-    std::string traceFile; // --trace FILE, empty for none (DRVTEST_TRACE still counts)
-    std::string error;     // for Invalid
+    std::vector<std::string> inputs;         // the scenarios, or the one trace to replay
+    std::string junitFile;                   // --junit FILE, empty for none
+    std::string traceFile;                   // --trace FILE, empty for none (DRVTEST_TRACE still counts)
+    bool failFast = false;                   // --fail-fast
+    std::vector<std::string> ignoredMembers; // --ignore MEMBER, for a replay
+    std::string error;                       // for Invalid
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

@@ -1,5 +1,7 @@
 #include "console_host.h"
 
+#include <iostream>
+
 namespace runner {
 
 ConsoleHost::ConsoleHost(driver::DriverObject& driver, driver::TCOM connection)
@@ -7,6 +9,11 @@ ConsoleHost::ConsoleHost(driver::DriverObject& driver, driver::TCOM connection)
 
 void ConsoleHost::showMessage(driver::BoxKind, std::u16string_view text) {
     step_.messages.emplace_back(text);
+}
+
+void ConsoleHost::reportCause(std::string_view cause) {
+    cause_ = std::string(cause);
+    std::cerr << "drvtest-run: automation failure, the run ends: " << cause << std::endl;
 }
 
 StepRecord ConsoleHost::endStep(driver::Outcome outcome) {

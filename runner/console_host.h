@@ -22,11 +22,18 @@ public:
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
     // After an automation failure the run ends with the step.
     void closeMainWindow() override { closed_ = true; }
+    // Kept as the step's cause and told on standard error.
+    void reportCause(std::string_view cause) override;
     void clearReport() override { step_.report.clear(); }
     void appendReportLine(std::u16string_view line) override { step_.report.emplace_back(line); }
 
     // Starts collecting a step afresh.
-    void beginStep() { step_ = StepRecord{}; }
+    void beginStep() {
+        step_ = StepRecord{};
+        cause_.clear();
+    }
+    // The cause of the step's automation failure; empty when none was told.
+    const std::string& cause() const { return cause_; }
     // What the step showed, with the command's outcome.
     StepRecord endStep(driver::Outcome outcome);
     // The window would have closed: the driver is in an unknown state.
@@ -39,6 +46,7 @@ private:
     driver::DriverObject& driver_;
     driver::TCOM connection_;
     StepRecord step_;
+    std::string cause_;
     bool closed_ = false;
 };
 

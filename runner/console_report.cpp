@@ -11,7 +11,7 @@ void ConsoleReport::stepStarting(std::size_t number, std::size_t count, const St
         return;
     eraseProgress();
     const std::string line = "[" + std::to_string(number) + "/" + std::to_string(count) + "] " +
-                             std::string(step.command->unit) + " ...";
+                             (step.name.empty() ? std::string(step.command->unit) : step.name) + " ...";
     *progress_ << line << std::flush;
     progressWidth_ = line.size();
 }
@@ -26,7 +26,8 @@ void ConsoleReport::eraseProgress() {
 
 void ConsoleReport::stepFinished(const StepResult& result) {
     eraseProgress();
-    out_ << "step " << result.number << ": " << result.command << ": "
+    out_ << (result.finallyStep ? "finally " : "step ") << result.number << ": " << result.command
+         << (result.name.empty() ? std::string() : " \"" + result.name + "\"") << ": "
          << (result.passed() ? std::string("passed") : "FAILED: " + result.unmet) << '\n';
     for (const auto& line : result.record.log)
         out_ << "    " << automation::toUtf8(line) << '\n';
@@ -40,22 +41,78 @@ void ConsoleReport::stepFinished(const StepResult& result) {
     out_.flush();
 }
 
-void ConsoleReport::finish(const RunResult& run) {
+void ConsoleReport::scenarioStarting(const std::string& file) {
     eraseProgress();
-    out_ << run.passed() << " passed, " << run.failed() << " failed\n" << std::flush;
+    out_ << "== " << file << '\n';
 }
+
+void ConsoleReport::finish(const RunResult& run) {
+    finish(std::vector<RunResult>{run});
+}
+
+void ConsoleReport::finish(const std::vector<RunResult>& runs) {
+    eraseProgress();
+    std::size_t passed = 0;
+    std::size_t failed = 0;
+    for (const auto& run : runs) {
+        passed += run.passed();
+        failed += run.failed();
+    }
+    out_ << passed << " passed, " << failed << " failed\n" << std::flush;
+}
+
+namespace {
+
+std::string kindName(driver::FieldKind kind) {
+    switch (kind) {
+    case driver::FieldKind::Text:
+        return "text";
+    case driver::FieldKind::Index:
+        return "pick list: an item's number or text";
+    case driver::FieldKind::Tick:
+        return "true/false";
+    }
+    return "?";
+}
+
+std::string defaultOf(const driver::FieldSpec& field, const driver::FrameEntries& initial) {
+    if (!initial.has(field.control))
+        return "none";
+    switch (field.kind) {
+    case driver::FieldKind::Text:
+        return "\"" + automation::toUtf8(initial.text(field.control)) + "\"";
+    case driver::FieldKind::Index: {
+        const auto index = static_cast<std::size_t>(initial.index(field.control));
+        return std::to_string(index) +
+               (index < field.items.size() ? " \"" + automation::toUtf8(field.items[index]) + "\"" : "");
+    }
+    case driver::FieldKind::Tick:
+        return initial.tick(field.control) ? "true" : "false";
+    }
+    return "none";
+}
+
+} // namespace
 
 std::string commandsText() {
     std::string out;
     for (const auto& entry : driver::catalogue()) {
-        out += std::string(entry.unit) + " (" + std::string(entry.alias) + ")";
+        out += std::string(entry.alias) + " (" + std::string(entry.unit) + ")";
         out += entry.fields.empty() ? ": no fields\n" : "\n";
+        const auto initial = entry.initialEntries();
         for (const auto& field : entry.fields) {
-            const char* kind = field.kind == driver::FieldKind::Text    ? "text"
-                               : field.kind == driver::FieldKind::Index ? "item number"
-                                                                        : "true/false";
-            out += "    " + std::string(field.control) + " (" + kind +
-                   "): " + automation::toUtf8(field.meaning) + '\n';
+            out += "    " + std::string(field.name) + " (" + std::string(field.control) + "), " +
+                   kindName(field.kind);
+            if (field.kind == driver::FieldKind::Text && field.maxLength != driver::unlimitedEditLength)
+                out += ", at most " + std::to_string(field.maxLength) + " characters";
+            if (field.upperCase)
+                out += ", in capitals";
+            out += ": " + automation::toUtf8(field.meaning) + '\n';
+            // The operator password's default is a secret.
+            if (!(entry.unit == "SmenReport" && field.control == "Edit1"))
+                out += "        default: " + defaultOf(field, initial) + '\n';
+            for (std::size_t i = 0; i < field.items.size(); ++i)
+                out += "        " + std::to_string(i) + " \"" + automation::toUtf8(field.items[i]) + "\"\n";
         }
     }
     return out;

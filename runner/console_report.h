@@ -17,8 +17,11 @@ public:
 
     void stepStarting(std::size_t number, std::size_t count, const Step& step) override;
     void stepFinished(const StepResult& result) override;
-    // "N passed, M failed"
+    // Before each scenario when a run has several.
+    void scenarioStarting(const std::string& file);
+    // "N passed, M failed", over every scenario of the run.
     void finish(const RunResult& run);
+    void finish(const std::vector<RunResult>& runs);
 
 private:
     void eraseProgress();
@@ -28,7 +31,8 @@ private:
     std::size_t progressWidth_ = 0;
 };
 
-// The commands with their aliases and fields, for --commands and the README.
+// The commands with their aliases and fields (both names, kind, limit,
+// pick-list items, default), for --commands and the README.
 std::string commandsText();
 
 } // namespace runner

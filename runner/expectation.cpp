@@ -116,12 +116,15 @@ std::optional<int> reportedErrorNumber(const std::vector<std::u16string>& log) {
 
 std::string unmetReason(const Expectation& expected, const StepRecord& seen) {
     if (seen.outcome == driver::Outcome::Aborted)
-        return "the automation failed (" +
-               (seen.messages.empty() ? std::string("no message") : quoted(seen.messages.back())) +
-               "); the driver is in an unknown state, so the run ends here";
+        return automationFailureReason(seen.messages.empty() ? std::string("no message")
+                                                             : quoted(seen.messages.back()));
     if (auto reason = unmetEnd(expected, seen); !reason.empty())
         return reason;
     return unmetLog(expected, seen);
+}
+
+std::string automationFailureReason(const std::string& cause) {
+    return "the automation failed (" + cause + "); the driver is in an unknown state, so the run ends here";
 }
 
 Expectation expectationOf(const StepRecord& seen) {

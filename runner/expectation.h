@@ -39,6 +39,9 @@ std::optional<int> reportedErrorNumber(const std::vector<std::u16string>& log);
 // unknown state.
 std::string unmetReason(const Expectation& expected, const StepRecord& seen);
 
+// Why a step whose automation failed did not pass, with the failure's cause.
+std::string automationFailureReason(const std::string& cause);
+
 // The expectation a step that ended as `seen` meets, as a recorder writes it.
 Expectation expectationOf(const StepRecord& seen);
 

@@ -2,6 +2,7 @@
 
 #include "automation/variant.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace runner {
@@ -45,10 +46,23 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+// Three decimals: the common JUnit schemas take no more.
 std::string seconds(std::chrono::duration<double> time) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.6f", time.count());
+    std::snprintf(text, sizeof text, "%.3f", std::max(time.count(), 0.0));
     return text;
+}
+
+// "step 07: Sale", "step 13: finally: cancel the receipt": the position in
+// the run, padded to the widest, so that the names sort in the order the
+// steps ran.
+std::string caseName(const StepResult& step, std::size_t position, std::size_t width) {
+    const std::string shown = step.name.empty() ? step.command : step.name;
+    if (step.number == 0) // not a step: the scenario as a whole
+        return shown;
+    std::string number = std::to_string(position);
+    number.insert(0, width > number.size() ? width - number.size() : 0, '0');
+    return "step " + number + ": " + (step.finallyStep ? "finally: " : "") + shown;
 }
 
 std::string stepOutput(const StepRecord& record) {
@@ -60,6 +74,38 @@ std::string stepOutput(const StepRecord& record) {
     for (const auto& message : record.messages)
         out += "[box] " + automation::toUtf8(message) + '\n';
     return out;
+}
+
+void writeSuite(std::ostream& out, const RunResult& run) {
+    std::chrono::duration<double> total{0};
+    for (const auto& step : run.steps)
+        total += step.time;
+    const std::size_t width = std::to_string(run.steps.size()).size();
+    std::size_t position = 0;
+    const std::string suite = xmlEscaped(run.suite);
+    out << "  <testsuite name=\"" << suite << "\" tests=\"" << run.steps.size() << "\" failures=\""
+        << run.failed() - run.errors() - run.skipped() << "\" errors=\"" << run.errors() << "\" skipped=\""
+        << run.skipped() << "\" time=\"" << seconds(total) << "\">\n";
+    for (const auto& step : run.steps) {
+        out << "    <testcase classname=\"" << suite << "\" name=\""
+            << xmlEscaped(caseName(step, ++position, width)) << "\" time=\"" << seconds(step.time) << "\"";
+        const std::string output = stepOutput(step.record);
+        if (step.passed() && output.empty()) {
+            out << "/>\n";
+            continue;
+        }
+        out << ">\n";
+        if (step.endedRun)
+            out << "      <error message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
+        else if (!step.ran)
+            out << "      <skipped message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
+        else if (!step.passed())
+            out << "      <failure message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
+        if (!output.empty())
+            out << "      <system-out>" << xmlEscaped(output) << "</system-out>\n";
+        out << "    </testcase>\n";
+    }
+    out << "  </testsuite>\n";
 }
 
 } // namespace
@@ -115,38 +161,30 @@ std::string xmlEscaped(std::string_view utf8) {
     return out;
 }
 
-void writeJUnit(std::ostream& out, std::string_view suiteName, const RunResult& run) {
+void writeJUnit(std::ostream& out, const std::vector<RunResult>& runs) {
     std::chrono::duration<double> total{0};
-    std::size_t skipped = 0;
-    for (const auto& step : run.steps) {
-        total += step.time;
-        skipped += step.ran ? 0 : 1;
+    std::size_t tests = 0;
+    std::size_t failures = 0;
+    std::size_t errors = 0;
+    for (const auto& run : runs) {
+        for (const auto& step : run.steps)
+            total += step.time;
+        tests += run.steps.size();
+        errors += run.errors();
+        failures += run.failed() - run.errors() - run.skipped();
     }
-    const std::string suite = xmlEscaped(suiteName);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out << "<testsuites tests=\"" << run.steps.size() << "\" failures=\"" << run.failed() - skipped
-        << "\" skipped=\"" << skipped << "\" time=\"" << seconds(total) << "\">\n";
-    out << "  <testsuite name=\"" << suite << "\" tests=\"" << run.steps.size() << "\" failures=\""
-        << run.failed() - skipped << "\" errors=\"0\" skipped=\"" << skipped << "\" time=\"" << seconds(total)
-        << "\">\n";
-    for (const auto& step : run.steps) {
-        out << "    <testcase classname=\"" << suite << "\" name=\"step " << step.number << ": "
-            << xmlEscaped(step.command) << "\" time=\"" << seconds(step.time) << "\"";
-        const std::string output = stepOutput(step.record);
-        if (step.passed() && output.empty()) {
-            out << "/>\n";
-            continue;
-        }
-        out << ">\n";
-        if (!step.ran)
-            out << "      <skipped message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
-        else if (!step.passed())
-            out << "      <failure message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
-        if (!output.empty())
-            out << "      <system-out>" << xmlEscaped(output) << "</system-out>\n";
-        out << "    </testcase>\n";
-    }
-    out << "  </testsuite>\n</testsuites>\n";
+    out << "<testsuites tests=\"" << tests << "\" failures=\"" << failures << "\" errors=\"" << errors
+        << "\" time=\"" << seconds(total) << "\">\n";
+    for (const auto& run : runs)
+        writeSuite(out, run);
+    out << "</testsuites>\n";
+}
+
+void writeJUnit(std::ostream& out, std::string_view suiteName, const RunResult& run) {
+    RunResult named = run;
+    named.suite = std::string(suiteName);
+    writeJUnit(out, std::vector<RunResult>{named});
 }
 
 } // namespace runner

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runner {
 
@@ -15,6 +16,10 @@ namespace runner {
 // UTF-8) replaced by U+FFFD.
 std::string xmlEscaped(std::string_view utf8);
 
+// One test suite per run, one test case per step: a step that ended the run
+// is an <error>, a step not run is <skipped>, a step that did not meet its
+// expectation is a <failure>.
+void writeJUnit(std::ostream& out, const std::vector<RunResult>& runs);
 void writeJUnit(std::ostream& out, std::string_view suiteName, const RunResult& run);
 
 } // namespace runner

@@ -2,22 +2,28 @@
 #include "command_line.h"
 #include "console_host.h"
 #include "console_report.h"
+#include "interruption.h"
 #include "junit.h"
+#include "output_files.h"
 #include "replay.h"
+#include "report_keeper.h"
 #include "scenario.h"
 #include "scenario_run.h"
+#include "scenario_schema.h"
 
 #include "automation/error.h"
+#include "automation/files/atomic_file.h"
 #include "automation/object_factory.h"
 #include "automation/trace.h"
 #include "driver/bench_settings.h"
 #include "driver/connection.h"
 #include "driver/driver_object.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -42,16 +48,6 @@ bool stderrIsTerminal() {
 #endif
 }
 
-std::unique_ptr<driver::DriverObject> createDriver(automation::ObjectFactory& factory) {
-    try {
-        return std::make_unique<driver::DriverObject>(factory.create(driver::driverProgId));
-    } catch (const std::exception& error) {
-        std::cerr << "drvtest-run: cannot create \"" << driver::driverProgId << "\": " << error.what()
-                  << '\n';
-        return nullptr;
-    }
-}
-
 // The connection as the window starts with it: read from the component (the
 // defaults when that fails), then what the scenario names put over it.
 driver::TCOM startingConnection(driver::DriverObject& driver, const runner::Scenario& scenario) {
@@ -64,92 +60,266 @@ driver::TCOM startingConnection(driver::DriverObject& driver, const runner::Scen
     return scenario.connection ? scenario.connection->over(settings) : settings;
 }
 
-int runScenarioFile(const runner::CommandLine& line) {
-    runner::Scenario scenario;
-    try {
-        scenario = runner::loadScenario(line.input);
-    } catch (const runner::ScenarioError& error) {
-        std::cerr << "drvtest-run: bad scenario: " << error.what() << '\n';
-        return exitBadInput;
-    }
-    // Opened before the run, so that a bad name is told before the steps take their time.
-    std::ofstream junit;
-    if (!line.junitFile.empty()) {
-        junit.open(line.junitFile, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!junit) {
-            std::cerr << "drvtest-run: cannot write the JUnit report " << line.junitFile << '\n';
-            return exitBadInput;
-        }
-    }
-    std::unique_ptr<automation::ObjectFactory> platform;
-    std::unique_ptr<automation::ObjectFactory> tracing;
-    try {
-        platform = automation::makeDefaultObjectFactory();
-        if (const auto traceFile = automation::chosenTraceFile(line.traceFile); !traceFile.empty())
-            tracing = std::make_unique<automation::TracingObjectFactory>(
-                *platform, std::make_shared<automation::TraceFile>(traceFile));
-    } catch (const automation::Error& error) {
-        std::cerr << "drvtest-run: " << error.what() << '\n';
-        return exitBadInput;
-    }
-    const auto driver = createDriver(tracing ? *tracing : *platform);
-    if (!driver)
-        return exitBadInput;
+std::string suiteName(const std::string& input) {
+    return std::filesystem::path(input).stem().string();
+}
 
-    runner::ConsoleHost host(*driver, startingConnection(*driver, scenario));
-    runner::ConsoleReport report(std::cout, stderrIsTerminal() ? &std::cerr : nullptr);
-    const auto run = runner::runScenario(scenario, host, report);
-    report.finish(run);
-    if (junit.is_open()) {
-        runner::writeJUnit(junit, std::filesystem::path(line.input).stem().string(), run);
-        junit.flush();
-        if (!junit) {
-            std::cerr << "drvtest-run: cannot write the JUnit report " << line.junitFile << '\n';
-            return exitBadInput;
+// The JUnit report, when one is asked for: written whole, or not at all, in
+// place of what the file held.
+class JUnitFile {
+public:
+    explicit JUnitFile(std::string file) : file_(std::move(file)) {}
+
+    // False (after saying so) when the report could not be written.
+    bool write(const std::vector<runner::RunResult>& runs) const {
+        if (file_.empty())
+            return true;
+        std::ostringstream report;
+        runner::writeJUnit(report, runs);
+        if (files::writeFileAtomically(runner::writtenFile(file_), report.str()))
+            return true;
+        std::cerr << "drvtest-run: cannot write the JUnit report " << file_ << '\n';
+        return false;
+    }
+
+private:
+    std::string file_;
+};
+
+// The outputs are checked before anything is read or run: a run never
+// writes over one of its inputs, or into a FIFO or a device.
+std::optional<std::string> outputProblem(const runner::CommandLine& line, const std::string& traceFile) {
+    std::vector<std::filesystem::path> inputs(line.inputs.begin(), line.inputs.end());
+    if (!line.junitFile.empty()) {
+        if (auto problem = runner::outputFileProblem(line.junitFile, "JUnit report", inputs))
+            return problem;
+    }
+    if (!traceFile.empty()) {
+        if (!line.junitFile.empty())
+            inputs.emplace_back(line.junitFile);
+        if (auto problem = runner::outputFileProblem(traceFile, "trace file", inputs))
+            return problem;
+        if (traceFile == line.junitFile)
+            return "the trace and the JUnit report cannot be the same file " + traceFile;
+    }
+    return std::nullopt;
+}
+
+// A scenario refused, as a report shows it: one test case in error.
+runner::RunResult refusedScenario(const std::string& input, const std::string& problem) {
+    runner::RunResult run;
+    run.suite = suiteName(input);
+    runner::StepResult check;
+    check.name = "scenario";
+    check.command = "scenario";
+    check.endedRun = true;
+    check.unmet = "bad scenario: " + problem;
+    run.steps.push_back(std::move(check));
+    return run;
+}
+
+struct Tracing {
+    std::unique_ptr<automation::ObjectFactory> platform;
+    std::shared_ptr<automation::TraceFile> trace;
+    std::unique_ptr<automation::ObjectFactory> traced;
+
+    automation::ObjectFactory& factory() { return traced ? *traced : *platform; }
+};
+
+// Throws automation::Error.
+Tracing openFactory(const std::string& traceFile) {
+    Tracing out;
+    out.platform = automation::makeDefaultObjectFactory();
+    if (!traceFile.empty()) {
+        out.trace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
+        out.traced = std::make_unique<automation::TracingObjectFactory>(*out.platform, out.trace);
+    }
+    return out;
+}
+
+int runScenarioFiles(const runner::CommandLine& line) {
+    const std::string traceFile = automation::chosenTraceFile(line.traceFile).string();
+    if (const auto problem = outputProblem(line, traceFile)) {
+        std::cerr << "drvtest-run: " << *problem << '\n';
+        return exitBadInput;
+    }
+    const JUnitFile junit(line.junitFile);
+
+    std::vector<runner::Scenario> scenarios;
+    std::vector<runner::RunResult> planned;
+    bool refused = false;
+    for (const auto& input : line.inputs) {
+        try {
+            scenarios.push_back(runner::loadScenario(input));
+            planned.push_back(runner::plannedRun(scenarios.back(), suiteName(input)));
+        } catch (const runner::ScenarioError& error) {
+            std::cerr << "drvtest-run: bad scenario: " << error.what() << '\n';
+            planned.push_back(refusedScenario(input, error.what()));
+            refused = true;
         }
     }
-    return run.failed() == 0 ? 0 : exitUnmet;
+    if (refused) {
+        for (auto& run : planned) {
+            for (auto& step : run.steps) {
+                if (!step.endedRun)
+                    step.unmet = "not run: another scenario of the run is refused";
+            }
+        }
+        junit.write(planned);
+        return exitBadInput;
+    }
+
+    runner::ReportKeeper keeper(std::move(planned));
+    runner::whenInterrupted([&keeper, &junit](const char* signalName) {
+        keeper.endAll(std::string("the run was interrupted by ") + signalName);
+        junit.write(keeper.runs());
+        std::cerr << "drvtest-run: interrupted by " << signalName << '\n';
+    });
+
+    Tracing tracing;
+    std::unique_ptr<driver::DriverObject> driver;
+    try {
+        tracing = openFactory(traceFile);
+        driver = std::make_unique<driver::DriverObject>(tracing.factory().create(driver::driverProgId));
+    } catch (const std::exception& error) {
+        const std::string cause =
+            std::string("cannot create \"") + driver::driverProgId + "\": " + error.what();
+        std::cerr << "drvtest-run: " << cause << '\n';
+        keeper.endAll(cause);
+        junit.write(keeper.runs());
+        return exitBadInput;
+    }
+
+    runner::ConsoleReport report(std::cout, stderrIsTerminal() ? &std::cerr : nullptr);
+    runner::RunOptions options;
+    options.failFast = line.failFast;
+    std::vector<runner::RunResult> finished;
+    bool driverLost = false;
+    for (std::size_t i = 0; i < scenarios.size() && !driverLost; ++i) {
+        if (scenarios.size() > 1)
+            report.scenarioStarting(line.inputs[i]);
+        runner::ConsoleHost host(*driver, startingConnection(*driver, scenarios[i]));
+        keeper.beginRun(i, report);
+        auto run = runner::plannedRun(scenarios[i], suiteName(line.inputs[i]));
+        runner::runScenario(scenarios[i], host, keeper, run, options);
+        finished.push_back(std::move(run));
+        driverLost = host.closed();
+    }
+    if (driverLost)
+        keeper.skipRest("an automation failure ended the run in " + line.inputs[finished.size() - 1]);
+    const auto runs = keeper.runs();
+    report.finish(runs);
+    const bool written = junit.write(runs);
+    if (tracing.trace && tracing.trace->failed()) {
+        std::cerr << "drvtest-run: the trace " << traceFile << " is incomplete\n";
+        return exitBadInput;
+    }
+    if (!written)
+        return exitBadInput;
+    const bool allPassed =
+        std::all_of(runs.begin(), runs.end(), [](const auto& run) { return run.failed() == 0; });
+    return allPassed ? 0 : exitUnmet;
+}
+
+// Far beyond a day of traced work at the bench; what is larger is a
+// mistake (or a device) that would only exhaust the memory.
+constexpr std::uintmax_t maxTraceBytes = 1u << 30;
+
+// A replay as a report shows it: one test case per access, failed when it
+// came back different.
+runner::RunResult replayRun(const std::string& input, const runner::TraceReplay& replay,
+                            const std::vector<runner::TraceReplay::Difference>& differences) {
+    runner::RunResult run;
+    run.suite = suiteName(input);
+    for (std::size_t i = 0; i < replay.accesses().size(); ++i) {
+        const auto& access = replay.accesses()[i];
+        runner::StepResult step;
+        step.number = i + 1;
+        step.command = automation::toUtf8(access.member) + " (" + access.kind + ")";
+        step.name = "line " + std::to_string(access.line) + ": " + step.command;
+        step.ran = true;
+        for (const auto& difference : differences) {
+            if (difference.line == access.line)
+                step.unmet += (step.unmet.empty() ? "" : "; ") + difference.what;
+        }
+        run.steps.push_back(std::move(step));
+    }
+    return run;
 }
 
 int replayTraceFile(const runner::CommandLine& line) {
-    std::ifstream in(line.input, std::ios::binary);
-    if (!in) {
-        std::cerr << "drvtest-run: cannot read the trace " << line.input << '\n';
+    const std::string& input = line.inputs.front();
+    const std::string traceFile = automation::chosenTraceFile(line.traceFile).string();
+    if (const auto problem = outputProblem(line, traceFile)) {
+        std::cerr << "drvtest-run: " << *problem << '\n';
         return exitBadInput;
+    }
+    const JUnitFile junit(line.junitFile);
+    const auto refuse = [&](const std::string& problem) {
+        std::cerr << "drvtest-run: bad trace: " << input << ": " << problem << '\n';
+        junit.write({refusedScenario(input, problem)});
+        return exitBadInput;
+    };
+    const auto read = files::readRegularFile(input, maxTraceBytes);
+    switch (read.status) {
+    case files::FileRead::Status::Read:
+        break;
+    case files::FileRead::Status::Missing:
+        return refuse("cannot be read: there is no such file");
+    case files::FileRead::Status::NotRegular:
+        return refuse("cannot be read: not a regular file");
+    case files::FileRead::Status::TooLarge:
+        return refuse("cannot be read: larger than " + std::to_string(maxTraceBytes >> 20) + " MiB");
+    case files::FileRead::Status::Unreadable:
+        return refuse("cannot be read: " + read.reason);
     }
     std::optional<runner::TraceReplay> replay;
     try {
+        std::istringstream in(read.content);
         replay.emplace(in, driver::bench_settings::operatorPassword());
     } catch (const runner::TraceError& error) {
-        std::cerr << "drvtest-run: bad trace: " << line.input << ": " << error.what() << '\n';
-        return exitBadInput;
+        return refuse(error.what());
     }
+    std::vector<std::u16string> ignored;
+    for (const auto& member : line.ignoredMembers)
+        ignored.push_back(automation::fromUtf8(member));
+
     std::unique_ptr<automation::ObjectFactory> platform;
-    std::shared_ptr<automation::TraceSink> newTrace;
-    try {
-        platform = automation::makeDefaultObjectFactory();
-        if (const auto traceFile = automation::chosenTraceFile(line.traceFile); !traceFile.empty())
-            newTrace = std::make_shared<automation::TraceFile>(traceFile);
-    } catch (const automation::Error& error) {
-        std::cerr << "drvtest-run: " << error.what() << '\n';
-        return exitBadInput;
-    }
+    std::shared_ptr<automation::TraceFile> newTrace;
     std::unique_ptr<automation::Dispatch> object;
     try {
+        platform = automation::makeDefaultObjectFactory();
+        if (!traceFile.empty())
+            newTrace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
         object = platform->create(driver::driverProgId);
     } catch (const std::exception& error) {
-        std::cerr << "drvtest-run: cannot create \"" << driver::driverProgId << "\": " << error.what()
-                  << '\n';
+        const std::string cause =
+            std::string("cannot create \"") + driver::driverProgId + "\": " + error.what();
+        std::cerr << "drvtest-run: " << cause << '\n';
+        auto run = replayRun(input, *replay, {});
+        for (auto& step : run.steps)
+            step.ran = false;
+        runner::endRunAt(run, 0, cause);
+        junit.write({run});
         return exitBadInput;
     }
+    std::vector<runner::TraceReplay::Difference> differences;
     const auto differing = replay->run(
         std::move(object),
-        [](const runner::TraceReplay::Difference& difference) {
+        [&differences](const runner::TraceReplay::Difference& difference) {
             std::cout << "line " << difference.line << ": " << difference.access << ": " << difference.what
                       << '\n';
+            differences.push_back(difference);
         },
-        newTrace);
+        newTrace, ignored);
     std::cout << replay->accessCount() - differing << " same, " << differing << " different\n" << std::flush;
+    const bool written = junit.write({replayRun(input, *replay, differences)});
+    if (newTrace && newTrace->failed()) {
+        std::cerr << "drvtest-run: the trace " << traceFile << " is incomplete\n";
+        return exitBadInput;
+    }
+    if (!written)
+        return exitBadInput;
     return differing == 0 ? 0 : exitUnmet;
 }
 
@@ -164,11 +334,14 @@ int run(const runner::CommandLine& line) {
     case runner::CommandLine::Action::Commands:
         std::cout << runner::commandsText();
         return 0;
+    case runner::CommandLine::Action::Schema:
+        std::cout << runner::scenarioSchema();
+        return 0;
     case runner::CommandLine::Action::Invalid:
         std::cerr << "drvtest-run: " << line.error << "\n\n" << runner::usageText();
         return exitBadInput;
     case runner::CommandLine::Action::Run:
-        return runScenarioFile(line);
+        return runScenarioFiles(line);
     case runner::CommandLine::Action::Replay:
         return replayTraceFile(line);
     }

@@ -1,10 +1,12 @@
 #include "replay.h"
 
+#include "strict_json.h"
+
+#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/variant.h"
 
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <deque>
@@ -16,7 +18,6 @@ namespace {
 
 using automation::Variant;
 using automation::VarKind;
-using Json = nlohmann::json;
 
 struct LinePlace {
     std::size_t line;
@@ -125,9 +126,10 @@ const Json& member(const LinePlace& place, const Json& object, const char* key) 
 TraceReplay::Access access(const LinePlace& place, const std::string& line, const std::u16string& password) {
     Json record;
     try {
-        record = Json::parse(line);
-    } catch (const Json::parse_error& error) {
-        place.fail(std::string("not JSON: ") + error.what());
+        record = parseStrictJson(line);
+    } catch (const JsonTextError& error) {
+        place.fail(error.kind == JsonTextError::Kind::Syntax ? std::string("not JSON: ") + error.what()
+                                                             : error.what());
     }
     if (!record.is_object())
         place.fail("not a trace record (an object)");
@@ -239,7 +241,8 @@ TraceReplay::TraceReplay(std::istream& trace, std::u16string password) {
 }
 
 std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const DifferenceSink& onDifference,
-                             std::shared_ptr<automation::TraceSink> trace) const {
+                             std::shared_ptr<automation::TraceSink> trace,
+                             const std::vector<std::u16string>& ignored) const {
     auto sink = std::make_shared<CapturingSink>(std::move(trace));
     automation::TracingDispatch traced(std::move(object), sink);
     std::size_t differing = 0;
@@ -259,6 +262,11 @@ std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const
             automation::ExceptionInfo exception;
             traced.invoke(id, flags, arguments, access.kind == "put" ? nullptr : &result, exception);
         }
+        if (std::any_of(ignored.begin(), ignored.end(), [&](const std::u16string& member) {
+                return automation::equalIgnoringAsciiCase(std::u16string_view(member),
+                                                          std::u16string_view(access.member));
+            }))
+            continue;
         const Json was = Json::parse(access.recorded);
         const std::string name = automation::toUtf8(access.member) + " (" + access.kind + ")";
         std::vector<std::string> differences;

@@ -36,10 +36,13 @@ public:
     using DifferenceSink = std::function<void(const Difference&)>;
 
     // Issues every access against `object`; each line that the new trace
-    // writes also goes to `trace` when given. Returns the number of accesses
-    // that differ.
+    // writes also goes to `trace` when given. The accesses of an `ignored`
+    // member (ASCII case ignored, as member lookup does) are issued but not
+    // compared: volatile ones, such as the clock. Returns the number of
+    // accesses that differ.
     std::size_t run(std::unique_ptr<automation::Dispatch> object, const DifferenceSink& onDifference,
-                    std::shared_ptr<automation::TraceSink> trace = nullptr) const;
+                    std::shared_ptr<automation::TraceSink> trace = nullptr,
+                    const std::vector<std::u16string>& ignored = {}) const;
 
     std::size_t accessCount() const { return accesses_.size(); }
 
@@ -54,6 +57,8 @@ public:
         std::vector<Argument> arguments;
         std::string recorded; // the line as the trace holds it
     };
+
+    const std::vector<Access>& accesses() const { return accesses_; }
 
 private:
     std::vector<Access> accesses_;

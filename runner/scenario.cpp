@@ -1,8 +1,12 @@
 #include "scenario.h"
 
-#include "automation/variant.h"
+#include "strict_json.h"
 
-#include <nlohmann/json.hpp>
+#include "automation/files/atomic_file.h"
+#include "automation/variant.h"
+#include "driver/bench_settings.h"
+#include "driver/input_conversion.h"
+#include "driver/upper_case.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,9 +18,9 @@ namespace runner {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-constexpr int maxItemNumber = 999;
+// Far beyond any scenario written or recorded; what is larger is a mistake
+// (or a device) that would only exhaust the memory.
+constexpr std::uintmax_t maxScenarioBytes = 256u << 20;
 
 // Where in the scenario a check is made, for its message.
 struct Place {
@@ -116,28 +120,53 @@ ConnectionChoice connection(const Place& place, const Json& value) {
     return choice;
 }
 
-const driver::FieldSpec* findField(const driver::CatalogueEntry& command, std::string_view control) {
-    for (const auto& field : command.fields) {
-        if (field.control == control)
-            return &field;
+// The text as the window's edit would hold it after typing: in capitals
+// where the edit makes them, and refused where it would not take it whole.
+std::u16string editText(const Place& place, const driver::FieldSpec& field, const Json& value) {
+    if (!value.is_string())
+        wrongKind(place, "text (an edit's contents)", value);
+    auto typed = automation::fromUtf8(value.get_ref<const std::string&>());
+    if (field.upperCase)
+        typed = driver::upperCased(typed);
+    if (typed.size() > field.maxLength)
+        place.fail("the text is " + std::to_string(typed.size()) +
+                   " characters long, the field takes at most " + std::to_string(field.maxLength));
+    return typed;
+}
+
+std::string itemList(const driver::FieldSpec& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.items.size(); ++i)
+        out += (i == 0 ? "" : ", ") + std::to_string(i) + " \"" + automation::toUtf8(field.items[i]) + "\"";
+    return out;
+}
+
+// A pick list's choice: the item's number or its text exactly as the list
+// shows it; nothing that the list does not hold.
+int pickListItem(const Place& place, const driver::FieldSpec& field, const Json& value) {
+    const std::size_t count = field.items.size();
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() < count)
+        return static_cast<int>(value.get<std::uint64_t>());
+    if (value.is_string()) {
+        const auto typed = automation::fromUtf8(value.get_ref<const std::string&>());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (field.items[i] == typed)
+                return static_cast<int>(i);
+        }
+        place.fail("the list has no item \"" + value.get<std::string>() +
+                   "\" (its items: " + itemList(field) + ")");
     }
-    return nullptr;
+    if (value.is_number_integer())
+        place.fail("the list has no item " + value.dump() + " (its items: " + itemList(field) + ")");
+    wrongKind(place, "an item's number or text (a pick list's choice)", value);
 }
 
 driver::FieldValue fieldValue(const Place& place, const driver::FieldSpec& field, const Json& value) {
     switch (field.kind) {
     case driver::FieldKind::Text:
-        if (!value.is_string())
-            wrongKind(place, "text (an edit's contents)", value);
-        return automation::fromUtf8(value.get_ref<const std::string&>());
+        return editText(place, field, value);
     case driver::FieldKind::Index:
-        // No pick list of the bench comes near this bound; it keeps the
-        // commands' arithmetic on item numbers (section = item + 1) safe.
-        if (!value.is_number_unsigned() || value.get<std::uint64_t>() > maxItemNumber)
-            wrongKind(place,
-                      "an item number from 0 to " + std::to_string(maxItemNumber) + " (a pick list's choice)",
-                      value);
-        return static_cast<int>(value.get<std::uint64_t>());
+        return pickListItem(place, field, value);
     case driver::FieldKind::Tick:
         if (!value.is_boolean())
             wrongKind(place, "true or false (a tick box)", value);
@@ -151,16 +180,21 @@ fields(const Place& place, const driver::CatalogueEntry& command, const Json& va
     if (!value.is_object())
         wrongKind(place.at("\"fields\""), "an object of control names and values", value);
     std::vector<std::pair<std::string, driver::FieldValue>> out;
-    for (const auto& [control, entry] : value.items()) {
-        const Place fieldPlace = place.at("field \"" + control + "\"");
-        const auto* described = findField(command, control);
+    for (const auto& [given, entry] : value.items()) {
+        const Place fieldPlace = place.at("field \"" + given + "\"");
+        const auto* described = driver::findField(command, given);
         if (described == nullptr) {
             std::string known;
             for (const auto& field : command.fields)
-                known += (known.empty() ? "" : ", ") + std::string(field.control);
+                known += (known.empty() ? "" : ", ") + std::string(field.name) + " (" +
+                         std::string(field.control) + ")";
             fieldPlace.fail(std::string(command.unit) + " has no such field (" +
                             (known.empty() ? "it has none" : "its fields: " + known) + ")");
         }
+        const std::string control(described->control);
+        if (std::any_of(out.begin(), out.end(), [&](const auto& set) { return set.first == control; }))
+            fieldPlace.fail("the field is given twice, by its name \"" + std::string(described->name) +
+                            "\" and by its control \"" + control + "\"");
         out.emplace_back(control, fieldValue(fieldPlace, *described, entry));
     }
     return out;
@@ -187,10 +221,14 @@ Expectation expectation(const Place& place, const Json& value) {
         if (error.is_boolean()) {
             if (!error.get<bool>())
                 errorPlace.fail("false expects nothing: write \"ok\" for success");
-        } else if (error.is_number_integer() &&
-                   error.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                   error.get<std::int64_t>() <= std::numeric_limits<int>::max()) {
-            expected.errorNumber = static_cast<int>(error.get<std::int64_t>());
+        } else if (error.is_number_unsigned() && error.get<std::uint64_t>() >= 1 &&
+                   error.get<std::uint64_t>() <=
+                       static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+            expected.errorNumber = static_cast<int>(error.get<std::uint64_t>());
+        } else if (error.is_number()) {
+            // The driver reports its errors as numbers from 1 up; 0 is success.
+            errorPlace.fail("the error number " + error.dump() + " is outside 1.." +
+                            std::to_string(std::numeric_limits<int>::max()));
         } else {
             wrongKind(errorPlace, "true or the error number", error);
         }
@@ -210,7 +248,7 @@ Expectation expectation(const Place& place, const Json& value) {
 Step step(const Place& place, const Json& value) {
     if (!value.is_object())
         wrongKind(place, "an object", value);
-    onlyKnownKeys(place, value, {"command", "fields", "expect"}, "key");
+    onlyKnownKeys(place, value, {"command", "name", "note", "fields", "expect"}, "key");
     if (!value.contains("command"))
         place.fail("no \"command\"");
     const auto name = text(place.at("\"command\""), value["command"]);
@@ -223,12 +261,47 @@ Step step(const Place& place, const Json& value) {
         place.at("\"command\"")
             .fail("unknown command \"" + automation::toUtf8(name) + "\" (known: " + known + ")");
     }
+    if (value.contains("name")) {
+        const Place namePlace = place.at("\"name\"");
+        out.name = automation::toUtf8(text(namePlace, value["name"]));
+        if (out.name.empty())
+            namePlace.fail("the name is empty");
+    }
+    if (value.contains("note"))
+        (void)text(place.at("\"note\""), value["note"]);
     const Place commandPlace = place.at(std::string(out.command->unit));
     if (value.contains("fields"))
         out.fields = fields(commandPlace, *out.command, value["fields"]);
     if (value.contains("expect"))
         out.expect = expectation(commandPlace.at("\"expect\""), value["expect"]);
     return out;
+}
+
+// Where in the scenario a path into its JSON leads, in the words the checks use.
+Place placeOf(const JsonPath& path) {
+    Place place;
+    std::size_t next = 0;
+    for (const char* list : {"steps", "finally"}) {
+        if (path.size() >= 2 && path[0] == JsonPath::value_type(std::string(list)) &&
+            std::holds_alternative<std::size_t>(path[1])) {
+            place = Place{std::string(list == std::string_view("steps") ? "step " : "finally step ") +
+                          std::to_string(std::get<std::size_t>(path[1]) + 1)};
+            next = 2;
+        }
+    }
+    // Keys name the place well enough; list positions below a step would
+    // only repeat "item 1" down a deeply nested value.
+    for (; next < path.size() && std::holds_alternative<std::string>(path[next]); ++next) {
+        place = place.at(std::visit(
+            [](const auto& segment) -> std::string {
+                if constexpr (std::is_same_v<std::decay_t<decltype(segment)>, std::string>)
+                    return "\"" + segment + "\"";
+                else
+                    return "item " + std::to_string(segment + 1);
+            },
+            path[next]));
+    }
+    return place;
 }
 
 // One line, with a blank after each comma and colon, as people write it.
@@ -280,6 +353,26 @@ Json expectationJson(const Expectation& expected) {
     return out;
 }
 
+std::string stepsJson(const std::vector<Step>& steps) {
+    std::string out;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        Json line = Json::object();
+        line["command"] = std::string(step.command->unit);
+        if (!step.name.empty())
+            line["name"] = step.name;
+        if (!step.fields.empty()) {
+            Json fields = Json::object();
+            for (const auto& [control, value] : step.fields)
+                fields[control] = fieldJson(value);
+            line["fields"] = std::move(fields);
+        }
+        line["expect"] = expectationJson(step.expect);
+        out += (i == 0 ? "\n    " : ",\n    ") + inlineJson(line);
+    }
+    return out;
+}
+
 } // namespace
 
 driver::TCOM ConnectionChoice::over(driver::TCOM fromComponent) const {
@@ -294,28 +387,41 @@ driver::TCOM ConnectionChoice::over(driver::TCOM fromComponent) const {
     return fromComponent;
 }
 
+bool isSecretField(const driver::CatalogueEntry& command, std::string_view control) {
+    return command.unit == "SmenReport" && control == "Edit1";
+}
+
 driver::FrameEntries Step::entries() const {
     auto out = command->initialEntries();
-    for (const auto& [control, value] : fields)
-        out.set(control, value);
+    for (const auto& [control, value] : fields) {
+        const auto* text = std::get_if<std::u16string>(&value);
+        if (text && isSecretField(*command, control) && *text == configuredSecretMark) {
+            out.set(control, driver::bench_settings::operatorPassword());
+        } else if (text && isSecretField(*command, control) && *text == differentSecretMark) {
+            // A number, so that it passes the field's check and reaches the driver.
+            std::int32_t configured = 0;
+            const bool numeric = driver::ParseInteger(driver::bench_settings::operatorPassword(), configured);
+            out.set(control, std::u16string(numeric && configured == 0 ? u"1" : u"0"));
+        } else {
+            out.set(control, value);
+        }
+    }
     return out;
 }
 
 Scenario parseScenario(std::string_view json) {
     Json root;
     try {
-        root = Json::parse(json.begin(), json.end());
-    } catch (const Json::parse_error& error) {
-        // The library's text names the line and column.
-        std::string what = error.what();
-        if (const auto at = what.find("parse error"); at != std::string::npos)
-            what = what.substr(at);
-        throw ScenarioError("not JSON: " + what);
+        root = parseStrictJson(json);
+    } catch (const JsonTextError& error) {
+        if (error.kind == JsonTextError::Kind::Syntax)
+            throw ScenarioError(std::string("not JSON: ") + error.what());
+        placeOf(error.path).fail(error.what());
     }
     const Place top;
     if (!root.is_object())
         wrongKind(top, "an object with \"steps\"", root);
-    onlyKnownKeys(top, root, {"connection", "steps"}, "key");
+    onlyKnownKeys(top, root, {"$schema", "note", "connection", "steps", "finally"}, "key");
     Scenario scenario;
     if (root.contains("connection"))
         scenario.connection = connection(Place{"\"connection\""}, root["connection"]);
@@ -328,19 +434,34 @@ Scenario parseScenario(std::string_view json) {
         Place{"\"steps\""}.fail("no steps to run");
     for (std::size_t i = 0; i < steps.size(); ++i)
         scenario.steps.push_back(step(Place{"step " + std::to_string(i + 1)}, steps[i]));
+    if (root.contains("finally")) {
+        const Json& finallySteps = root["finally"];
+        if (!finallySteps.is_array())
+            wrongKind(Place{"\"finally\""}, "a list", finallySteps);
+        for (std::size_t i = 0; i < finallySteps.size(); ++i)
+            scenario.finallySteps.push_back(
+                step(Place{"finally step " + std::to_string(i + 1)}, finallySteps[i]));
+    }
     return scenario;
 }
 
 Scenario loadScenario(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw ScenarioError(file.string() + ": cannot be read");
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad())
-        throw ScenarioError(file.string() + ": cannot be read");
+    auto read = files::readRegularFile(file, maxScenarioBytes);
+    switch (read.status) {
+    case files::FileRead::Status::Read:
+        break;
+    case files::FileRead::Status::Missing:
+        throw ScenarioError(file.string() + ": cannot be read: there is no such file");
+    case files::FileRead::Status::NotRegular:
+        throw ScenarioError(file.string() + ": cannot be read: not a regular file");
+    case files::FileRead::Status::TooLarge:
+        throw ScenarioError(file.string() + ": cannot be read: larger than " +
+                            std::to_string(maxScenarioBytes >> 20) + " MiB");
+    case files::FileRead::Status::Unreadable:
+        throw ScenarioError(file.string() + ": cannot be read: " + read.reason);
+    }
     try {
-        return parseScenario(contents.str());
+        return parseScenario(read.content);
     } catch (const ScenarioError& error) {
         throw ScenarioError(file.string() + ": " + error.what());
     }
@@ -361,21 +482,10 @@ std::string scenarioJson(const Scenario& scenario) {
             connection["serial"] = std::to_string(*choice.serial);
         out += "  \"connection\": " + inlineJson(connection) + ",\n";
     }
-    out += "  \"steps\": [";
-    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-        const Step& step = scenario.steps[i];
-        Json line = Json::object();
-        line["command"] = std::string(step.command->unit);
-        if (!step.fields.empty()) {
-            Json fields = Json::object();
-            for (const auto& [control, value] : step.fields)
-                fields[control] = fieldJson(value);
-            line["fields"] = std::move(fields);
-        }
-        line["expect"] = expectationJson(step.expect);
-        out += (i == 0 ? "\n    " : ",\n    ") + inlineJson(line);
-    }
-    out += "\n  ]\n}\n";
+    out += "  \"steps\": [" + stepsJson(scenario.steps) + "\n  ]";
+    if (!scenario.finallySteps.empty())
+        out += ",\n  \"finally\": [" + stepsJson(scenario.finallySteps) + "\n  ]";
+    out += "\n}\n";
     return out;
 }
 

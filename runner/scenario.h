@@ -37,8 +37,15 @@ struct ConnectionChoice {
     bool operator==(const ConnectionChoice&) const = default;
 };
 
+// In place of a secret field's value (the operator password): "***" stands
+// for the configured value, "***x" for one that differs from it.
+inline constexpr std::u16string_view configuredSecretMark = u"***";
+inline constexpr std::u16string_view differentSecretMark = u"***x";
+bool isSecretField(const driver::CatalogueEntry& command, std::string_view control);
+
 struct Step {
     const driver::CatalogueEntry* command = nullptr;
+    std::string name; // the step's own name, for the output and reports; may be empty
     // The fields the step sets, in the scenario's order; the others keep the
     // frame's initial entries.
     std::vector<std::pair<std::string, driver::FieldValue>> fields;
@@ -52,6 +59,8 @@ struct Step {
 struct Scenario {
     std::optional<ConnectionChoice> connection;
     std::vector<Step> steps;
+    // Run after the others whatever failed, to leave the device clean.
+    std::vector<Step> finallySteps;
 };
 
 // Throws ScenarioError naming the step (counted from 1) and the field.

@@ -6,27 +6,75 @@
 
 namespace runner {
 
+namespace {
+
+StepResult plannedStep(const Step& step, std::size_t number, bool finallyStep) {
+    StepResult result;
+    result.number = number;
+    result.command = std::string(step.command->unit);
+    result.name = step.name;
+    result.finallyStep = finallyStep;
+    result.unmet = "not run";
+    return result;
+}
+
+} // namespace
+
 std::size_t RunResult::passed() const {
     return static_cast<std::size_t>(
         std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return step.passed(); }));
 }
 
-RunResult runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& observer) {
-    using Clock = std::chrono::steady_clock;
+std::size_t RunResult::skipped() const {
+    return static_cast<std::size_t>(
+        std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return !step.ran; }) -
+        std::count_if(steps.begin(), steps.end(),
+                      [](const StepResult& step) { return !step.ran && step.endedRun; }));
+}
+
+std::size_t RunResult::errors() const {
+    return static_cast<std::size_t>(
+        std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return step.endedRun; }));
+}
+
+RunResult plannedRun(const Scenario& scenario, std::string suite) {
     RunResult run;
-    const std::size_t count = scenario.steps.size();
+    run.suite = std::move(suite);
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i)
+        run.steps.push_back(plannedStep(scenario.steps[i], i + 1, false));
+    for (std::size_t i = 0; i < scenario.finallySteps.size(); ++i)
+        run.steps.push_back(plannedStep(scenario.finallySteps[i], i + 1, true));
+    return run;
+}
+
+void endRunAt(RunResult& run, std::size_t index, const std::string& cause) {
+    if (index >= run.steps.size())
+        return;
+    StepResult& ending = run.steps[index];
+    ending.endedRun = true;
+    ending.unmet = cause;
+    const std::string where =
+        (ending.finallyStep ? "finally step " : "step ") + std::to_string(ending.number);
+    for (std::size_t i = index + 1; i < run.steps.size(); ++i) {
+        if (!run.steps[i].ran)
+            run.steps[i].unmet = "not run: the run ended at " + where;
+    }
+}
+
+void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& observer, RunResult& run,
+                 const RunOptions& options) {
+    using Clock = std::chrono::steady_clock;
+    const std::size_t count = scenario.steps.size() + scenario.finallySteps.size();
+    bool stopped = false; // by --fail-fast: only the "finally" steps run on
     for (std::size_t i = 0; i < count; ++i) {
-        const Step& step = scenario.steps[i];
-        StepResult result;
-        result.number = i + 1;
-        result.command = std::string(step.command->unit);
-        if (host.closed()) {
-            result.unmet = "not run: an earlier automation failure ended the run";
+        const bool finallyStep = i >= scenario.steps.size();
+        const Step& step = finallyStep ? scenario.finallySteps[i - scenario.steps.size()] : scenario.steps[i];
+        StepResult& result = run.steps[i];
+        if (host.closed() || (stopped && !finallyStep)) {
             observer.stepFinished(result);
-            run.steps.push_back(std::move(result));
             continue;
         }
-        observer.stepStarting(result.number, count, step);
+        observer.stepStarting(i + 1, count, step);
         const auto entries = step.entries();
         host.beginStep();
         const auto start = Clock::now();
@@ -36,15 +84,27 @@ RunResult runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& 
         } catch (const std::exception& error) {
             // The command run reports automation failures itself; anything
             // else escaping it leaves the driver just as unknown.
-            host.showMessage(driver::BoxKind::Error, automation::fromUtf8(error.what()));
+            host.reportCause(error.what());
+            host.closeMainWindow();
         }
         result.time = Clock::now() - start;
         result.ran = true;
         result.record = host.endStep(outcome);
         result.unmet = unmetReason(step.expect, result.record);
+        if (outcome == driver::Outcome::Aborted)
+            endRunAt(run, i, host.cause().empty() ? result.unmet : automationFailureReason(host.cause()));
+        else if (options.failFast && !result.unmet.empty() && !finallyStep && !stopped) {
+            stopped = true;
+            for (std::size_t later = i + 1; later < scenario.steps.size(); ++later)
+                run.steps[later].unmet = "not run: --fail-fast after step " + std::to_string(result.number);
+        }
         observer.stepFinished(result);
-        run.steps.push_back(std::move(result));
     }
+}
+
+RunResult runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& observer) {
+    auto run = plannedRun(scenario, {});
+    runScenario(scenario, host, observer, run);
     return run;
 }
 

@@ -1,16 +1,20 @@
 #include "session_recorder.h"
 
-#include <fstream>
+#include "output_files.h"
+
+#include "automation/error.h"
+#include "automation/file_checks.h"
+#include "automation/files/atomic_file.h"
+#include "driver/bench_settings.h"
+
 #include <system_error>
 
 namespace runner {
 
 namespace {
 
-// The operator password of the shift report.
-bool isSecretField(const driver::CatalogueEntry& command, std::string_view control) {
-    return command.unit == "SmenReport" && control == "Edit1";
-}
+// Far beyond a day of recorded work at the bench.
+constexpr std::uintmax_t maxRecordingBytes = 64u << 20;
 
 std::optional<driver::FieldValue> entryOf(const driver::FrameEntries& entries,
                                           const driver::FieldSpec& field) {
@@ -34,19 +38,45 @@ std::vector<std::pair<std::string, driver::FieldValue>> changedFields(const driv
     const auto initial = command.initialEntries();
     std::vector<std::pair<std::string, driver::FieldValue>> changed;
     for (const auto& field : command.fields) {
-        if (isSecretField(command, field.control))
-            continue;
         const auto now = entryOf(entries, field);
+        if (isSecretField(command, field.control)) {
+            // Only whether it was the configured one, so that a replay sends a wrong one again.
+            if (now && now != entryOf(initial, field))
+                changed.emplace_back(std::string(field.control), std::u16string(differentSecretMark));
+            continue;
+        }
         if (now && now != entryOf(initial, field))
             changed.emplace_back(std::string(field.control), *now);
     }
     return changed;
 }
 
-SessionRecorder::SessionRecorder(std::filesystem::path file) : file_(std::move(file)) {
-    std::ofstream probe(file_, std::ios::out | std::ios::app);
-    if (!probe)
-        throw RecordingError("cannot write the scenario " + file_.string());
+SessionRecorder::SessionRecorder(std::filesystem::path file) : file_(writtenFile(file)) {
+    const std::string named = "the scenario " + file.string();
+    bool exists = false;
+    try {
+        exists = automation::isRegularFileOrAbsent(file_, "scenario");
+    } catch (const automation::Error& error) {
+        throw RecordingError(std::string("cannot record: ") + error.what());
+    }
+    if (!exists) {
+        // Created now, so that a bad name is told before the session; in a
+        // folder that is there (a mistyped folder is not made).
+        std::error_code error;
+        if (!std::filesystem::is_directory(file_.parent_path(), error) || !files::createOwnerOnlyFile(file_))
+            throw RecordingError("cannot write " + named);
+        return;
+    }
+    const auto read = files::readRegularFile(file_, maxRecordingBytes);
+    if (read.status != files::FileRead::Status::Read)
+        throw RecordingError("cannot read " + named + " to append to it");
+    if (read.content.find_first_not_of(" \t\r\n") == std::string::npos)
+        return;
+    try {
+        scenario_ = parseScenario(read.content);
+    } catch (const ScenarioError& error) {
+        throw RecordingError("cannot append to " + named + ": " + error.what());
+    }
 }
 
 void SessionRecorder::record(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
@@ -60,19 +90,8 @@ void SessionRecorder::record(const driver::CatalogueEntry& command, const driver
 }
 
 void SessionRecorder::save() const {
-    auto temporary = file_;
-    temporary += ".part";
-    {
-        std::ofstream out(temporary, std::ios::out | std::ios::trunc | std::ios::binary);
-        out << scenarioJson(scenario_);
-        out.flush();
-        if (!out)
-            throw RecordingError("cannot write the scenario " + temporary.string());
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, file_, error);
-    if (error)
-        throw RecordingError("cannot write the scenario " + file_.string() + ": " + error.message());
+    if (!files::writeFileAtomically(file_, scenarioJson(scenario_)))
+        throw RecordingError("cannot write the scenario " + file_.string());
 }
 
 } // namespace runner

@@ -20,8 +20,12 @@ public:
 
 class SessionRecorder {
 public:
-    // Starts an empty scenario in `file`; throws RecordingError when it
-    // cannot be written, so that a bad name is told before the session.
+    // Records into `file`: the steps go after those of the scenario it
+    // holds, or into a new file (readable by its owner only: a recording
+    // holds phones, INNs and names). A symbolic link is written through.
+    // Throws RecordingError when the file cannot be written, is not a
+    // regular file or holds something that is not a scenario, so that it is
+    // told before the session.
     explicit SessionRecorder(std::filesystem::path file);
 
     // Appends one command. The file is rewritten whole (a temporary file
@@ -41,8 +45,10 @@ private:
 
 // The fields of `entries` that differ from the command's initial entries, in
 // screen order: a field left out of a step keeps its initial entry. Secrets
-// (the operator password) are never written: a replay takes them from the
-// bench settings, as the window does.
+// (the operator password) are never written: a changed one is written as
+// differentSecretMark, which a replay turns into a value that differs from
+// the configured one; an unchanged one is left out, and a replay takes it
+// from the bench settings, as the window does.
 std::vector<std::pair<std::string, driver::FieldValue>> changedFields(const driver::CatalogueEntry& command,
                                                                       const driver::FrameEntries& entries);
 

@@ -25,7 +25,7 @@ CatalogueEntry cashEntry(std::string_view unit, std::string_view alias, const ch
     return {.unit = unit,
             .alias = alias,
             .method = method,
-            .fields = {{"SumEdit", FieldKind::Text, meaning}},
+            .fields = {{"SumEdit", FieldKind::Text, meaning, "amount", {}, 13}},
             .initialEntries =
                 [] {
                     FrameEntries entries;

@@ -28,8 +28,13 @@ CatalogueEntry closeReceipt() {
     return {.unit = "Close",
             .alias = "close",
             .method = "CloseCheckExt",
-            .fields = {{"ComboBox1", FieldKind::Index, u"тип оплаты, 0 = наличные (the payment type)"},
-                       {"Edit3", FieldKind::Text, u"сумма (the amount paid)"}},
+            .fields = {{"ComboBox1",
+                        FieldKind::Index,
+                        u"тип оплаты, 0 = наличные (the payment type)",
+                        "payment_type",
+                        {u"Наличные", u"Безналичные", u"Пред.оплата(аванс)", u"Послед.оплата(кредит)",
+                         u"Иная форма оплаты"}},
+                       {"Edit3", FieldKind::Text, u"сумма (the amount paid)", "amount"}},
             .initialEntries =
                 [] {
                     FrameEntries entries;

@@ -23,8 +23,12 @@ CatalogueEntry contact() {
     return {.unit = "TelEmail",
             .alias = "contact",
             .method = "InputTelEmail",
-            .fields = {{"ComboBox1", FieldKind::Index, u"признак: 0 телефон, 1 e-mail (phone or e-mail)"},
-                       {"Edit1", FieldKind::Text, u"текст (the number or the address)"}},
+            .fields = {{"ComboBox1",
+                        FieldKind::Index,
+                        u"признак: 0 телефон, 1 e-mail (phone or e-mail)",
+                        "kind",
+                        {u"Ном. телефона", u"E-mail"}},
+                       {"Edit1", FieldKind::Text, u"текст (the number or the address)", "value", {}, 33}},
             .initialEntries =
                 [] {
                     FrameEntries entries;

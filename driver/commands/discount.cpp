@@ -28,22 +28,29 @@ Outcome runDiscount(CommandHost& host, const FrameEntries& entries) {
 } // namespace
 
 CatalogueEntry discount() {
-    return {
-        .unit = "Discont",
-        .alias = "discount",
-        .method = "Discount",
-        .fields = {{"ComboBox1", FieldKind::Index, u"тип: 0 скидка, 1 надбавка (discount or surcharge)"},
-                   {"ComboBox2", FieldKind::Index, u"аттрибут: 0 продажа, 1 итог (the sale or the total)"},
-                   {"Edit2", FieldKind::Text, u"ставка (%) или сумма (the rate or the amount)"}},
-        .initialEntries =
-            [] {
-                FrameEntries entries;
-                entries.set("ComboBox1", 0);
-                entries.set("ComboBox2", total);
-                entries.set("Edit2", u"5.00");
-                return entries;
-            },
-        .run = runDiscount};
+    return {.unit = "Discont",
+            .alias = "discount",
+            .method = "Discount",
+            .fields = {{"ComboBox1",
+                        FieldKind::Index,
+                        u"тип: 0 скидка, 1 надбавка (discount or surcharge)",
+                        "kind",
+                        {u"Скидка", u"Надбавка"}},
+                       {"ComboBox2",
+                        FieldKind::Index,
+                        u"аттрибут: 0 продажа, 1 итог (the sale or the total)",
+                        "applies_to",
+                        {u"Продажа", u"Итог"}},
+                       {"Edit2", FieldKind::Text, u"ставка (%) или сумма (the rate or the amount)", "value"}},
+            .initialEntries =
+                [] {
+                    FrameEntries entries;
+                    entries.set("ComboBox1", 0);
+                    entries.set("ComboBox2", total);
+                    entries.set("Edit2", u"5.00");
+                    return entries;
+                },
+            .run = runDiscount};
 }
 
 } // namespace driver::commands

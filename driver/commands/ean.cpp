@@ -50,7 +50,7 @@ CatalogueEntry ean() {
     return {.unit = "Ean",
             .alias = "ean",
             .method = "PrintEan",
-            .fields = {{"Edit1", FieldKind::Text, u"текст: код EAN-8 или EAN-13 (the code)"}},
+            .fields = {{"Edit1", FieldKind::Text, u"текст: код EAN-8 или EAN-13 (the code)", "code", {}, 33}},
             .initialEntries =
                 [] {
                     FrameEntries entries;

@@ -30,22 +30,25 @@ Outcome runInn(CommandHost& host, const FrameEntries& entries) {
 } // namespace
 
 CatalogueEntry inn() {
-    return {
-        .unit = "Inn",
-        .alias = "inn",
-        .method = "InputInnClient",
-        .fields = {{"ComboBox1", FieldKind::Index, u"наименование: 0 нет, 1 есть (whether a name is given)"},
-                   {"Edit1", FieldKind::Text, u"наименование (the customer's name)"},
-                   {"Edit2", FieldKind::Text, u"ИНН (the taxpayer number)"}},
-        .initialEntries =
-            [] {
-                FrameEntries entries;
-                entries.set("ComboBox1", 0);
-                entries.set("Edit1", u"ИП Иванов И.И.");
-                entries.set("Edit2", u"123456789012");
-                return entries;
-            },
-        .run = runInn};
+    return {.unit = "Inn",
+            .alias = "inn",
+            .method = "InputInnClient",
+            .fields = {{"ComboBox1",
+                        FieldKind::Index,
+                        u"наименование: 0 нет, 1 есть (whether a name is given)",
+                        "has_name",
+                        {u"Нет", u"Есть"}},
+                       {"Edit1", FieldKind::Text, u"наименование (the customer's name)", "name", {}, 24},
+                       {"Edit2", FieldKind::Text, u"ИНН (the taxpayer number)", "inn", {}, 12}},
+            .initialEntries =
+                [] {
+                    FrameEntries entries;
+                    entries.set("ComboBox1", 0);
+                    entries.set("Edit1", u"ИП Иванов И.И.");
+                    entries.set("Edit2", u"123456789012");
+                    return entries;
+                },
+            .run = runInn};
 }
 
 } // namespace driver::commands

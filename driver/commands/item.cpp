@@ -14,14 +14,27 @@ using automation::Variant;
 
 std::vector<FieldSpec> itemFields() {
     return {
-        {"Edit1", FieldKind::Text, u"наименование (the goods name)"},
-        {"CheckBox2", FieldKind::Tick, u"маркировка товара (marked goods)"},
-        {"CheckBox1", FieldKind::Tick, u"приход, снят: расход (income, unticked: expense)"},
-        {"Edit2", FieldKind::Text, u"кол-во (the quantity)"},
-        {"Edit3", FieldKind::Text, u"цена (the price)"},
-        {"ComboBox1", FieldKind::Index, u"секция, 0 = секция 1 (the section)"},
-        {"ComboBox3", FieldKind::Index, u"способ расчета, 0 = предоплата 100% (the payment method)"},
-        {"ComboBox2", FieldKind::Index, u"нал. группа, скрыта (the tax group, hidden)"},
+        {"Edit1", FieldKind::Text, u"наименование (the goods name)", "name", {}, 24, true},
+        {"CheckBox2", FieldKind::Tick, u"маркировка товара (marked goods)", "marked"},
+        {"CheckBox1", FieldKind::Tick, u"приход, снят: расход (income, unticked: expense)", "income"},
+        {"Edit2", FieldKind::Text, u"кол-во (the quantity)", "quantity"},
+        {"Edit3", FieldKind::Text, u"цена (the price)", "price"},
+        {"ComboBox1",
+         FieldKind::Index,
+         u"секция, 0 = секция 1 (the section)",
+         "section",
+         {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"}},
+        {"ComboBox3",
+         FieldKind::Index,
+         u"способ расчета, 0 = предоплата 100% (the payment method)",
+         "payment_method",
+         {u"Предоплата 100%", u"Предоплата", u"Аванс", u"Полный расчет", u"Част.расчет и кредит",
+          u"Передача в кредит", u"Оплата кредита"}},
+        {"ComboBox2",
+         FieldKind::Index,
+         u"нал. группа, скрыта (the tax group, hidden)",
+         "tax_group",
+         {u"Группа 0", u"Группа 1", u"Группа 2", u"Группа 3"}},
     };
 }
 

@@ -36,9 +36,17 @@ CatalogueEntry shiftReport() {
     return {.unit = "SmenReport",
             .alias = "shift-report",
             .method = "Reports",
-            .fields = {{"ComboBox1", FieldKind::Index,
-                        u"признак операции: 0 без гашения, 1 с гашением (clearing)"},
-                       {"Edit1", FieldKind::Text, u"пароль оператора, только цифры (the operator password)"}},
+            .fields = {{"ComboBox1",
+                        FieldKind::Index,
+                        u"признак операции: 0 без гашения, 1 с гашением (clearing)",
+                        "clearing",
+                        {u"Без гашения", u"С гашением"}},
+                       {"Edit1",
+                        FieldKind::Text,
+                        u"пароль оператора, только цифры (the operator password)",
+                        "password",
+                        {},
+                        10}},
             .initialEntries =
                 [] {
                     FrameEntries entries;

@@ -40,23 +40,35 @@ bool putWideFont(CommandHost& host, bool wide) {
 }
 
 CatalogueEntry text() {
-    return {.unit = "Text",
-            .alias = "text",
-            .method = "PrintText",
-            .fields = {{"Edit1", FieldKind::Text, u"текст (the line, up to 24 characters)"},
-                       {"CheckBox1", FieldKind::Tick, u"широким шрифтом (wide font)"},
-                       {"ComboBox1", FieldKind::Index, u"признак текста для отчета (the line kind)"},
-                       {"ComboBox2", FieldKind::Index, u"номер строки, 0 = строка 1 (the line number)"}},
-            .initialEntries =
-                [] {
-                    FrameEntries entries;
-                    entries.set("Edit1", u"ТЕКСТ НА ПЕЧАТЬ");
-                    entries.set("CheckBox1", false);
-                    entries.set("ComboBox1", 0);
-                    entries.set("ComboBox2", 0);
-                    return entries;
-                },
-            .run = runText};
+    return {
+        .unit = "Text",
+        .alias = "text",
+        .method = "PrintText",
+        .fields = {{"Edit1", FieldKind::Text, u"текст (the line, up to 24 characters)", "line", {}, 24},
+                   {"CheckBox1", FieldKind::Tick, u"широким шрифтом (wide font)", "wide"},
+                   {"ComboBox1",
+                    FieldKind::Index,
+                    u"признак текста для отчета (the line kind)",
+                    "line_kind",
+                    {u"0 - чек", u"1 - отчет", u"2 - последняя строка", u"3 - строка с серией",
+                     u"4 - строка с ИТОГО", u"5 - широкий шрифт по центру (до 9 символов)",
+                     u"6 - маркировка товара 2D-barcod"}},
+                   {"ComboBox2",
+                    FieldKind::Index,
+                    u"номер строки, 0 = строка 1 (the line number)",
+                    "line_number",
+                    {u"1",  u"2",  u"3",  u"4",  u"5",  u"6",  u"7",  u"8",  u"9",  u"10", u"11", u"12",
+                     u"13", u"14", u"15", u"16", u"17", u"18", u"19", u"20", u"21", u"22", u"23", u"24"}}},
+        .initialEntries =
+            [] {
+                FrameEntries entries;
+                entries.set("Edit1", u"ТЕКСТ НА ПЕЧАТЬ");
+                entries.set("CheckBox1", false);
+                entries.set("ComboBox1", 0);
+                entries.set("ComboBox2", 0);
+                return entries;
+            },
+        .run = runText};
 }
 
 } // namespace driver::commands

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 
@@ -50,6 +52,11 @@ struct Case {
     StepRecord seen;
     std::string reason; // empty: met
 };
+
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const Case& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class UnmetReasonTest : public testing::TestWithParam<Case> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -45,36 +46,63 @@ runner::StepResult step(std::size_t number, std::string command, bool ran, std::
     result.ran = ran;
     result.unmet = std::move(unmet);
     result.record.log = std::move(log);
-    result.time = std::chrono::milliseconds(1500);
+    result.time = std::chrono::microseconds(1'500'400);
     return result;
 }
 
-TEST(JUnitTest, OneTestCasePerStepWithFailuresAndSkips) {
+TEST(JUnitTest, OneTestCasePerStepWithFailuresErrorsAndSkips) {
     runner::RunResult run;
     run.steps.push_back(step(1, "OpenSmen", true, ""));
     run.steps.push_back(step(2, "Sale", true, "expected success, but the driver reported error 3",
                              {u"Выполняем... Ждите...", u"Ошибка: (3) <нет> & всё"}));
-    run.steps.push_back(step(3, "Close", true, "the automation failed"));
-    run.steps.push_back(step(4, "State", false, "not run: an earlier automation failure ended the run"));
+    run.steps.push_back(step(3, "Close", true, "the automation failed (Close: 0x80020009)"));
+    run.steps.back().endedRun = true;
+    run.steps.push_back(step(4, "State", false, "not run: the run ended at step 3"));
+    run.steps.back().time = {};
     std::ostringstream out;
     runner::writeJUnit(out, "shift & co", run);
-    EXPECT_EQ(out.str(), R"(<?xml version="1.0" encoding="UTF-8"?>
-<testsuites tests="4" failures="2" skipped="1" time="6.000000">
-  <testsuite name="shift &amp; co" tests="4" failures="2" errors="0" skipped="1" time="6.000000">
-    <testcase classname="shift &amp; co" name="step 1: OpenSmen" time="1.500000"/>
-    <testcase classname="shift &amp; co" name="step 2: Sale" time="1.500000">
+    EXPECT_EQ(out.str(), R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<testsuites tests="4" failures="1" errors="1" time="4.501">
+  <testsuite name="shift &amp; co" tests="4" failures="1" errors="1" skipped="1" time="4.501">
+    <testcase classname="shift &amp; co" name="step 1: OpenSmen" time="1.500"/>
+    <testcase classname="shift &amp; co" name="step 2: Sale" time="1.500">
       <failure message="expected success, but the driver reported error 3"/>
       <system-out>Выполняем... Ждите...&#10;Ошибка: (3) &lt;нет&gt; &amp; всё&#10;</system-out>
     </testcase>
-    <testcase classname="shift &amp; co" name="step 3: Close" time="1.500000">
-      <failure message="the automation failed"/>
+    <testcase classname="shift &amp; co" name="step 3: Close" time="1.500">
+      <error message="the automation failed (Close: 0x80020009)"/>
     </testcase>
-    <testcase classname="shift &amp; co" name="step 4: State" time="1.500000">
-      <skipped message="not run: an earlier automation failure ended the run"/>
+    <testcase classname="shift &amp; co" name="step 4: State" time="0.000">
+      <skipped message="not run: the run ended at step 3"/>
     </testcase>
   </testsuite>
 </testsuites>
-)");
+)xml");
+}
+
+TEST(JUnitTest, CaseNamesSortInTheOrderTheStepsRan) {
+    runner::RunResult run;
+    run.suite = "day";
+    for (std::size_t number = 1; number <= 12; ++number)
+        run.steps.push_back(step(number, "Sale", true, ""));
+    run.steps[9].name = "sale of bread";
+    auto cleanup = step(1, "Cancel", true, "");
+    cleanup.finallyStep = true;
+    run.steps.push_back(cleanup);
+    std::ostringstream out;
+    runner::writeJUnit(out, std::vector<runner::RunResult>{run, run});
+    std::vector<std::string> names;
+    const std::string text = out.str();
+    for (auto at = text.find("<testcase "); at != std::string::npos; at = text.find("<testcase ", at + 1)) {
+        const auto start = text.find(" name=\"", at) + 7;
+        names.push_back(text.substr(start, text.find('"', start) - start));
+    }
+    ASSERT_EQ(names.size(), 2 * 13u);
+    EXPECT_EQ(names[1], "step 02: Sale");
+    EXPECT_EQ(names[9], "step 10: sale of bread");
+    EXPECT_EQ(names[12], "step 13: finally: Cancel");
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.begin() + 13));
+    EXPECT_NE(text.find("<testsuites tests=\"26\" failures=\"0\" errors=\"0\""), std::string::npos) << text;
 }
 
 } // namespace

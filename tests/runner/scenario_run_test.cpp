@@ -57,11 +57,11 @@ TEST_F(ScenarioRunTest, StepsRunTheCatalogueCommandsWithTheirFields) {
     const auto ports = scripted::callsTo("NamePort");
     ASSERT_FALSE(ports.empty());
     EXPECT_EQ(ports.back().args.front().value, Variant(std::u16string(u"COM4")));
-    // The name typed into the frame reaches the driver.
+    // The name typed into the frame reaches the driver, in capitals as the frame's field makes it.
     bool nameSent = false;
     for (const auto& call : scripted::memberSequence())
         for (const auto& put : scripted::callsTo(call))
-            nameSent = nameSent || (put.isPut && put.args.front().value == Variant(std::u16string(u"Хлеб")));
+            nameSent = nameSent || (put.isPut && put.args.front().value == Variant(std::u16string(u"ХЛЕБ")));
     EXPECT_TRUE(nameSent);
     for (const auto& step : result.steps)
         EXPECT_EQ(step.record.log.back(), u"Ок...") << step.command;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 using runner::Expectation;
@@ -25,6 +27,11 @@ struct BadScenario {
     std::string message; // the whole message the scenario gets
 };
 
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const BadScenario& value, std::ostream* out) {
+    *out << value.name;
+}
+
 class BadScenarioTest : public testing::TestWithParam<BadScenario> {};
 
 TEST_P(BadScenarioTest, IsRefusedNamingTheStepAndTheField) {
@@ -32,6 +39,10 @@ TEST_P(BadScenarioTest, IsRefusedNamingTheStepAndTheField) {
 }
 
 // Two good steps first, so that the step number counts.
+const std::string closeItems =
+    "(its items: 0 \"Наличные\", 1 \"Безналичные\", 2 \"Пред.оплата(аванс)\", 3 \"Послед.оплата(кредит)\", 4 "
+    "\"Иная форма оплаты\")";
+
 std::string third(const std::string& step) {
     return R"({"steps": [{"command": "OpenSmen"}, {"command": "open-receipt"}, )" + step + "]}";
 }
@@ -43,28 +54,70 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownCommand", third(R"({"command": "Sell"})"),
             "step 3, \"command\": unknown command \"Sell\" (known: Sale, Wozwrat, Discont, Close, OpenCheck, "
             "Cancel, Text, Wnesenie, Wyplata, TelEmail, Inn, Ean, State, OpenSmen, SmenReport)"},
-        BadScenario{"UnknownField", third(R"({"command": "Close", "fields": {"Edit1": "5"}})"),
-                    "step 3, Close, field \"Edit1\": Close has no such field (its fields: ComboBox1, Edit3)"},
+        BadScenario{
+            "UnknownField", third(R"({"command": "Close", "fields": {"Edit1": "5"}})"),
+            "step 3, Close, field \"Edit1\": Close has no such field (its fields: payment_type (ComboBox1), "
+            "amount (Edit3))"},
         BadScenario{"FieldOfACommandWithoutFields",
                     third(R"({"command": "OpenSmen", "fields": {"Edit1": "5"}})"),
                     "step 3, OpenSmen, field \"Edit1\": OpenSmen has no such field (it has none)"},
         BadScenario{
             "NumberForAnEdit", third(R"({"command": "sale", "fields": {"Edit3": 45.5}})"),
             "step 3, Sale, field \"Edit3\": expected text (an edit's contents), got a fractional number"},
-        BadScenario{"TextForAPickList", third(R"({"command": "Close", "fields": {"ComboBox1": "0"}})"),
-                    "step 3, Close, field \"ComboBox1\": expected an item number from 0 to 999 (a pick "
-                    "list's choice), got text"},
+        BadScenario{"TextNotAnItemOfTheList", third(R"({"command": "Close", "fields": {"ComboBox1": "0"}})"),
+                    "step 3, Close, field \"ComboBox1\": the list has no item \"0\" " + closeItems},
         BadScenario{"NegativeItemNumber", third(R"({"command": "Close", "fields": {"ComboBox1": -1}})"),
-                    "step 3, Close, field \"ComboBox1\": expected an item number from 0 to 999 (a pick "
-                    "list's choice), got a whole number"},
-        BadScenario{"ItemNumberTooBig", third(R"({"command": "Sale", "fields": {"ComboBox1": 2147483647}})"),
-                    "step 3, Sale, field \"ComboBox1\": expected an item number from 0 to 999 (a pick "
-                    "list's choice), got a whole number"},
+                    "step 3, Close, field \"ComboBox1\": the list has no item -1 " + closeItems},
+        BadScenario{"ItemNumberPastTheList", third(R"({"command": "close", "fields": {"payment_type": 5}})"),
+                    "step 3, Close, field \"payment_type\": the list has no item 5 " + closeItems},
+        BadScenario{
+            "SectionPastTheList", third(R"({"command": "Sale", "fields": {"ComboBox1": 10}})"),
+            "step 3, Sale, field \"ComboBox1\": the list has no item 10 (its items: 0 \"1\", 1 \"2\", 2 "
+            "\"3\", 3 \"4\", 4 \"5\", 5 \"6\", 6 \"7\", 7 \"8\")"},
+        BadScenario{
+            "ItemNumberTooBig", third(R"({"command": "Sale", "fields": {"ComboBox2": 2147483647}})"),
+            "step 3, Sale, field \"ComboBox2\": the list has no item 2147483647 (its items: 0 \"Группа "
+            "0\", 1 \"Группа 1\", 2 \"Группа 2\", 3 \"Группа 3\")"},
+        BadScenario{"FractionForAPickList", third(R"({"command": "Close", "fields": {"ComboBox1": 1.0}})"),
+                    "step 3, Close, field \"ComboBox1\": expected an item's number or text (a pick list's "
+                    "choice), got a fractional number"},
+        BadScenario{
+            "GoodsNameLongerThanTheField",
+            third(R"({"command": "Sale", "fields": {"name": ")" + std::string(51, 'x') + R"("}})"),
+            "step 3, Sale, field \"name\": the text is 51 characters long, the field takes at most 24"},
+        BadScenario{
+            "TextLineLongerThanTheField",
+            third(R"({"command": "Text", "fields": {"Edit1": ")" + std::string(31, 'x') + R"("}})"),
+            "step 3, Text, field \"Edit1\": the text is 31 characters long, the field takes at most 24"},
+        BadScenario{
+            "PasswordLongerThanTheField",
+            third(R"({"command": "shift-report", "fields": {"password": "12345678901"}})"),
+            "step 3, SmenReport, field \"password\": the text is 11 characters long, the field takes at "
+            "most 10"},
+        BadScenario{
+            "FieldByBothNames", third(R"({"command": "Sale", "fields": {"price": "1", "Edit3": "2"}})"),
+            "step 3, Sale, field \"Edit3\": the field is given twice, by its name \"price\" and by its "
+            "control \"Edit3\""},
+        BadScenario{"StepsTwice", R"({"steps": [{"command": "Cancel"}], "steps": [{"command": "State"}]})",
+                    "the key \"steps\" is given twice"},
+        BadScenario{"CommandTwice", third(R"({"command": "State", "command": "Sale"})"),
+                    "step 3: the key \"command\" is given twice"},
+        BadScenario{"FieldTwice",
+                    third(R"({"command": "Wnesenie", "fields": {"SumEdit": "1.00", "SumEdit": "2.00"}})"),
+                    "step 3, \"fields\": the key \"SumEdit\" is given twice"},
+        BadScenario{"ErrorNumberBeyondTheRange",
+                    third(R"({"command": "Cancel", "expect": {"error": 18446744073709551615}})"),
+                    "step 3, Cancel, \"expect\", \"error\": the error number 18446744073709551615 is outside "
+                    "1..2147483647"},
+        BadScenario{"ErrorNumberZero", third(R"({"command": "Cancel", "expect": {"error": 0}})"),
+                    "step 3, Cancel, \"expect\", \"error\": the error number 0 is outside 1..2147483647"},
+        BadScenario{"ErrorNumberNegative", third(R"({"command": "Cancel", "expect": {"error": -3}})"),
+                    "step 3, Cancel, \"expect\", \"error\": the error number -3 is outside 1..2147483647"},
         BadScenario{
             "NumberForATickBox", third(R"({"command": "Text", "fields": {"CheckBox1": 1}})"),
             "step 3, Text, field \"CheckBox1\": expected true or false (a tick box), got a whole number"},
         BadScenario{"UnknownStepKey", third(R"({"command": "Cancel", "expected": "ok"})"),
-                    "step 3: unknown key \"expected\" (known: command, fields, expect)"},
+                    "step 3: unknown key \"expected\" (known: command, name, note, fields, expect)"},
         BadScenario{"NoCommand", third(R"({"fields": {}})"), "step 3: no \"command\""},
         BadScenario{"StepNotAnObject", third(R"("Cancel")"), "step 3: expected an object, got text"},
         BadScenario{"UnknownExpectationWord", third(R"({"command": "Cancel", "expect": "fail"})"),
@@ -87,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"NoSteps", R"({"steps": []})", "\"steps\": no steps to run"},
         BadScenario{"StepsMissing", R"({"connection": {}})", "no \"steps\""},
         BadScenario{"UnknownTopKey", R"({"steps": [{"command": "Cancel"}], "name": "x"})",
-                    "unknown key \"name\" (known: connection, steps)"},
+                    "unknown key \"name\" (known: $schema, note, connection, steps, finally)"},
         BadScenario{"NotAnObject", R"([1, 2])", "expected an object with \"steps\", got a list"},
         BadScenario{"ConnectionSpeedNotANumber",
                     R"({"connection": {"speed": "fast"}, "steps": [{"command": "Cancel"}]})",
@@ -109,6 +162,47 @@ TEST(ScenarioTest, TextThatIsNotJsonIsRefusedWithTheLine) {
     const auto message = errorOf("{\"steps\": [\n{\"command\": \"Cancel\",}\n]}");
     EXPECT_TRUE(message.starts_with("not JSON: ")) << message;
     EXPECT_NE(message.find("line 2"), std::string::npos) << message;
+}
+
+TEST(ScenarioTest, NumberTooLargeIsRefusedWithTheLine) {
+    EXPECT_EQ(
+        errorOf("{\"steps\": [\n{\"command\": \"Cancel\", \"expect\": {\"error\": 1e309}}]}").substr(0, 25),
+        "not JSON: line 2, column ");
+}
+
+TEST(ScenarioTest, ReadableNamesAndItemTextsSetTheSameControls) {
+    const auto scenario = parseScenario(R"({"steps": [
+        {"command": "sale", "fields": {"name": "хлеб ржаной", "quantity": "2", "price": "45.50",
+                                       "section": "3", "payment_method": "Аванс", "marked": true}},
+        {"command": "close", "fields": {"payment_type": "Безналичные", "amount": "91"}},
+        {"command": "Sale", "fields": {"Edit1": "Quark ёлка", "ComboBox1": 7}}]})");
+    const auto sale = scenario.steps[0].entries();
+    // The goods name field makes capitals of what is typed.
+    EXPECT_EQ(sale.text("Edit1"), u"ХЛЕБ РЖАНОЙ");
+    EXPECT_EQ(sale.text("Edit2"), u"2");
+    EXPECT_EQ(sale.text("Edit3"), u"45.50");
+    EXPECT_EQ(sale.index("ComboBox1"), 2);
+    EXPECT_EQ(sale.index("ComboBox3"), 2);
+    EXPECT_TRUE(sale.tick("CheckBox2"));
+    const auto close = scenario.steps[1].entries();
+    EXPECT_EQ(close.index("ComboBox1"), 1);
+    EXPECT_EQ(close.text("Edit3"), u"91");
+    const auto designer = scenario.steps[2].entries();
+    EXPECT_EQ(designer.text("Edit1"), u"QUARK ЁЛКА");
+    EXPECT_EQ(designer.index("ComboBox1"), 7);
+}
+
+TEST(ScenarioTest, TextUpToTheFieldsLimitIsTakenWhole) {
+    const std::string name(24, 'z');
+    const auto scenario =
+        parseScenario(R"({"steps": [{"command": "Sale", "fields": {"name": ")" + name + R"("}}]})");
+    EXPECT_EQ(scenario.steps[0].entries().text("Edit1"), std::u16string(24, u'Z'));
+}
+
+TEST(ScenarioTest, DeepNestingIsRefusedNamingTheStep) {
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const auto message = errorOf(third(R"({"command": "Cancel", "note": )" + deep + "}"));
+    EXPECT_TRUE(message.starts_with("step 3, \"note\": the values nest deeper than")) << message;
 }
 
 TEST(ScenarioTest, BrokenUtf8IsRefused) {
@@ -134,7 +228,7 @@ TEST(ScenarioTest, StepsReadWithTheirFieldsAndExpectations) {
     EXPECT_EQ(sale.command->unit, "Sale");
     EXPECT_EQ(sale.expect, Expectation{});
     const auto entries = sale.entries();
-    EXPECT_EQ(entries.text("Edit1"), u"Хлеб");
+    EXPECT_EQ(entries.text("Edit1"), u"ХЛЕБ");
     EXPECT_EQ(entries.index("ComboBox1"), 2);
     EXPECT_FALSE(entries.tick("CheckBox1"));
     // A field left out keeps the frame's initial entry.
@@ -176,7 +270,19 @@ TEST(ScenarioTest, UnreadableFileIsAScenarioErrorNamingIt) {
         runner::loadScenario("/nonexistent/scenario.json");
         FAIL() << "accepted";
     } catch (const ScenarioError& error) {
-        EXPECT_EQ(std::string(error.what()), "/nonexistent/scenario.json: cannot be read");
+        EXPECT_EQ(std::string(error.what()),
+                  "/nonexistent/scenario.json: cannot be read: there is no such file");
+    }
+}
+
+TEST(ScenarioTest, OnlyARegularFileIsRead) {
+    for (const char* file : {"/dev/zero", "/tmp"}) {
+        try {
+            runner::loadScenario(file);
+            ADD_FAILURE() << file << " accepted";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string(file) + ": cannot be read: not a regular file");
+        }
     }
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/bench_settings.h"
+#include "driver/input_conversion.h"
+
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,7 +47,7 @@ TEST_F(SessionRecorderTest, EachCommandIsAppendedWithItsChangedFieldsAndOutcome)
     recorder.record(command("OpenSmen"), command("OpenSmen").initialEntries(),
                     {Outcome::Succeeded, {u"Ок..."}, {}, {}});
     auto sale = command("Sale").initialEntries();
-    sale.set("Edit1", u"Хлеб");
+    sale.set("Edit1", u"ХЛЕБ"); // the field makes capitals of what is typed
     sale.set("Edit3", u"1,5.5");
     sale.set("CheckBox1", true); // as it was: not written
     recorder.record(
@@ -56,7 +61,7 @@ TEST_F(SessionRecorderTest, EachCommandIsAppendedWithItsChangedFieldsAndOutcome)
     EXPECT_EQ(contents(), R"({
   "steps": [
     {"command": "OpenSmen", "expect": "ok"},
-    {"command": "Sale", "fields": {"Edit1": "Хлеб", "Edit3": "1,5.5"}, "expect": {"rejected": "Неккоректное значение цены!"}},
+    {"command": "Sale", "fields": {"Edit1": "ХЛЕБ", "Edit3": "1,5.5"}, "expect": {"rejected": "Неккоректное значение цены!"}},
     {"command": "Close", "fields": {"ComboBox1": 2}, "expect": {"error": 42}}
   ]
 }
@@ -72,11 +77,78 @@ TEST_F(SessionRecorderTest, TheOperatorPasswordIsNeverWritten) {
     report.set("Edit1", u"4321");
     report.set("ComboBox1", 1);
     const auto fields = runner::changedFields(command("SmenReport"), report);
-    ASSERT_EQ(fields.size(), 1u);
+    ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields.front().first, "ComboBox1");
+    // Only that it was not the configured one.
+    EXPECT_EQ(fields.back(), (std::pair<std::string, driver::FieldValue>{"Edit1", std::u16string(u"***x")}));
     runner::SessionRecorder recorder(file());
     recorder.record(command("SmenReport"), report, {Outcome::Succeeded, {}, {}, {}});
     EXPECT_EQ(contents().find("4321"), std::string::npos) << contents();
+    // The configured password is left out: a replay takes it from the settings.
+    EXPECT_EQ(runner::changedFields(command("SmenReport"), command("SmenReport").initialEntries()).size(),
+              0u);
+}
+
+TEST_F(SessionRecorderTest, AWrongPasswordReplaysAsAWrongOne) {
+    const auto configured = driver::bench_settings::operatorPassword();
+    const auto scenario = runner::parseScenario(R"({"steps": [
+        {"command": "SmenReport", "fields": {"password": "***x"}},
+        {"command": "SmenReport", "fields": {"password": "***"}}]})");
+    const auto wrong = scenario.steps[0].entries().text("Edit1");
+    EXPECT_NE(wrong, configured);
+    std::int32_t number = 0;
+    EXPECT_TRUE(driver::ParseInteger(wrong, number)) << "it passes the field's check";
+    EXPECT_EQ(scenario.steps[1].entries().text("Edit1"), configured);
+    // Written back as the marks, never as the values.
+    EXPECT_NE(runner::scenarioJson(scenario).find(R"("Edit1": "***x")"), std::string::npos);
+}
+
+TEST_F(SessionRecorderTest, AppendsToTheScenarioTheFileHolds) {
+    {
+        std::ofstream out(file());
+        out << R"({"steps": [{"command": "OpenSmen", "name": "open", "expect": "ok"}]})";
+    }
+    std::filesystem::permissions(file(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    runner::SessionRecorder recorder(file());
+    recorder.record(command("Cancel"), command("Cancel").initialEntries(),
+                    {Outcome::Succeeded, {u"Ок..."}, {}, {}});
+    const auto again = runner::loadScenario(file());
+    ASSERT_EQ(again.steps.size(), 2u);
+    EXPECT_EQ(again.steps[0].name, "open");
+    EXPECT_EQ(again.steps[1].command->unit, "Cancel");
+}
+
+TEST_F(SessionRecorderTest, ANewRecordingIsReadableByItsOwnerOnly) {
+    runner::SessionRecorder recorder(file());
+    recorder.record(command("Cancel"), command("Cancel").initialEntries(),
+                    {Outcome::Succeeded, {u"Ок..."}, {}, {}});
+    const auto others = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+    EXPECT_EQ(std::filesystem::status(file()).permissions() & others, std::filesystem::perms::none);
+}
+
+TEST_F(SessionRecorderTest, RefusesWhatIsNotAScenarioOrNotARegularFile) {
+    {
+        std::ofstream out(file());
+        out << "notes of the day";
+    }
+    EXPECT_THROW(runner::SessionRecorder{file()}, runner::RecordingError);
+    EXPECT_EQ(contents(), "notes of the day") << "left as it was";
+    EXPECT_THROW(runner::SessionRecorder{"/dev/null"}, runner::RecordingError);
+    const auto fifo = file().parent_path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(runner::SessionRecorder{fifo}, runner::RecordingError);
+}
+
+TEST_F(SessionRecorderTest, ALinkIsWrittenThroughAndStaysALink) {
+    const auto target = file().parent_path() / "target.json";
+    const auto link = file().parent_path() / "link.json";
+    std::filesystem::create_symlink(target, link);
+    runner::SessionRecorder recorder(link);
+    recorder.record(command("Cancel"), command("Cancel").initialEntries(),
+                    {Outcome::Succeeded, {u"Ок..."}, {}, {}});
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(runner::loadScenario(target).steps.size(), 1u);
 }
 
 TEST_F(SessionRecorderTest, AFileThatCannotBeWrittenIsToldAtOnce) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +194,11 @@ struct PutCase {
     std::string method;
 };
 
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const PutCase& value, std::ostream* out) {
+    *out << value.command << " with " << value.changes.size() << " changes";
+}
+
 class CataloguePuts : public testing::TestWithParam<PutCase> {};
 
 TEST_P(CataloguePuts, PutEachMemberInOrderWithItsKindThenCallTheMethod) {
@@ -319,6 +326,11 @@ struct CheckCase {
     std::string focus;       // empty: the focus stays
     bool beforeLock = false; // the lock and the log stay untouched
 };
+
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const CheckCase& value, std::ostream* out) {
+    *out << value.command << " " << value.control;
+}
 
 class CatalogueChecks : public testing::TestWithParam<CheckCase> {};
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -93,6 +95,11 @@ struct ResultCase {
     ErrorReport report;
     std::u16string line;
 };
+
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const ResultCase& value, std::ostream* out) {
+    *out << value.value;
+}
 
 class CommandRunResult : public testing::TestWithParam<ResultCase> {};
 
@@ -203,6 +210,11 @@ struct FailureCase {
     bool unlock;
     std::vector<std::u16string> lines;
 };
+
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const FailureCase& value, std::ostream* out) {
+    *out << "failing at " << value.failing;
+}
 
 class CommandRunAutomationFailure : public testing::TestWithParam<FailureCase> {};
 

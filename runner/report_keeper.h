@@ -1,0 +1,43 @@
+#pragma once
+// The results of a run as they come in, kept where a report can be written
+// from at any moment: when the run ends, and when it is interrupted while a
+// step is still running.
+
+#include "scenario_run.h"
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace runner {
+
+class ReportKeeper : public RunObserver {
+public:
+    // Each scenario's run as planned, none of its steps run yet.
+    explicit ReportKeeper(std::vector<RunResult> planned);
+
+    // The run of scenario `index` begins; the observer hears its steps too.
+    void beginRun(std::size_t index, RunObserver& passOn);
+    void stepStarting(std::size_t number, std::size_t count, const Step& step) override;
+    void stepFinished(const StepResult& result) override;
+
+    // Ends the run here: the step running (else the next one of the current
+    // scenario) is an error with `cause`, every step not run yet is skipped.
+    void endAll(const std::string& cause);
+    // The scenarios after the current one are not run, for `cause`.
+    void skipRest(const std::string& cause);
+    // Every run as it stands, for a report.
+    std::vector<RunResult> runs() const;
+
+private:
+    void skipFrom(std::size_t firstRun, const std::string& cause);
+
+    mutable std::mutex mutex_;
+    std::vector<RunResult> runs_;
+    std::size_t current_ = 0;
+    std::optional<std::size_t> running_; // the index of the step running
+    bool ended_ = false;
+    RunObserver* passOn_ = nullptr;
+};
+
+} // namespace runner

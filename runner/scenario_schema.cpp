@@ -1,0 +1,129 @@
+#include "scenario_schema.h"
+
+#include "strict_json.h"
+
+#include "automation/variant.h"
+#include "driver/catalogue.h"
+
+#include <limits>
+
+namespace runner {
+
+namespace {
+
+Json textField(const driver::FieldSpec& field) {
+    Json schema = {{"type", "string"}};
+    if (field.maxLength != driver::unlimitedEditLength)
+        schema["maxLength"] = field.maxLength;
+    return schema;
+}
+
+Json pickListField(const driver::FieldSpec& field) {
+    Json texts = Json::array();
+    for (const auto item : field.items)
+        texts.push_back(automation::toUtf8(item));
+    return {
+        {"anyOf", Json::array({Json{{"type", "integer"}, {"minimum", 0}, {"maximum", field.items.size() - 1}},
+                               Json{{"enum", texts}}})}};
+}
+
+Json fieldSchema(const driver::FieldSpec& field, const driver::FrameEntries& initial) {
+    Json schema;
+    switch (field.kind) {
+    case driver::FieldKind::Text:
+        schema = textField(field);
+        if (initial.has(field.control) && !(field.name == "password"))
+            schema["default"] = automation::toUtf8(initial.text(field.control));
+        break;
+    case driver::FieldKind::Index:
+        schema = pickListField(field);
+        if (initial.has(field.control))
+            schema["default"] = initial.index(field.control);
+        break;
+    case driver::FieldKind::Tick:
+        schema = {{"type", "boolean"}};
+        if (initial.has(field.control))
+            schema["default"] = initial.tick(field.control);
+        break;
+    }
+    schema["description"] = automation::toUtf8(field.meaning);
+    return schema;
+}
+
+Json commandStep(const driver::CatalogueEntry& entry) {
+    Json fields = {{"type", "object"}, {"additionalProperties", false}};
+    Json properties = Json::object();
+    const auto initial = entry.initialEntries();
+    for (const auto& field : entry.fields) {
+        const Json schema = fieldSchema(field, initial);
+        properties[std::string(field.name)] = schema;
+        properties[std::string(field.control)] = schema;
+    }
+    fields["properties"] = properties;
+    return {{"type", "object"},
+            {"properties",
+             {{"command", {{"enum", Json::array({std::string(entry.unit), std::string(entry.alias)})}}},
+              {"name", {{"type", "string"}, {"minLength", 1}}},
+              {"note", {{"type", "string"}}},
+              {"fields", fields},
+              {"expect", {{"$ref", "#/$defs/expect"}}}}},
+            {"required", Json::array({"command"})},
+            {"additionalProperties", false}};
+}
+
+Json expectation() {
+    const Json texts = {{"type", "array"}, {"items", {{"type", "string"}}}};
+    const Json errorNumber = {
+        {"type", "integer"}, {"minimum", 1}, {"maximum", std::numeric_limits<std::int32_t>::max()}};
+    return {{"anyOf",
+             Json::array({Json{{"const", "ok"}},
+                          Json{{"type", "object"},
+                               {"properties",
+                                {{"error", {{"anyOf", Json::array({Json{{"const", true}}, errorNumber})}}},
+                                 {"rejected", {{"type", "string"}}},
+                                 {"log", texts},
+                                 {"log_contains", texts}}},
+                               {"minProperties", 1},
+                               {"not", {{"required", Json::array({"error", "rejected"})}}},
+                               {"additionalProperties", false}}})}};
+}
+
+Json connection() {
+    const Json number = {
+        {"anyOf", Json::array({Json{{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}},
+                               Json{{"type", "string"}, {"pattern", "^[0-9]+$"}}})}};
+    return {{"type", "object"},
+            {"properties",
+             {{"port", {{"type", "string"}, {"minLength", 1}}},
+              {"speed", number},
+              {"timeout", number},
+              {"serial", number}}},
+            {"additionalProperties", false}};
+}
+
+} // namespace
+
+std::string scenarioSchema() {
+    Json steps = Json::array();
+    for (const auto& entry : driver::catalogue())
+        steps.push_back(commandStep(entry));
+    const Json stepList = {{"type", "array"}, {"items", {{"$ref", "#/$defs/step"}}}};
+    Json required = stepList;
+    required["minItems"] = 1;
+    const Json schema = {
+        {"$schema", "https://json-schema.org/draft/2020-12/schema"},
+        {"title", "drvtest-run scenario"},
+        {"type", "object"},
+        {"properties",
+         {{"$schema", {{"type", "string"}}},
+          {"note", {{"type", "string"}}},
+          {"connection", {{"$ref", "#/$defs/connection"}}},
+          {"steps", required},
+          {"finally", stepList}}},
+        {"required", Json::array({"steps"})},
+        {"additionalProperties", false},
+        {"$defs", {{"step", {{"oneOf", steps}}}, {"expect", expectation()}, {"connection", connection()}}}};
+    return schema.dump(2) + "\n";
+}
+
+} // namespace runner
