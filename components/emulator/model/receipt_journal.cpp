@@ -134,7 +134,20 @@ ReceiptJournal::Replay ReceiptJournal::replay(std::string_view stateChecksum, Re
     case files::FileRead::Status::Read:
         break;
     }
-    const std::string_view text = read.content;
+    const JournalText applied = applyJournalText(read.content, stateChecksum, receipt, JournalSeals::Checked);
+    if (!applied.replay.ok) {
+        return applied.replay;
+    }
+    if (applied.groups > 0) {
+        continues_ = stateChecksum;
+        validLength_ = applied.validLength;
+    }
+    return {};
+}
+
+JournalText applyJournalText(std::string_view text, std::string_view stateChecksum, Receipt& receipt,
+                             JournalSeals seals) {
+    const bool checked = seals == JournalSeals::Checked;
     std::size_t groupStart = 0;
     int groups = 0;
     for (std::size_t lineStart = 0;;) {
@@ -149,34 +162,30 @@ ReceiptJournal::Replay ReceiptJournal::replay(std::string_view stateChecksum, Re
         }
         const std::string_view group = text.substr(groupStart, line.data() - text.data() - groupStart);
         ++groups;
-        if (line.substr(sealKey.size()) != textChecksum(group)) {
-            return refuse("запись " + std::to_string(groups) + " журнала чека повреждена");
+        if (checked && line.substr(sealKey.size()) != textChecksum(group)) {
+            return {refuse("запись " + std::to_string(groups) + " журнала чека повреждена")};
         }
         const auto fields = linesOf(group);
         if (groups == 1) {
             if (fields.size() != 2 || fields[0] != header || !fields[1].starts_with(stateKey)) {
-                return refuse("неизвестный формат журнала чека");
+                return {refuse("неизвестный формат журнала чека")};
             }
-            if (fields[1].substr(stateKey.size()) != stateChecksum) {
+            if (checked && fields[1].substr(stateKey.size()) != stateChecksum) {
                 return {}; // the journal of an earlier state
             }
         } else {
             for (const auto field : fields) {
                 if (!readField(field, receipt)) {
-                    return refuse("неверная запись " + std::to_string(groups) + " журнала чека");
+                    return {refuse("неверная запись " + std::to_string(groups) + " журнала чека")};
                 }
             }
         }
         groupStart = lineStart;
     }
     if (!isTornTail(text.substr(groupStart))) {
-        return refuse("посторонние данные в конце журнала чека");
+        return {refuse("посторонние данные в конце журнала чека")};
     }
-    if (groups > 0) {
-        continues_ = stateChecksum;
-        validLength_ = groupStart;
-    }
-    return {};
+    return {{}, groups, groupStart};
 }
 
 bool ReceiptJournal::open(std::string_view stateChecksum) {

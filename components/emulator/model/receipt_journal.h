@@ -62,4 +62,17 @@ private:
 // One change as the journal writes it: its "key=value" lines and the seal.
 std::string journalGroup(const ReceiptChange& change);
 
+// A journal's text applied to the receipt it continues: what replay() does
+// once the file is read. Unsealed skips the seals and the state's checksum
+// (the fuzzer's way in: random input never carries good ones); every group
+// is still read and checked.
+enum class JournalSeals { Checked, Unsealed };
+struct JournalText {
+    ReceiptJournal::Replay replay;
+    int groups = 0;                 // whole groups, the header's included
+    std::uintmax_t validLength = 0; // bytes of whole groups
+};
+JournalText applyJournalText(std::string_view text, std::string_view stateChecksum, Receipt& receipt,
+                             JournalSeals seals);
+
 } // namespace emulator
