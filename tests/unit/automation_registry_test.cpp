@@ -167,8 +167,10 @@ TEST_F(RegistryTest, AHugeRegistryIsRefusedUnreadNamingTheFile) {
         EXPECT_NE(std::string(e.what()).find(huge.string()), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("larger than 1 MiB"), std::string::npos) << e.what();
     }
-    fs::resize_file(huge, 1024 * 1024);
-    EXPECT_NO_THROW(automation::Registry::load(huge)) << "a registry of exactly the limit is read";
+    const std::string entries = "[components]\nA.B = /a.so\n#";
+    writeAll(huge, entries + std::string(1024 * 1024 - entries.size() - 1, 'x') + "\n");
+    ASSERT_EQ(fs::file_size(huge), 1024u * 1024u);
+    EXPECT_EQ(automation::Registry::load(huge).find("A.B"), fs::path("/a.so")) << "the limit itself is read";
 }
 
 // A user without a home folder (a service account, a stripped environment):
