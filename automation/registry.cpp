@@ -8,17 +8,15 @@
 #include "module_host.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace automation {
 
 namespace {
 
 constexpr std::string_view section = "components";
+// Far above any list of components a person keeps.
+constexpr std::uintmax_t largestRegistry = 1024 * 1024;
 
 [[noreturn]] void malformed(const std::filesystem::path& file, int line, const std::string& what) {
     throw Error(status::fail,
@@ -61,17 +59,23 @@ Registry Registry::load(const std::filesystem::path& file) {
         registry.ini_ = files::IniFile::parse("# drvtest component registry: ProgID = module file\n");
         return registry;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // The size is checked before anything is read: a huge or sparse file in
+    // the registry's place would otherwise exhaust memory.
+    const auto read = files::readRegularFile(file, largestRegistry);
+    switch (read.status) {
+    case files::FileRead::Status::Read:
+    case files::FileRead::Status::Missing:
+        break;
+    case files::FileRead::Status::TooLarge:
+        throw Error(status::fail, "component registry " + file.string() + " is larger than " +
+                                      std::to_string(largestRegistry / 1024 / 1024) + " MiB; it is not read");
+    case files::FileRead::Status::NotRegular:
+    case files::FileRead::Status::Unreadable:
         throw Error(status::fail,
-                    "cannot read component registry " + file.string() + ": " + std::strerror(errno));
+                    "cannot read component registry " + file.string() + ": " +
+                        (read.reason.empty() ? std::string("not a regular file") : read.reason));
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        throw Error(status::fail, "cannot read component registry " + file.string());
-    }
-    registry.ini_ = files::IniFile::parse(text.str(), {"ProgID", "module path"});
+    registry.ini_ = files::IniFile::parse(read.content, {"ProgID", "module path"});
     if (const auto& problems = registry.ini_.problems(); !problems.empty()) {
         malformed(file, problems.front().line, problems.front().what);
     }
@@ -167,7 +171,11 @@ std::vector<std::filesystem::path> registrySearchPath() {
     if (const std::string named = environment("DRVTEST_COMPONENTS"); !named.empty()) {
         paths.emplace_back(named);
     }
-    paths.push_back(userRegistryPath());
+    // Without a home folder there is no user's registry, but the others
+    // still count.
+    if (const auto config = files::configFolder()) {
+        paths.push_back(*config / "components.ini");
+    }
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {

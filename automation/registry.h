@@ -22,7 +22,8 @@ public:
     // Reads a registry file (UTF-8, with or without a byte-order mark, LF or
     // CRLF lines). A missing file is an empty registry; a file that cannot be
     // parsed (a NUL, a ProgID listed twice) throws automation::Error naming
-    // the file and line, and so does a folder, FIFO or device in its place.
+    // the file and line, and so does a folder, FIFO or device in its place
+    // or a file over 1 MiB (refused before it is read).
     static Registry load(const std::filesystem::path& file);
 
     std::optional<std::filesystem::path> find(const std::string& progId) const;
@@ -49,7 +50,8 @@ private:
 // Where registries are looked up, in order:
 //  1. the file named by the environment variable DRVTEST_COMPONENTS;
 //  2. the user's file: $XDG_CONFIG_HOME/drvtest/components.ini
-//     (XDG_CONFIG_HOME defaults to ~/.config);
+//     (XDG_CONFIG_HOME defaults to ~/.config), left out when the user has
+//     no home folder;
 //  3. the default registry shipped beside the executable:
 //     <exe dir>/components.ini, or <exe dir>/../share/drvtest/components.ini
 //     in an install tree.

@@ -65,6 +65,13 @@ void reportUnreadable(const std::filesystem::path& file, const std::string& caus
 // The settings file's text; empty when it is missing, and reported when it
 // is there but cannot be read.
 std::string settingsText(const std::filesystem::path& file) {
+    if (const auto safety = files::folderSafety(file.parent_path());
+        safety == files::FolderSafety::WritableByOthers || safety == files::FolderSafety::OwnedByOther) {
+        reportUnreadable(file, safety == files::FolderSafety::WritableByOthers
+                                   ? "its folder can be written by other users"
+                                   : "its folder belongs to another user");
+        return {};
+    }
     auto read = files::readRegularFile(file, largestFile);
     if (read.status == files::FileRead::Status::Read)
         return std::move(read.content);

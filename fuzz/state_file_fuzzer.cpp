@@ -1,10 +1,12 @@
-// The emulator's state-file loader on arbitrary text. The checksum is skipped
-// (random input never carries a good one), so the body reader and its range
-// checks see everything. A state it accepts must read back the same after
+// The emulator's state-file and receipt-journal loaders on arbitrary text.
+// Checksums and seals are skipped (random input never carries good ones), so
+// the readers and their range checks see everything. A state it accepts must read back the same after
 // writing, and the device must run on it: report, close or cancel the open
 // receipt, move cash, answer the state query, with no overflow or other
 // undefined behaviour on the way (the sanitizers stop on any).
 #include "device.h"
+#include "receipt_journal.h"
+#include "state_check.h"
 #include "state_file.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -75,22 +78,49 @@ void runTheDevice(const emulator::DeviceState& state) {
     device.queryState();
 }
 
+// The input is a state file's body, optionally followed by a receipt journal
+// from its header line on; the journal is applied to the state's open receipt
+// as the loader does, seals unchecked.
+constexpr std::string_view journalStart = "DRVTEST-EMULATOR-JOURNAL 1\n";
+
+[[noreturn]] void fail(const char* what, const std::string& problem) {
+    std::fprintf(stderr, "%s: %s\n", what, problem.c_str());
+    std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const emulator::ParsedState parsed = emulator::parseStateBody(text);
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const auto split = input.find(journalStart);
+    const std::string_view text = input.substr(0, split);
+    emulator::ParsedState parsed = emulator::parseStateBody(text);
     if (!parsed.ok) {
         if (parsed.problem.empty()) {
-            std::fprintf(stderr, "refused without a reason\n");
-            std::abort();
+            fail("refused without a reason", {});
         }
         return 0;
     }
+    if (split != std::string_view::npos && parsed.state.receipt) {
+        const auto applied = emulator::applyJournalText(input.substr(split), {}, *parsed.state.receipt,
+                                                        emulator::JournalSeals::Unsealed);
+        if (!applied.replay.ok) {
+            if (applied.replay.problem.empty()) {
+                fail("a journal refused without a reason", {});
+            }
+            return 0;
+        }
+        if (applied.validLength > input.size() - split) {
+            fail("whole groups longer than the journal", std::to_string(applied.validLength));
+        }
+        // The loader checks the receipt again once the journal is in.
+        if (!emulator::stateProblem(parsed.state).empty()) {
+            return 0;
+        }
+    }
     const emulator::ParsedState again = emulator::parseState(emulator::serializeState(parsed.state));
     if (!again.ok || !(again.state == parsed.state)) {
-        std::fprintf(stderr, "an accepted state does not read back: %s\n", again.problem.c_str());
-        std::abort();
+        fail("an accepted state does not read back", again.problem);
     }
     runTheDevice(parsed.state);
     return 0;

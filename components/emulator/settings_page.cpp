@@ -168,7 +168,10 @@ void SettingsPage::accept() {
         return;
     }
     if (!component_.changeSettings(*settings)) {
-        error_->setText(QStringLiteral("Настройки применены, но не сохранены в файл"));
+        const std::string why = settingsFolderProblem(component_.files().settings);
+        error_->setText(why.empty() ? QStringLiteral("Настройки применены, но не сохранены в файл")
+                                    : QStringLiteral("Настройки применены, но не сохранены: %1")
+                                          .arg(QString::fromStdString(why)));
     }
     QDialog::accept();
 }
@@ -179,6 +182,11 @@ void SettingsPage::showStateHealth() {
         stateHealth_->setText(QStringLiteral("Файл состояния ККТ повреждён (%1): %2. Команды не выполняются.")
                                   .arg(QString::fromStdString(device.damageProblem()),
                                        QString::fromStdString(component_.files().state.string())));
+    } else if (device.isUnavailable()) {
+        // Nothing was read, so there is nothing to reset: the cause is for
+        // the operator to remove.
+        stateHealth_->setText(QStringLiteral("Данные ККТ недоступны (%1). Команды не выполняются.")
+                                  .arg(QString::fromStdString(device.unavailableProblem())));
     } else {
         stateHealth_->setText(QStringLiteral("Данные ККТ в порядке"));
     }

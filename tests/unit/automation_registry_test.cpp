@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 namespace status = automation::status;
@@ -151,6 +154,58 @@ TEST_F(RegistryTest, SearchPathOrderAndFirstRegistryWins) {
 
     writeAll(path[1], "garbage\n");
     EXPECT_THROW(automation::findModule("User.Only"), automation::Error) << "a broken registry is reported";
+}
+
+TEST_F(RegistryTest, AHugeRegistryIsRefusedUnreadNamingTheFile) {
+    const fs::path huge = dir_ / "huge.ini";
+    writeAll(huge, "[components]\nA.B = /a.so\n");
+    fs::resize_file(huge, 4ull * 1024 * 1024 * 1024); // sparse: costs no disk
+    try {
+        automation::Registry::load(huge);
+        FAIL() << "a 4 GiB registry was read";
+    } catch (const automation::Error& e) {
+        EXPECT_NE(std::string(e.what()).find(huge.string()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("larger than 1 MiB"), std::string::npos) << e.what();
+    }
+    const std::string entries = "[components]\nA.B = /a.so\n#";
+    writeAll(huge, entries + std::string(1024 * 1024 - entries.size() - 1, 'x') + "\n");
+    ASSERT_EQ(fs::file_size(huge), 1024u * 1024u);
+    EXPECT_EQ(automation::Registry::load(huge).find("A.B"), fs::path("/a.so")) << "the limit itself is read";
+}
+
+// A user without a home folder (a service account, a stripped environment):
+// the registry DRVTEST_COMPONENTS names still serves. Only the superuser can
+// become a user the system does not know, which is what it takes here.
+TEST_F(RegistryTest, TheNamedRegistryServesWithoutAHomeFolder) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs the superuser to become a user without a home folder";
+    }
+    constexpr uid_t unknownUser = 54321;
+    ASSERT_EQ(getpwuid(unknownUser), nullptr) << "the test's user id is taken on this machine";
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path named = dir_ / "named.ini";
+    writeAll(named, "[components]\nNamed.Id = /named.so\n");
+    fs::permissions(named, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        setenv("DRVTEST_COMPONENTS", named.c_str(), 1);
+        if (setgid(unknownUser) != 0 || setuid(unknownUser) != 0) {
+            _exit(3);
+        }
+        try {
+            _exit(automation::findModule("Named.Id") == fs::path("/named.so") ? 0 : 1);
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not found, 2: refused, 3: could not become the user";
 }
 
 TEST_F(RegistryTest, UserRegistryFallsBackToHomeForRelativeConfigHome) {

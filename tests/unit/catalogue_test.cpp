@@ -525,6 +525,13 @@ TEST_F(BenchSettings, AFileThatCannotBeReadIsToldOnceAndTheDefaultIsUsed) {
         {[&] { writeFile("[operator]\npassword=2468\n" + std::string(70 * 1024, '#')); },
          "larger than 64 KiB"},
         {[&] { std::filesystem::create_directory(file); }, "not a regular file"},
+        // The password others could have put there is not taken.
+        {[&] {
+             writeFile("[operator]\npassword=2468\n");
+             std::filesystem::permissions(folder_ / "drvtest", std::filesystem::perms::owner_all |
+                                                                   std::filesystem::perms::others_write);
+         },
+         "its folder can be written by other users"},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(file);
@@ -536,6 +543,7 @@ TEST_F(BenchSettings, AFileThatCannotBeReadIsToldOnceAndTheDefaultIsUsed) {
         EXPECT_NE(told.find(file.string()), std::string::npos) << told;
         EXPECT_NE(told.find(c.cause), std::string::npos) << told;
         EXPECT_EQ(told.find('\n'), told.size() - 1) << "one line, once: " << told;
+        std::filesystem::permissions(folder_ / "drvtest", std::filesystem::perms::owner_all);
     }
     std::filesystem::remove_all(file);
     testing::internal::CaptureStderr();

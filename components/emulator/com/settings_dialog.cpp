@@ -276,6 +276,9 @@ private:
         if (device.isDamaged()) {
             setText(stateHealthLabel, "Файл состояния ККТ повреждён (" + device.damageProblem() + "): " +
                                           component_.files().state.string() + ". Команды не выполняются.");
+        } else if (device.isUnavailable()) {
+            setText(stateHealthLabel,
+                    "Данные ККТ недоступны (" + device.unavailableProblem() + "). Команды не выполняются.");
         } else {
             setText(stateHealthLabel, "Данные ККТ в порядке");
         }

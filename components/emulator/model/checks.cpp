@@ -31,10 +31,21 @@ constexpr std::array<int, 11> weights12b{3, 7, 2, 4, 10, 3, 5, 9, 4, 6, 8};
 } // namespace
 
 bool hasControlCharacters(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = [&](std::size_t k) {
+            return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+        };
+        // C0 and DEL; C1 (U+0080..U+009F) is C2 80..C2 9F in UTF-8.
+        if (byte < 0x20 || byte == 0x7F || (byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F)) {
+            return true;
+        }
+        // The line and paragraph separators U+2028 and U+2029: E2 80 A8/A9.
+        if (byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isValidPhone(std::string_view text) {

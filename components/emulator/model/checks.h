@@ -7,9 +7,11 @@
 
 namespace emulator {
 
-// True when text holds a control character (below U+0020, or DEL): such a
-// character would break the printed line or the file it is kept in ("x\nФД 999"
-// forges a document line), so every text the device takes is refused with it.
+// True when UTF-8 text holds a control character (Unicode's category Cc: C0,
+// DEL and C1, NEL among them) or a line or paragraph separator (U+2028,
+// U+2029): such a character breaks the printed line or the file it is kept
+// in for some reader ("x\nФД 999" forges a document line), so every text the
+// device takes is refused with it.
 bool hasControlCharacters(std::string_view text);
 
 // A phone number in international form: "+", then 8 to 15 digits, the first

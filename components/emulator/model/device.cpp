@@ -46,6 +46,12 @@ bool isDeviceText(const std::string& text, std::size_t maxChars, bool required) 
     return (!required || !text.empty()) && textWidth(text) <= maxChars && !hasControlCharacters(text);
 }
 
+// Why a line or a surcharge is refused when the receipt's total would pass
+// what one payment can carry.
+std::string unpayableCause() {
+    return "итог чека превысил бы " + formatMoney(maxPayable) + ": такой чек не оплатить";
+}
+
 Connection connectionOf(const Settings& s) {
     return {s.port, s.speed, s.timeout, s.deviceNumber};
 }
@@ -88,9 +94,10 @@ private:
     ReceiptChange receiptChange_;
 };
 
-Device::Device(Settings settings, const Clock& clock, StateStore& store, TapeSink& tape)
+Device::Device(Settings settings, const Clock& clock, StateStore& store, TapeSink& tape,
+               std::size_t receiptLineLimit)
     : settings_(std::move(settings)), clock_(clock), store_(store), tape_(tape),
-      connection_(connectionOf(settings_)) {
+      receiptLineLimit_(receiptLineLimit), connection_(connectionOf(settings_)) {
     takeDevice();
     snapshot_.serialNumber = settings_.serialNumber;
     snapshot_.inn = settings_.inn;
@@ -99,6 +106,8 @@ Device::Device(Settings settings, const Clock& clock, StateStore& store, TapeSin
 void Device::takeDevice() {
     auto loaded = store_.load();
     busy_ = loaded.outcome == StateStore::Outcome::Busy;
+    unavailable_ = loaded.outcome == StateStore::Outcome::Unavailable;
+    unavailableProblem_ = unavailable_ ? std::move(loaded.problem) : std::string{};
     if (loaded.outcome == StateStore::Outcome::Damaged) {
         damaged_ = true;
         damageProblem_ = std::move(loaded.problem);
@@ -124,8 +133,8 @@ bool Device::discardDamagedState() {
 
 std::string Device::lastErrorDescription() const {
     std::string text(description(lastError_));
-    if (lastError_ == Error::StateDamaged && !damageProblem_.empty()) {
-        text += " (" + damageProblem_ + ")";
+    if (lastError_ != Error::None && !cause_.empty()) {
+        text += " (" + cause_ + ")";
     }
     return text;
 }
@@ -173,6 +182,11 @@ Error Device::deviceFault(Needs needs) const {
     if (busy_) {
         return Error::DeviceBusy;
     }
+    // Nothing is known of a state that cannot be reached: even the state
+    // query has nothing to report but the cause.
+    if (unavailable_) {
+        return Error::StateWrite;
+    }
     // A damaged state blocks the device; the state query reports it as the
     // blocked mode, every other command fails with the cause.
     if (damaged_ && needs == Needs::Printer) {
@@ -191,7 +205,21 @@ Error Device::deviceFault(Needs needs) const {
 
 Error Device::finish(Error e) {
     lastError_ = e;
+    if (e == Error::None) {
+        cause_.clear();
+    }
     return e;
+}
+
+std::string Device::faultCause(Error fault) const {
+    switch (fault) {
+    case Error::StateDamaged:
+        return damageProblem_;
+    case Error::StateWrite:
+        return unavailableProblem_;
+    default:
+        return {};
+    }
 }
 
 void Device::adopt(DeviceState next) {
@@ -221,11 +249,14 @@ Kopecks Device::openReceiptTotal() const {
 
 Error Device::run(Needs needs, const Body& body) {
     linesPrinted_ = 0;
-    if (busy_) {
-        // The other holder may have let the device go since.
+    cause_.clear();
+    if (busy_ || unavailable_) {
+        // The other holder may have let the device go since, or the state's
+        // folder become usable.
         takeDevice();
     }
     if (const Error fault = deviceFault(needs); fault != Error::None) {
+        cause_ = faultCause(fault);
         return finish(fault);
     }
     Draft draft(state_);
@@ -237,11 +268,13 @@ Error Device::run(Needs needs, const Body& body) {
     // leaves a printed document that the device does not remember.
     if (auto& next = draft.nextState()) {
         if (*next != state_ && !store_.save(*next)) {
+            cause_ = store_.writeProblem();
             return finish(Error::StateWrite);
         }
         adopt(std::move(*next));
     } else if (const ReceiptChange& change = draft.receiptChange(); !change.empty()) {
         if (!store_.saveReceiptChange(change)) {
+            cause_ = store_.writeProblem();
             return finish(Error::StateWrite);
         }
         applyToOpenReceipt(change);
@@ -341,6 +374,10 @@ Error Device::registerLine(ReceiptKind kind, Draft& draft, Lines& printed) {
     if (shiftExpired(s)) {
         return Error::ShiftExpired;
     }
+    if (s.receipt->lines.size() >= receiptLineLimit_) {
+        cause_ = "в чеке " + std::to_string(s.receipt->lines.size()) + " позиций; закройте или отмените чек";
+        return Error::ReceiptFull;
+    }
     const Inputs& in = inputs_;
     if (!isDeviceText(in.goodsName, maxNameLength, true)) {
         return Error::BadGoodsName;
@@ -374,7 +411,8 @@ Error Device::registerLine(ReceiptKind kind, Draft& draft, Lines& printed) {
         return Error::ReceiptDirectionMixed;
     }
     const auto amount = lineAmount(in.quantity, in.price);
-    if (!amount || !addWithin(openReceiptTotal(), *amount, maxAmount)) {
+    if (!amount || !addWithin(openReceiptTotal(), *amount, maxPayable)) {
+        cause_ = unpayableCause();
         return Error::AmountOverflow;
     }
     ReceiptChange& change = draft.receipt();
@@ -437,7 +475,8 @@ Error Device::discount() {
         if (lineTotal < 0 || newTotal < 0 || adjustment < -maxAmount) {
             return Error::DiscountAboveAmount;
         }
-        if (lineTotal > maxAmount || newTotal > maxAmount || adjustment > maxAmount) {
+        if (lineTotal > maxAmount || newTotal > maxPayable || adjustment > maxAmount) {
+            cause_ = unpayableCause();
             return Error::AmountOverflow;
         }
         auto& changed = onTotal ? draft.receipt().totalAdjustment : draft.receipt().lastLineAdjustment;
@@ -493,10 +532,12 @@ Error Device::closeReceipt() {
             }
         }
         const auto slot = static_cast<std::size_t>(type);
-        const bool isReturn = receipt.kind == ReceiptKind::Return;
-        Kopecks byType = (isReturn ? now.shift.returns : now.shift.sales)[slot];
-        Kopecks grand = isReturn ? now.grandReturns : now.grandSales;
-        int receipts = isReturn ? now.shift.returnReceipts : now.shift.saleReceipts;
+        // The shift keeps money in and money out apart, as a register does:
+        // income and returns of expense in one total, expense and returns
+        // of income in the other.
+        Kopecks byType = (paysOut ? now.shift.returns : now.shift.sales)[slot];
+        Kopecks grand = paysOut ? now.grandReturns : now.grandSales;
+        int receipts = paysOut ? now.shift.returnReceipts : now.shift.saleReceipts;
         if (!addTo(byType, total, maxTotal) || !addTo(grand, total, maxTotal)) {
             return Error::AmountOverflow;
         }
@@ -506,9 +547,9 @@ Error Device::closeReceipt() {
         // The state saved without the receipt takes in its journal.
         DeviceState& s = draft.stateWithoutReceipt();
         s.cash = cash;
-        (isReturn ? s.shift.returns : s.shift.sales)[slot] = byType;
-        (isReturn ? s.grandReturns : s.grandSales) = grand;
-        (isReturn ? s.shift.returnReceipts : s.shift.saleReceipts) = receipts;
+        (paysOut ? s.shift.returns : s.shift.sales)[slot] = byType;
+        (paysOut ? s.grandReturns : s.grandSales) = grand;
+        (paysOut ? s.shift.returnReceipts : s.shift.saleReceipts) = receipts;
         s.lastDocument = receipt.number;
         printReceiptEnd(printed, receipt, {type, paid, paid - total});
         return Error::None;

@@ -80,7 +80,10 @@ enum class Mode { ShiftClosed = 0, ShiftOpen = 1, ShiftExpired = 2, Blocked = 3 
 // error. A command changes the state only when the new state is saved.
 class Device {
 public:
-    Device(Settings settings, const Clock& clock, StateStore& store, TapeSink& tape);
+    // receiptLineLimit: the lines one receipt takes (maxReceiptLines; lower
+    // only to try the limit out).
+    Device(Settings settings, const Clock& clock, StateStore& store, TapeSink& tape,
+           std::size_t receiptLineLimit = maxReceiptLines);
 
     Inputs& inputs() { return inputs_; }
     Connection& connection() { return connection_; }
@@ -105,8 +108,9 @@ public:
     Error queryState();
 
     Error lastError() const { return lastError_; }
-    // The Russian description of the last error, with the cause for a
-    // damaged state file.
+    // The Russian description of the last error, with its cause where the
+    // device knows one (a damaged or unreachable state, a failed write, a
+    // receipt that could not be paid).
     std::string lastErrorDescription() const;
     int operatorNumber() const { return operatorNumber_; }
     const StateSnapshot& snapshot() const { return snapshot_; }
@@ -122,6 +126,11 @@ public:
     // operator discards it on purpose.
     bool isDamaged() const { return damaged_; }
     const std::string& damageProblem() const { return damageProblem_; }
+    // A state that cannot be reached, locked or written: every command, the
+    // state query included, fails with Error::StateWrite and its cause, and
+    // tries again. Nothing is known of the state, so nothing is reset.
+    bool isUnavailable() const { return unavailable_; }
+    const std::string& unavailableProblem() const { return unavailableProblem_; }
     // Starts from a fresh device; the damaged file is kept aside by the store.
     bool discardDamagedState();
 
@@ -132,6 +141,7 @@ private:
     Error run(Needs needs, const Body& body);
     Error deviceFault(Needs needs) const;
     Error finish(Error e);
+    std::string faultCause(Error fault) const;
     // Loads the state if this object can hold the device now.
     void takeDevice();
     bool shiftExpired(const DeviceState& s) const;
@@ -147,6 +157,7 @@ private:
     const Clock& clock_;
     StateStore& store_;
     TapeSink& tape_;
+    std::size_t receiptLineLimit_;
     Inputs inputs_;
     Connection connection_;
     DeviceState state_;
@@ -155,11 +166,14 @@ private:
     Kopecks earlierLinesTotal_ = 0;
     StateSnapshot snapshot_;
     Error lastError_ = Error::None;
+    std::string cause_; // of the last error, when known
     int operatorNumber_ = 0;
     std::size_t linesPrinted_ = 0;
     bool busy_ = false; // another holder uses the device
     bool damaged_ = false;
     std::string damageProblem_;
+    bool unavailable_ = false;
+    std::string unavailableProblem_;
 };
 
 } // namespace emulator

@@ -1,5 +1,7 @@
 #include "device_lock.h"
 
+#include "automation/files/atomic_file.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -7,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,8 +25,7 @@ DeviceLock::Result DeviceLock::acquire() {
     if (held_) {
         return Result::Held;
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(file_.parent_path(), ignored);
+    files::createPrivateFolders(file_.parent_path());
     HANDLE handle = ::CreateFileW(file_.c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -61,13 +63,14 @@ DeviceLock::Result DeviceLock::acquire() {
     if (held_) {
         return Result::Held;
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(file_.parent_path(), ignored);
+    files::createPrivateFolders(file_.parent_path());
     const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        problem_ = "файл блокировки не открывается: " + std::string(std::strerror(errno));
+        problem_ = "файл блокировки " + file_.string() + " не открывается: " + std::strerror(errno);
         return Result::Failed;
     }
+    // The file mode mask may have taken the owner's own bits away.
+    ::fchmod(fd, 0600);
     // flock belongs to this open file, not to the process: a second object in
     // the same process is refused as well.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

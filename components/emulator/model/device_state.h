@@ -20,6 +20,10 @@ inline constexpr std::size_t maxNameLength = 128; // characters
 inline constexpr int sectionCount = 8;            // sections 1..8
 inline constexpr int paymentMethodCount = 7;      // methods 1..7
 inline constexpr int taxGroupCount = 6;           // groups 0..5
+// The lines one receipt holds, as a register's memory for an open receipt
+// does. The state file keeps such a receipt, with the longest names, well
+// within the size it reads back.
+inline constexpr std::size_t maxReceiptLines = 5000;
 
 enum class ReceiptKind { Undecided, Sale, Return };
 
@@ -78,6 +82,9 @@ struct ReceiptChange {
 bool applyChange(const ReceiptChange& change, Receipt& receipt);
 
 // Sums of the current shift, cleared by the shift report with clearing.
+// "sales" are the receipts that take money in (income, returns of expense),
+// "returns" those that pay it out (expense, returns of income); the grand
+// totals are split the same way.
 struct ShiftTotals {
     std::array<Kopecks, paymentTypeCount> sales{};
     std::array<Kopecks, paymentTypeCount> returns{};

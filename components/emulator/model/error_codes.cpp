@@ -29,6 +29,7 @@ constexpr ErrorInfo table[] = {
     {Error::BadSettlementSign, "Неверный признак расчета"},
     {Error::BadMarkFlag, "Неверный признак маркировки"},
     {Error::BadTaxGroup, "Неверная налоговая группа"},
+    {Error::ReceiptFull, "Чек заполнен: позиций больше, чем держит ККТ"},
     {Error::BadDiscountType, "Неверный тип скидки/надбавки"},
     {Error::BadDiscountTarget, "Неверный признак скидки/надбавки"},
     {Error::BadDiscountRate, "Неверная ставка скидки/надбавки"},

@@ -33,6 +33,7 @@ enum class Error : int {
     BadSettlementSign = 25,
     BadMarkFlag = 26,
     BadTaxGroup = 27,
+    ReceiptFull = 28,
     BadDiscountType = 30,
     BadDiscountTarget = 31,
     BadDiscountRate = 32,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "automation/amount_limit.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,8 +12,12 @@ namespace emulator {
 // percent: the units the driver interface carries.
 using Kopecks = std::int64_t;
 
-// The largest amount a receipt, a line or a drawer may hold (999 999 999.99).
+// The largest amount a line, a receipt or a drawer may hold (999 999 999.99).
 inline constexpr Kopecks maxAmount = 99'999'999'999;
+// The largest receipt total a payment can settle: the payment's sum is a
+// 32-bit number of kopecks (21 474 836.47), so a line or a discount that
+// would take a receipt past it is refused.
+inline constexpr Kopecks maxPayable = automation::maxPayableHundredths;
 // The largest shift or grand total a register keeps; any total plus any
 // amount still fits the 64-bit arithmetic.
 inline constexpr Kopecks maxTotal = 999'999'999'999'999'999;

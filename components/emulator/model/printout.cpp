@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <numeric>
 
 namespace emulator {
 namespace {
@@ -126,24 +127,26 @@ void printShiftReport(Lines& out, const DocumentHeader& header, const DeviceStat
     printHeader(out, header, closing ? "ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ" : "ОТЧЕТ БЕЗ ГАШЕНИЯ");
     const ShiftTotals& t = state.shift;
     out.push_back(splitLine("КАССИР", std::to_string(operatorNumber)));
-    out.push_back(splitLine("ЧЕКОВ ПРИХОДА", std::to_string(t.saleReceipts)));
-    for (int type = 0; type < paymentTypeCount; ++type) {
-        out.push_back(splitLine(" " + std::string(paymentTypeName(type)),
-                                sum(t.sales[static_cast<std::size_t>(type)])));
-    }
-    out.push_back(splitLine("ИТОГ ПРИХОДА", sum(t.salesTotal())));
-    out.push_back(splitLine("ЧЕКОВ ВОЗВРАТА", std::to_string(t.returnReceipts)));
-    for (int type = 0; type < paymentTypeCount; ++type) {
-        out.push_back(splitLine(" " + std::string(paymentTypeName(type)),
-                                sum(t.returns[static_cast<std::size_t>(type)])));
-    }
-    out.push_back(splitLine("ИТОГ ВОЗВРАТА", sum(t.returnsTotal())));
+    // Money in and money out apart: income with returns of expense, expense
+    // with returns of income.
+    const auto printGroup = [&](std::string_view title, int receipts,
+                                const std::array<Kopecks, paymentTypeCount>& byType, std::string_view total) {
+        out.push_back(padLine(title));
+        out.push_back(splitLine(" ЧЕКОВ", std::to_string(receipts)));
+        for (int type = 0; type < paymentTypeCount; ++type) {
+            out.push_back(splitLine(" " + std::string(paymentTypeName(type)),
+                                    sum(byType[static_cast<std::size_t>(type)])));
+        }
+        out.push_back(splitLine(total, sum(std::accumulate(byType.begin(), byType.end(), Kopecks{0}))));
+    };
+    printGroup("ПРИХОД И ВОЗВРАТ РАСХОДА", t.saleReceipts, t.sales, "ИТОГ ПРИХОДА");
+    printGroup("РАСХОД И ВОЗВРАТ ПРИХОДА", t.returnReceipts, t.returns, "ИТОГ РАСХОДА");
     out.push_back(splitLine("АННУЛИРОВАНО ЧЕКОВ", std::to_string(t.cancelledReceipts)));
     out.push_back(splitLine("ВНЕСЕНИЙ " + std::to_string(t.depositCount), sum(t.deposits)));
     out.push_back(splitLine("ВЫПЛАТ " + std::to_string(t.payoutCount), sum(t.payouts)));
     out.push_back(splitLine("НАЛИЧНЫХ В КАССЕ", sum(state.cash)));
     out.push_back(splitLine("НЕОБНУЛ. СУММА ПРИХОДА", sum(state.grandSales)));
-    out.push_back(splitLine("НЕОБНУЛ. СУММА ВОЗВРАТА", sum(state.grandReturns)));
+    out.push_back(splitLine("НЕОБНУЛ. СУММА РАСХОДА", sum(state.grandReturns)));
     if (closing) {
         out.push_back(centerLine("СМЕНА ЗАКРЫТА"));
         printDocumentNumber(out, state.lastDocument);

@@ -81,8 +81,14 @@ bool isTornTail(std::string_view tail) {
     return true;
 }
 
+std::string sizeText(std::uintmax_t bytes) {
+    constexpr std::uintmax_t mebibyte = 1024 * 1024;
+    return bytes % mebibyte == 0 ? std::to_string(bytes / mebibyte) + " МиБ"
+                                 : std::to_string(bytes) + " байт";
+}
+
 ReceiptJournal::Replay refuse(std::string problem) {
-    return {false, std::move(problem)};
+    return {false, false, std::move(problem)};
 }
 
 } // namespace
@@ -115,20 +121,33 @@ std::string journalGroup(const ReceiptChange& change) {
 
 ReceiptJournal::Replay ReceiptJournal::replay(std::string_view stateChecksum, Receipt& receipt) {
     close();
-    const auto read = files::readRegularFile(file_, maxStateFileBytes);
+    const auto read = files::readRegularFile(file_, limit_);
     switch (read.status) {
     case files::FileRead::Status::Missing:
         return {}; // killed before the first change was recorded
     case files::FileRead::Status::NotRegular:
-        return refuse("журнал чека: не обычный файл");
+        return {false, true, "на месте журнала чека " + file_.string() + " не обычный файл"};
     case files::FileRead::Status::TooLarge:
-        return refuse("журнал чека больше " + std::to_string(maxStateFileBytes / 1024 / 1024) + " МиБ");
+        return refuse("журнал чека больше " + sizeText(limit_));
     case files::FileRead::Status::Unreadable:
-        return refuse("журнал чека не читается: " + read.reason);
+        return {false, true, "журнал чека " + file_.string() + " не читается: " + read.reason};
     case files::FileRead::Status::Read:
         break;
     }
-    const std::string_view text = read.content;
+    const JournalText applied = applyJournalText(read.content, stateChecksum, receipt, JournalSeals::Checked);
+    if (!applied.replay.ok) {
+        return applied.replay;
+    }
+    if (applied.groups > 0) {
+        continues_ = stateChecksum;
+        validLength_ = applied.validLength;
+    }
+    return {};
+}
+
+JournalText applyJournalText(std::string_view text, std::string_view stateChecksum, Receipt& receipt,
+                             JournalSeals seals) {
+    const bool checked = seals == JournalSeals::Checked;
     std::size_t groupStart = 0;
     int groups = 0;
     for (std::size_t lineStart = 0;;) {
@@ -143,34 +162,30 @@ ReceiptJournal::Replay ReceiptJournal::replay(std::string_view stateChecksum, Re
         }
         const std::string_view group = text.substr(groupStart, line.data() - text.data() - groupStart);
         ++groups;
-        if (line.substr(sealKey.size()) != textChecksum(group)) {
-            return refuse("запись " + std::to_string(groups) + " журнала чека повреждена");
+        if (checked && line.substr(sealKey.size()) != textChecksum(group)) {
+            return {refuse("запись " + std::to_string(groups) + " журнала чека повреждена")};
         }
         const auto fields = linesOf(group);
         if (groups == 1) {
             if (fields.size() != 2 || fields[0] != header || !fields[1].starts_with(stateKey)) {
-                return refuse("неизвестный формат журнала чека");
+                return {refuse("неизвестный формат журнала чека")};
             }
-            if (fields[1].substr(stateKey.size()) != stateChecksum) {
+            if (checked && fields[1].substr(stateKey.size()) != stateChecksum) {
                 return {}; // the journal of an earlier state
             }
         } else {
             for (const auto field : fields) {
                 if (!readField(field, receipt)) {
-                    return refuse("неверная запись " + std::to_string(groups) + " журнала чека");
+                    return {refuse("неверная запись " + std::to_string(groups) + " журнала чека")};
                 }
             }
         }
         groupStart = lineStart;
     }
     if (!isTornTail(text.substr(groupStart))) {
-        return refuse("посторонние данные в конце журнала чека");
+        return {refuse("посторонние данные в конце журнала чека")};
     }
-    if (groups > 0) {
-        continues_ = stateChecksum;
-        validLength_ = groupStart;
-    }
-    return {};
+    return {{}, groups, groupStart};
 }
 
 bool ReceiptJournal::open(std::string_view stateChecksum) {
@@ -180,18 +195,24 @@ bool ReceiptJournal::open(std::string_view stateChecksum) {
         if (fs::file_size(file_, error) != validLength_ || error) {
             fs::resize_file(file_, validLength_, error);
             if (error) {
+                problem_ = "журнал чека не записывается: " + error.message();
                 return false;
             }
         }
         out_.open(file_, std::ios::binary | std::ios::app);
+        if (!out_.is_open()) {
+            problem_ = "журнал чека " + file_.string() + " не открывается";
+        }
         return out_.is_open();
     }
     // The journal holds what the state file holds: the operator's alone.
     if (!files::createOwnerOnlyFile(file_)) {
+        problem_ = "журнал чека " + file_.string() + " не создается";
         return false;
     }
     out_.open(file_, std::ios::binary | std::ios::app);
     if (!out_.is_open()) {
+        problem_ = "журнал чека " + file_.string() + " не открывается";
         return false;
     }
     continues_ = stateChecksum;
@@ -201,6 +222,7 @@ bool ReceiptJournal::open(std::string_view stateChecksum) {
     out_.flush();
     if (!out_) {
         close();
+        problem_ = "журнал чека " + file_.string() + " не записывается";
         return false;
     }
     validLength_ = start.size();
@@ -208,6 +230,7 @@ bool ReceiptJournal::open(std::string_view stateChecksum) {
 }
 
 bool ReceiptJournal::append(std::string_view stateChecksum, const ReceiptChange& change) {
+    problem_.clear();
     if (continues_ != stateChecksum) {
         close();
     }
@@ -215,11 +238,17 @@ bool ReceiptJournal::append(std::string_view stateChecksum, const ReceiptChange&
         return false;
     }
     const std::string group = journalGroup(change);
+    // What is written must read back: the reader takes no larger journal.
+    if (validLength_ + group.size() > limit_) {
+        problem_ = "журнал чека заполнен (" + sizeText(limit_) + "): закройте или отмените чек";
+        return false;
+    }
     out_.write(group.data(), static_cast<std::streamsize>(group.size()));
     out_.flush();
     if (!out_) {
         // The next append cuts the group that may be half written.
         out_.close();
+        problem_ = "журнал чека " + file_.string() + " не записывается";
         return false;
     }
     validLength_ += group.size();
@@ -239,18 +268,6 @@ void ReceiptJournal::discard() {
     close();
     std::error_code error;
     fs::remove(file_, error);
-}
-
-bool ReceiptJournal::setAside() {
-    close();
-    std::error_code error;
-    if (!fs::exists(file_, error)) {
-        return true;
-    }
-    fs::path aside = file_;
-    aside += ".damaged";
-    fs::rename(file_, aside, error);
-    return !error || !fs::exists(file_, error);
 }
 
 } // namespace emulator

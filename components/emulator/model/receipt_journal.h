@@ -21,11 +21,14 @@ namespace emulator {
 // receipt (a closed document is in the synced state file).
 class ReceiptJournal {
 public:
-    explicit ReceiptJournal(std::filesystem::path file) : file_(std::move(file)) {}
+    // limit: the largest journal it writes and reads, in bytes.
+    ReceiptJournal(std::filesystem::path file, std::uintmax_t limit)
+        : file_(std::move(file)), limit_(limit) {}
 
     struct Replay {
         bool ok = true;
-        std::string problem; // why the journal was refused
+        bool unreachable = false; // could not be read at all (not found damaged)
+        std::string problem;      // why the journal was refused
     };
     // Applies the changes recorded for the state with this checksum to its
     // open receipt. A journal of another state (left by a kill before it was
@@ -33,22 +36,24 @@ public:
     // append); anything else that does not read is refused.
     Replay replay(std::string_view stateChecksum, Receipt& receipt);
     // Appends a change to the journal of the state with this checksum,
-    // starting a new journal unless the file continues that state.
+    // starting a new journal unless the file continues that state. A change
+    // that would take the journal past its limit is refused: the journal
+    // stays readable. The cause of a refusal in problem().
     bool append(std::string_view stateChecksum, const ReceiptChange& change);
+    const std::string& problem() const { return problem_; }
     // Forgets the open file: the next append starts a new journal unless a
     // replay finds one to continue.
     void close();
     // Removes the file (after the state took its changes in).
     void discard();
-    // Renames the file to "<name>.damaged", replacing an older copy; true
-    // when no journal is left in place.
-    bool setAside();
     const std::filesystem::path& path() const { return file_; }
 
 private:
     bool open(std::string_view stateChecksum);
 
     std::filesystem::path file_;
+    std::uintmax_t limit_;
+    std::string problem_;
     std::ofstream out_;
     std::string continues_;          // checksum of the state the file continues
     std::uintmax_t validLength_ = 0; // bytes of whole groups in the file
@@ -56,5 +61,18 @@ private:
 
 // One change as the journal writes it: its "key=value" lines and the seal.
 std::string journalGroup(const ReceiptChange& change);
+
+// A journal's text applied to the receipt it continues: what replay() does
+// once the file is read. Unsealed skips the seals and the state's checksum
+// (the fuzzer's way in: random input never carries good ones); every group
+// is still read and checked.
+enum class JournalSeals { Checked, Unsealed };
+struct JournalText {
+    ReceiptJournal::Replay replay;
+    int groups = 0;                 // whole groups, the header's included
+    std::uintmax_t validLength = 0; // bytes of whole groups
+};
+JournalText applyJournalText(std::string_view text, std::string_view stateChecksum, Receipt& receipt,
+                             JournalSeals seals);
 
 } // namespace emulator

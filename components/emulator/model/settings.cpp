@@ -80,6 +80,9 @@ void keep(files::IniFile& file, std::string_view section, std::string_view key, 
 }
 
 files::IniFile readSettingsFile(const fs::path& file) {
+    if (!settingsFolderProblem(file).empty()) {
+        return files::IniFile();
+    }
     const auto read = files::readRegularFile(file, maxSettingsFileBytes);
     return read.status == files::FileRead::Status::Read ? files::IniFile::parse(read.content)
                                                         : files::IniFile();
@@ -199,8 +202,27 @@ Settings loadSettings(const fs::path& file) {
     return settings;
 }
 
+std::string settingsFolderProblem(const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    switch (files::folderSafety(folder)) {
+    case files::FolderSafety::WritableByOthers:
+        return "в папку настроек " + folder.string() +
+               " могут писать другие пользователи; настройки не используются, пока она не станет только "
+               "вашей "
+               "(chmod 700)";
+    case files::FolderSafety::OwnedByOther:
+        return "папка настроек " + folder.string() + " принадлежит другому пользователю";
+    case files::FolderSafety::Safe:
+    case files::FolderSafety::Missing:
+    case files::FolderSafety::NotAFolder:
+    case files::FolderSafety::Unreachable:
+        break;
+    }
+    return {};
+}
+
 bool saveSettings(const fs::path& file, const Settings& s) {
-    if (hasControlCharacters(s.port) || hasControlCharacters(s.inn)) {
+    if (hasControlCharacters(s.port) || hasControlCharacters(s.inn) || !settingsFolderProblem(file).empty()) {
         return false;
     }
     // Changes the values in the file as it stands, so the user's comments,

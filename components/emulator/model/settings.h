@@ -50,7 +50,10 @@ std::string_view faultKey(Fault fault);
 // of sensible size, or a key whose value does not read or breaks its rule
 // gives the default for that key, so a hand-edited file never stops the
 // component.
+// A file in a folder that others can write to (or another user owns) is
+// neither read nor written: settingsFolderProblem() says why.
 Settings loadSettings(const std::filesystem::path& file);
+std::string settingsFolderProblem(const std::filesystem::path& file);
 // Keeps the settings, readable by their owner only (the file holds the
 // operator password), changing the values where the file has them so that
 // the user's comments, order and other keys stay. False when the file cannot be written or a text value

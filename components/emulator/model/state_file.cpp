@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -352,9 +353,31 @@ ParsedState parseStateBody(std::string_view body) {
     return parsed;
 }
 
-StateFile::StateFile(std::filesystem::path file)
+StateFile::StateFile(std::filesystem::path file, std::uintmax_t journalLimit)
     : file_(std::move(file)), lock_(std::filesystem::path(file_) += ".lock"),
-      journal_(std::filesystem::path(file_) += ".journal") {}
+      journal_(std::filesystem::path(file_) += ".journal", journalLimit) {}
+
+std::string StateFile::folderProblem() const {
+    const std::filesystem::path folder = file_.parent_path();
+    if (auto problem = files::createPrivateFolders(folder); !problem.empty()) {
+        return "папка данных ККТ не создается: " + problem;
+    }
+    switch (files::folderSafety(folder)) {
+    case files::FolderSafety::Safe:
+        return {};
+    case files::FolderSafety::WritableByOthers:
+        return "в папку данных ККТ " + folder.string() +
+               " могут писать другие пользователи; данные не используются, пока она не станет только вашей "
+               "(chmod 700)";
+    case files::FolderSafety::OwnedByOther:
+        return "папка данных ККТ " + folder.string() + " принадлежит другому пользователю";
+    case files::FolderSafety::Missing:
+    case files::FolderSafety::NotAFolder:
+    case files::FolderSafety::Unreachable:
+        break;
+    }
+    return "папка данных ККТ " + folder.string() + " недоступна";
+}
 
 DeviceLock::Result StateFile::hold() {
     if (lock_.held()) {
@@ -372,11 +395,14 @@ DeviceLock::Result StateFile::hold() {
 StateStore::LoadResult StateFile::load() {
     journal_.close();
     stateChecksum_.clear();
+    if (auto problem = folderProblem(); !problem.empty()) {
+        return {Outcome::Unavailable, {}, std::move(problem)};
+    }
     switch (hold()) {
     case DeviceLock::Result::Busy:
         return {Outcome::Busy, {}, {}};
     case DeviceLock::Result::Failed:
-        return {Outcome::Damaged, {}, lock_.problem()};
+        return {Outcome::Unavailable, {}, lock_.problem()};
     case DeviceLock::Result::Held:
         break;
     }
@@ -385,12 +411,13 @@ StateStore::LoadResult StateFile::load() {
     case files::FileRead::Status::Missing:
         return {Outcome::Missing, {}, {}};
     case files::FileRead::Status::NotRegular:
-        return {Outcome::Damaged, {}, "не обычный файл"};
+        return {Outcome::Unavailable, {}, "на месте файла состояния " + file_.string() + " не обычный файл"};
     case files::FileRead::Status::TooLarge:
         return {
             Outcome::Damaged, {}, "файл больше " + std::to_string(maxStateFileBytes / 1024 / 1024) + " МиБ"};
     case files::FileRead::Status::Unreadable:
-        return {Outcome::Damaged, {}, "файл не читается: " + read.reason};
+        return {
+            Outcome::Unavailable, {}, "файл состояния " + file_.string() + " не читается: " + read.reason};
     case files::FileRead::Status::Read:
         break;
     }
@@ -402,7 +429,8 @@ StateStore::LoadResult StateFile::load() {
     if (parsed.state.receipt) {
         auto replay = journal_.replay(checksum, *parsed.state.receipt);
         if (!replay.ok) {
-            return {Outcome::Damaged, {}, std::move(replay.problem)};
+            return {
+                replay.unreachable ? Outcome::Unavailable : Outcome::Damaged, {}, std::move(replay.problem)};
         }
         // The journal is outside input as much as the state is.
         if (auto problem = stateProblem(parsed.state); !problem.empty()) {
@@ -414,12 +442,26 @@ StateStore::LoadResult StateFile::load() {
 }
 
 bool StateFile::save(const DeviceState& state) {
-    if (hold() != DeviceLock::Result::Held) {
+    writeProblem_.clear();
+    switch (hold()) {
+    case DeviceLock::Result::Held:
+        break;
+    case DeviceLock::Result::Busy:
+        writeProblem_ = "ККТ занята другим приложением";
+        return false;
+    case DeviceLock::Result::Failed:
+        writeProblem_ = lock_.problem();
         return false;
     }
     const std::string text = serializeState(state);
+    // What is written must read back.
+    if (text.size() > maxStateFileBytes) {
+        writeProblem_ = "состояние больше " + std::to_string(maxStateFileBytes / 1024 / 1024) + " МиБ";
+        return false;
+    }
     journal_.close();
-    if (!files::writeFileAtomically(file_, text)) {
+    if (std::string why; !files::writeFileAtomically(file_, text, why)) {
+        writeProblem_ = "файл состояния " + file_.string() + " не записан: " + why;
         return false;
     }
     stateChecksum_ = textChecksum(text);
@@ -430,20 +472,70 @@ bool StateFile::save(const DeviceState& state) {
 }
 
 bool StateFile::saveReceiptChange(const ReceiptChange& change) {
+    writeProblem_.clear();
     // A change continues a saved state; with none there is nothing to
     // continue. The state was loaded or saved under the lock, which is still
     // held.
-    return !stateChecksum_.empty() && lock_.held() && journal_.append(stateChecksum_, change);
+    if (stateChecksum_.empty() || !lock_.held()) {
+        writeProblem_ = "нет сохраненного состояния для журнала чека";
+        return false;
+    }
+    if (!journal_.append(stateChecksum_, change)) {
+        writeProblem_ = journal_.problem();
+        return false;
+    }
+    return true;
 }
 
-bool StateFile::setAside() {
+namespace {
+
+// The local time as YYYYMMDD-HHMMSS, for the names of set-aside copies.
+std::string fileTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
+    return buffer;
+}
+
+bool isTaken(const std::filesystem::path& path) {
     std::error_code error;
-    std::filesystem::path aside = file_;
-    aside += ".damaged";
-    std::filesystem::rename(file_, aside, error);
-    const bool stateAside = !error || !std::filesystem::exists(file_, error);
+    return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
+std::filesystem::path withSuffix(std::filesystem::path path, const std::string& suffix) {
+    return path += suffix;
+}
+
+// Moves the file aside under the suffix; true when nothing is left in place.
+bool moveAside(const std::filesystem::path& file, const std::string& suffix) {
+    return !isTaken(file) || files::renameWithoutReplacing(file, withSuffix(file, suffix));
+}
+
+} // namespace
+
+bool StateFile::setAside() {
+    journal_.close();
     stateChecksum_.clear();
-    return journal_.setAside() && stateAside;
+    const std::string stamp = ".damaged-" + fileTimeStamp();
+    // Two resets within a second get numbered names.
+    for (int copy = 1; copy <= 100; ++copy) {
+        const std::string suffix = copy == 1 ? stamp : stamp + "-" + std::to_string(copy);
+        if (isTaken(withSuffix(file_, suffix)) || isTaken(withSuffix(journal_.path(), suffix))) {
+            continue;
+        }
+        if (!moveAside(file_, suffix) || !moveAside(journal_.path(), suffix)) {
+            return false;
+        }
+        asidePath_ = withSuffix(file_, suffix);
+        return true;
+    }
+    return false;
 }
 
 } // namespace emulator

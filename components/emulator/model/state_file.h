@@ -49,8 +49,10 @@ public:
     virtual ~StateStore() = default;
 
     // Missing: no state yet, a new device. Busy: another holder uses the
-    // device. Damaged: the state is there but does not read.
-    enum class Outcome { Missing, Loaded, Damaged, Busy };
+    // device. Damaged: the state was read and found wrong. Unavailable: the
+    // state cannot be reached, locked or written (permissions, a read-only
+    // folder, something else in the way); nothing is known of its content.
+    enum class Outcome { Missing, Loaded, Damaged, Unavailable, Busy };
     struct LoadResult {
         Outcome outcome = Outcome::Missing;
         DeviceState state;
@@ -65,6 +67,9 @@ public:
     virtual bool saveReceiptChange(const ReceiptChange& change) = 0;
     // Moves a damaged state out of the way, keeping it for inspection.
     virtual bool setAside() = 0;
+    // Why the last save or receipt change was not written; empty when the
+    // store does not say.
+    virtual std::string writeProblem() const { return {}; }
 };
 
 // The state file, replaced atomically (and synced) on every whole save,
@@ -76,24 +81,35 @@ public:
 // neither save writes.
 class StateFile : public StateStore {
 public:
-    explicit StateFile(std::filesystem::path file);
+    // journalLimit: the largest receipt journal it writes (and reads).
+    explicit StateFile(std::filesystem::path file, std::uintmax_t journalLimit = maxStateFileBytes);
     LoadResult load() override;
     bool save(const DeviceState& state) override;
     bool saveReceiptChange(const ReceiptChange& change) override;
-    // Renames the file and its journal to "<name>.damaged" and
-    // "<name>.journal.damaged", replacing older copies.
+    // Renames the file and its journal to "<name>.damaged-<time>" and
+    // "<name>.journal.damaged-<time>" (local time, YYYYMMDD-HHMMSS, with a
+    // number added when that name is taken): an earlier copy is never
+    // replaced.
     bool setAside() override;
+    std::string writeProblem() const override { return writeProblem_; }
     const std::filesystem::path& path() const { return file_; }
+    // Where the last setAside() put the state file; empty before.
+    const std::filesystem::path& setAsidePath() const { return asidePath_; }
     const std::filesystem::path& journalPath() const { return journal_.path(); }
 
 private:
     // Takes the device; the temporaries of writers killed earlier go then.
     DeviceLock::Result hold();
+    // Why the state's folder cannot be used; empty when it is the owner's
+    // alone (created so when missing).
+    std::string folderProblem() const;
 
     std::filesystem::path file_;
     DeviceLock lock_;
     ReceiptJournal journal_;
     std::string stateChecksum_; // of the state file as last loaded or saved
+    std::string writeProblem_;
+    std::filesystem::path asidePath_;
 };
 
 } // namespace emulator

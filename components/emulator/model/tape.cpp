@@ -1,6 +1,6 @@
 #include "tape.h"
 
-#include <fstream>
+#include "automation/files/atomic_file.h"
 
 namespace emulator {
 namespace {
@@ -72,13 +72,12 @@ void TapeFile::print(const std::vector<std::string>& lines) {
     if (lines.empty()) {
         return; // a query prints nothing and opens nothing
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(file_.parent_path(), ignored);
-    std::ofstream out(file_, std::ios::app | std::ios::binary);
+    std::string text;
     for (const auto& line : lines) {
-        out << line << '\n';
+        text.append(line).append("\n");
     }
-    out.flush();
+    files::createPrivateFolders(file_.parent_path());
+    files::appendToOwnerOnlyFile(file_, text);
 }
 
 } // namespace emulator

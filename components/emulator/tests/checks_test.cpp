@@ -5,6 +5,45 @@
 namespace emulator {
 namespace {
 
+TEST(ControlCharacters, EveryControlAndLineSeparatorIsFoundAndNothingElse) {
+    struct Case {
+        const char* text;
+        bool control;
+    };
+    const Case cases[] = {
+        {"ХЛЕБ\n", true},
+        {"A\x7f", true},
+        {"\x01", true},
+        {"A\xC2\x80", true}, // U+0080, the first of C1
+        {"A\xC2\x85"
+         "B",
+         true}, // U+0085 NEL
+        {"\xC2\x9B"
+         "2J",
+         true},              // U+009B CSI
+        {"A\xC2\x9F", true}, // U+009F, the last of C1
+        {"A\xE2\x80\xA8"
+         "B",
+         true}, // U+2028 LINE SEPARATOR
+        {"A\xE2\x80\xA9"
+         "B",
+         true}, // U+2029 PARAGRAPH SEPARATOR
+        {"", false},
+        {"ХЛЕБ 100% = 5 €", false},
+        {"\xC2\xA0"
+         "A",
+         false},                  // U+00A0, no-break space
+        {"\xC2\xA9", false},      // U+00A9, ©
+        {"A\xE2\x80\xA7", false}, // U+2027, the character before U+2028
+        {"A\xE2\x80\xAA", false}, // U+202A, the character after U+2029
+        {"\xE2\x80\x94", false},  // U+2014, em dash
+        {"\xD0\x85", false},      // U+0405: 85 as a continuation byte is no NEL
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hasControlCharacters(c.text), c.control) << c.text;
+    }
+}
+
 TEST(Phone, AcceptsOnlyTheInternationalForm) {
     for (const char* good : {"+79161234567", "+12025550123", "+4930123456", "+123456789012345"}) {
         EXPECT_TRUE(isValidPhone(good)) << good;

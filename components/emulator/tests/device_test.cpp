@@ -817,12 +817,18 @@ TEST_F(DeviceTest, AFailedSaveRefusesTheCommandAndChangesNothing) {
     EXPECT_EQ(d().printTextLine(), Error::None) << "printing alone changes no state";
 }
 
-TEST_F(DeviceTest, AStateFolderThatCannotBeReadIsADamagedStateNotANewDevice) {
+// Nothing was read, so nothing is known to be damaged: a write error with
+// its cause, and never a new device.
+TEST_F(DeviceTest, AStateFolderThatCannotBeMadeIsAWriteErrorNotANewDevice) {
     std::ofstream(folder / "blocker") << "a file where the state folder should be";
     StateFile blocked(folder / "blocker/emulator-state.txt");
     Device device(settings, clock, blocked, tape);
-    EXPECT_TRUE(device.isDamaged());
-    EXPECT_EQ(device.openShift(), Error::StateDamaged);
+    EXPECT_FALSE(device.isDamaged());
+    EXPECT_TRUE(device.isUnavailable());
+    EXPECT_EQ(device.queryState(), Error::StateWrite);
+    EXPECT_NE(device.lastErrorDescription().find("папка данных ККТ не создается"), std::string::npos)
+        << device.lastErrorDescription();
+    EXPECT_EQ(device.openShift(), Error::StateWrite);
     EXPECT_FALSE(device.state().shiftOpen);
     EXPECT_TRUE(tape.lines().empty());
 }
@@ -849,7 +855,7 @@ TEST_F(DeviceTest, ADamagedStateFileIsReportedNeverReset) {
 
     ASSERT_TRUE(d().discardDamagedState());
     EXPECT_FALSE(d().isDamaged());
-    EXPECT_TRUE(std::filesystem::exists(store.path().string() + ".damaged"));
+    EXPECT_TRUE(std::filesystem::exists(store.setAsidePath()));
     EXPECT_EQ(d().openShift(), Error::None);
 }
 
@@ -988,7 +994,66 @@ INSTANTIATE_TEST_SUITE_P(
                            t.d.inputs().text = "a@b.ru\x01";
                            return t.d.inputContact();
                        },
+                       Error::BadEmail},
+        // Unicode's other controls and separators, each with its field's error.
+        ReceiptRefusal{"a name with NEL (U+0085)", nothing,
+                       [](Till& t) { return t.line(false, 0, 100, "ХЛЕБ\xC2\x85ФД 999"); }, Error::BadGoodsName},
+        ReceiptRefusal{"a name with CSI (U+009B)", nothing,
+                       [](Till& t) { return t.line(false, 0, 100, "ХЛЕБ\xC2\x9B" "2J"); }, Error::BadGoodsName},
+        ReceiptRefusal{"a name with a line separator", nothing,
+                       [](Till& t) { return t.line(false, 0, 100, "ХЛЕБ\xE2\x80\xA8ФД 999"); },
+                       Error::BadGoodsName},
+        ReceiptRefusal{"a text with a paragraph separator", nothing,
+                       [](Till& t) { return t.text("x\xE2\x80\xA9ФД 999"); }, Error::BadText},
+        ReceiptRefusal{"a text with NEL", nothing, [](Till& t) { return t.text("x\xC2\x85ФД 999"); },
+                       Error::BadText},
+        ReceiptRefusal{"a customer name with a line separator", nothing,
+                       [](Till& t) {
+                           t.d.inputs().innFlag = 1;
+                           t.d.inputs().inn = 1234567894;
+                           t.d.inputs().text = "ООО\xE2\x80\xA8ФД 1";
+                           return t.d.inputCustomerInn();
+                       },
+                       Error::BadCustomerName},
+        ReceiptRefusal{"an e-mail with CSI", nothing,
+                       [](Till& t) {
+                           t.d.inputs().contactKind = 1;
+                           t.d.inputs().text = "a@b.ru\xC2\x9B";
+                           return t.d.inputContact();
+                       },
                        Error::BadEmail}));
+
+// Money in and money out apart: income with returns of expense, expense with
+// returns of income.
+TEST_F(DeviceTest, TheShiftReportKeepsIncomeAndExpenseApart) {
+    openShift();
+    ASSERT_EQ(moveCash(true, 10000), Error::None);
+    Till till{d()};
+    struct OneLine {
+        bool isReturn;
+        int sign;
+        std::int32_t price;
+    };
+    for (const OneLine r : {OneLine{false, 0, 3000}, OneLine{false, 1, 1000}, OneLine{true, 1, 500},
+                            OneLine{true, 0, 200}, OneLine{false, 0, 700}}) {
+        openReceipt();
+        ASSERT_EQ(till.line(r.isReturn, r.sign, r.price), Error::None);
+        ASSERT_EQ(till.close(0, r.price), Error::None);
+    }
+    ASSERT_EQ(report(0), Error::None);
+    const std::string text = tapeText();
+    const auto income = text.find("ПРИХОД И ВОЗВРАТ РАСХОДА");
+    const auto expense = text.find("РАСХОД И ВОЗВРАТ ПРИХОДА");
+    ASSERT_NE(income, std::string::npos) << text;
+    ASSERT_NE(expense, std::string::npos) << text;
+    EXPECT_EQ(text.find(splitLine(" ЧЕКОВ", "3"), income), text.find(splitLine(" ЧЕКОВ", "3"))) << text;
+    EXPECT_NE(text.find(splitLine(" ЧЕКОВ", "2"), expense), std::string::npos) << text;
+    EXPECT_NE(text.find(splitLine("ИТОГ ПРИХОДА", "=42.00")), std::string::npos) << text;
+    EXPECT_NE(text.find(splitLine("ИТОГ РАСХОДА", "=12.00")), std::string::npos) << text;
+    EXPECT_NE(text.find(splitLine("НАЛИЧНЫХ В КАССЕ", "=130.00")), std::string::npos) << text;
+    EXPECT_EQ(d().state().grandSales, 4200);
+    EXPECT_EQ(d().state().grandReturns, 1200);
+}
 
 TEST_F(DeviceTest, AnExpenseReceiptPaysOutExactlyAndAReturnOfExpenseTakesIn) {
     openShift();

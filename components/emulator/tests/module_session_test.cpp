@@ -223,7 +223,7 @@ TEST_F(ModuleTest, AWholeShiftGivesTheExpectedTotalsTapeAndState) {
     EXPECT_TRUE(hasLine(printed, splitLine("СДАЧА", "=185.00")));
     EXPECT_TRUE(hasLine(printed, emulator::centerLine("ВОЗВРАТ ПРИХОДА")));
     EXPECT_TRUE(hasLine(printed, splitLine("ИТОГ ПРИХОДА", "=315.00")));
-    EXPECT_TRUE(hasLine(printed, splitLine("ИТОГ ВОЗВРАТА", "=100.00")));
+    EXPECT_TRUE(hasLine(printed, splitLine("ИТОГ РАСХОДА", "=100.00"))) << "a return of income pays out";
     EXPECT_TRUE(hasLine(printed, splitLine("ВНЕСЕНИЙ 1", "=1000.00")));
     EXPECT_TRUE(hasLine(printed, splitLine("ВЫПЛАТ 1", "=200.00")));
     EXPECT_TRUE(hasLine(printed, splitLine("НАЛИЧНЫХ В КАССЕ", "=1015.00")));

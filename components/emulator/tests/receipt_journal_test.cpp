@@ -190,8 +190,8 @@ TEST_F(ReceiptJournalTest, AJournalThatIsNotARegularFileIsRefused) {
     ASSERT_EQ(::mkfifo(store().journalPath().c_str(), 0600), 0);
     EXPECT_FALSE(store().saveReceiptChange(line(1)));
     const auto loaded = reload();
-    EXPECT_EQ(loaded.outcome, StateStore::Outcome::Damaged);
-    EXPECT_EQ(loaded.problem, "журнал чека: не обычный файл");
+    EXPECT_EQ(loaded.outcome, StateStore::Outcome::Unavailable) << "not read, so not known to be damaged";
+    EXPECT_EQ(loaded.problem, "на месте журнала чека " + store().journalPath().string() + " не обычный файл");
 }
 
 TEST_F(ReceiptJournalTest, ANewJournalOverALeftoverIsTheOwnersAlone) {
@@ -227,7 +227,8 @@ TEST_F(ReceiptJournalTest, SettingAsideMovesTheJournalToo) {
     ASSERT_EQ(store().load().outcome, StateStore::Outcome::Damaged);
     ASSERT_TRUE(store().setAside());
     EXPECT_FALSE(std::filesystem::exists(store().journalPath()));
-    EXPECT_TRUE(std::filesystem::exists(store().journalPath().string() + ".damaged"));
+    const std::string suffix = store().setAsidePath().string().substr(store().path().string().size());
+    EXPECT_TRUE(std::filesystem::exists(store().journalPath().string() + suffix));
     EXPECT_EQ(store().load().outcome, StateStore::Outcome::Missing);
 }
 
@@ -263,7 +264,14 @@ TEST(ReceiptJournalKill, EverySoldLineSurvivesAKill) {
                 in.goodsName = "ТОВАР " + std::to_string(n);
                 in.quantity = 1000;
                 in.price = static_cast<std::int32_t>(n % 1000);
-                if (device.sale() != Error::None) {
+                if (const Error e = device.sale(); e == Error::ReceiptFull) {
+                    // The receipt holds all it can: say how many, and wait for the kill.
+                    const std::uint32_t count = static_cast<std::uint32_t>(n);
+                    [[maybe_unused]] const auto written = ::write(sold[1], &count, sizeof count);
+                    for (;;) {
+                        ::pause();
+                    }
+                } else if (e != Error::None) {
                     ::_exit(1);
                 }
                 const std::uint32_t count = static_cast<std::uint32_t>(n + 1);
@@ -296,6 +304,7 @@ TEST(ReceiptJournalKill, EverySoldLineSurvivesAKill) {
         acknowledged = lines.size();
     }
     EXPECT_GT(acknowledged, 30u);
+    EXPECT_LE(acknowledged, maxReceiptLines) << "no kill takes a receipt past what it holds";
     RecordProperty("killed_mid_append", killedMidAppend);
 }
 

@@ -123,7 +123,7 @@ TEST(StateFileStore, SetAsideKeepsTheDamagedFile) {
     std::ofstream(file.path()) << "not a state";
     ASSERT_TRUE(file.setAside());
     EXPECT_EQ(file.load().outcome, StateStore::Outcome::Missing);
-    EXPECT_EQ(files::readWholeFile(folder / "emulator-state.txt.damaged"), "not a state");
+    EXPECT_EQ(files::readWholeFile(file.setAsidePath()), "not a state");
 }
 
 TEST(StateFileStore, SaveFailureLeavesTheOldFileAndSaysSo) {
@@ -267,25 +267,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Only a missing file is a new device ------------------------------------
 
-TEST(StateFileStore, WhatIsNotARegularReadableFileIsDamagedNeverNew) {
+TEST(StateFileStore, WhatIsNotARegularReadableFileIsNeverNew) {
     TempFolder folder;
+    // Something else in the state's place cannot be reached; a file too large
+    // for any state is damaged.
     struct Case {
         const char* what;
         std::function<void(const std::filesystem::path&)> make;
+        StateStore::Outcome outcome;
     };
     const Case cases[] = {
-        {"a folder", [](const auto& p) { std::filesystem::create_directory(p); }},
-        {"a FIFO (would hang a reader)", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a folder", [](const auto& p) { std::filesystem::create_directory(p); },
+         StateStore::Outcome::Unavailable},
+        {"a FIFO (would hang a reader)", [](const auto& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         StateStore::Outcome::Unavailable},
         {"a file larger than any state (refused unread)",
          [](const auto& p) {
              std::ofstream(p) << "x";
              std::filesystem::resize_file(p, 2ull * 1024 * 1024 * 1024);
-         }},
+         },
+         StateStore::Outcome::Damaged},
         {"a file just over the limit",
          [](const auto& p) {
              std::ofstream(p) << "x";
              std::filesystem::resize_file(p, maxStateFileBytes + 1);
-         }},
+         },
+         StateStore::Outcome::Damaged},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -293,18 +300,18 @@ TEST(StateFileStore, WhatIsNotARegularReadableFileIsDamagedNeverNew) {
         c.make(path);
         StateFile file(path);
         const auto loaded = file.load();
-        EXPECT_EQ(loaded.outcome, StateStore::Outcome::Damaged) << c.what;
+        EXPECT_EQ(loaded.outcome, c.outcome) << c.what;
         EXPECT_FALSE(loaded.problem.empty()) << c.what;
     }
 
     std::ofstream(folder / "blocker") << "a file where the state folder should be";
     const auto underAFile = StateFile(folder / "blocker/emulator-state.txt").load();
-    EXPECT_EQ(underAFile.outcome, StateStore::Outcome::Damaged) << "a state folder that cannot be used";
+    EXPECT_EQ(underAFile.outcome, StateStore::Outcome::Unavailable) << "a state folder that cannot be used";
 
     EXPECT_EQ(StateFile(folder / "none/emulator-state.txt").load().outcome, StateStore::Outcome::Missing);
 }
 
-TEST(StateFileStore, AnUnreadableFolderIsDamaged) {
+TEST(StateFileStore, AnUnreadableFolderIsUnavailableNotDamaged) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permissions do not stop the superuser (a folder that is a file stands in above)";
     }
@@ -317,7 +324,7 @@ TEST(StateFileStore, AnUnreadableFolderIsDamaged) {
     std::filesystem::permissions(data, std::filesystem::perms::none);
     const auto loaded = StateFile(data / "emulator-state.txt").load();
     std::filesystem::permissions(data, std::filesystem::perms::owner_all);
-    EXPECT_EQ(loaded.outcome, StateStore::Outcome::Damaged);
+    EXPECT_EQ(loaded.outcome, StateStore::Outcome::Unavailable);
     EXPECT_FALSE(loaded.problem.empty());
 }
 
