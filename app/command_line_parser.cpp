@@ -23,14 +23,19 @@ CommandLineParser::CommandLineParser()
              QStringLiteral("FILE")),
       record_(QStringLiteral("record"),
               QStringLiteral("Write every command run to FILE as a scenario for drvtest-run."),
-              QStringLiteral("FILE")) {
+              QStringLiteral("FILE")),
+      inProcess_(QStringLiteral("in-process"),
+                 QStringLiteral("Load the component into the bench itself instead of a component host\n"
+                                "process of its own (drvtest-host): faster calls, but a component that\n"
+                                "crashes, exits or hangs takes the bench with it.")) {
     parser_.setApplicationDescription(QStringLiteral(
         "Test bench for the fiscal cash-register driver \"AddIn.tarvik_v2019y\".\n"
         "\n"
         "Environment:\n"
         "  DRVTEST_COMPONENTS    a registry file searched before the user's and the default one\n"
-        "  DRVTEST_TRACE         a trace file, as --trace"));
-    parser_.addOptions({register_, unregister_, trace_, record_});
+        "  DRVTEST_TRACE         a trace file, as --trace\n"
+        "  DRVTEST_HOST          the component host program (default: drvtest-host beside drvtest)"));
+    parser_.addOptions({register_, unregister_, trace_, record_, inProcess_});
 }
 
 CommandLine CommandLineParser::parse(const QStringList& arguments) {
@@ -68,6 +73,7 @@ CommandLine CommandLineParser::parse(const QStringList& arguments) {
         result.traceFile = utf8(parser_.value(trace_));
     if (parser_.isSet(record_))
         result.recordFile = utf8(parser_.value(record_));
+    result.inProcess = parser_.isSet(inProcess_);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "command_run.h"
 
 #include "automation/decimal.h"
+#include "automation/visible_text.h"
 
 #include "messages.h"
 #include "narrowing.h"
@@ -59,7 +60,9 @@ std::u16string fullErrorReport(DriverObject& driver, const StepObserver& beforeE
 }
 
 void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, std::string_view cause) {
-    std::cerr << "drvtest: automation failure, the bench closes: " << cause << std::endl;
+    const std::string account = automation::visibleText(cause);
+    std::cerr << "drvtest: automation failure, the bench closes: " << account << std::endl;
+    host.automationFailed(account);
     host.log().append(messages::internalError);
     host.showMessage(BoxKind::Error, boxText);
     host.closeMainWindow();

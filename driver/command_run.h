@@ -45,6 +45,10 @@ public:
     }
     // Ends the program after an automation failure.
     virtual void closeMainWindow() = 0;
+    // An automation failure ends the command; `cause` is its technical
+    // account (the member, the status, the component's description or how
+    // the component ended), as standard error has it.
+    virtual void automationFailed(std::string_view cause) { (void)cause; }
     // A failed input check puts the focus back on the control of that
     // designer name. Hosts without controls ignore it.
     virtual void focusField(std::string_view control) { (void)control; }

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <stdexcept>
+
 namespace runner {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
@@ -23,6 +25,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (argument == "--commands") {
             line.action = CommandLine::Action::Commands;
             return line;
+        }
+        if (argument == "--in-process") {
+            line.inProcess = true;
+            continue;
+        }
+        if (argument == "--call-timeout" || argument.starts_with("--call-timeout=")) {
+            std::string seconds;
+            if (argument.size() > 14) {
+                seconds = argument.substr(15);
+            } else if (i + 1 < arguments.size()) {
+                seconds = arguments[++i];
+            }
+            std::size_t used = 0;
+            double value = 0;
+            try {
+                value = std::stod(seconds, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (seconds.empty() || used != seconds.size() || !(value > 0) || value > 86400 * 7)
+                return invalid("--call-timeout needs a number of seconds (more than 0), got \"" + seconds + "\"");
+            line.callTimeout = value;
+            continue;
         }
         std::string* value = argument.starts_with("--junit")    ? &line.junitFile
                              : argument.starts_with("--trace")  ? &line.traceFile
@@ -63,8 +88,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-    return "Usage: drvtest-run [--junit FILE] [--trace FILE] SCENARIO.json\n"
-           "       drvtest-run [--trace FILE] --replay TRACE.jsonl\n"
+    return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--call-timeout SECONDS] [--in-process] SCENARIO.json\n"
+           "       drvtest-run [--trace FILE] [--call-timeout SECONDS] [--in-process] --replay TRACE.jsonl\n"
            "       drvtest-run --commands | --help | --version\n"
            "\n"
            "Runs the bench's commands from a scenario against the driver component, each\n"
@@ -75,6 +100,12 @@ std::string usageText() {
            "  --replay TRACE   issue every access of a call trace again and report each\n"
            "                   difference in status, result or by-reference value\n"
            "  --commands       list the commands and the fields each reads\n"
+           "  --call-timeout SECONDS\n"
+           "                   end the component when a call takes longer (default 60);\n"
+           "                   the step fails\n"
+           "  --in-process     load the component into the runner itself instead of a\n"
+           "                   component host (drvtest-host) of its own: a component\n"
+           "                   that crashes then ends the run\n"
            "\n"
            "Exit status: 0 every step met its expectation (or the replay found no\n"
            "difference), 1 one did not, 2 a bad scenario or trace, or no component.\n";

@@ -22,6 +22,7 @@ public:
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
     // After an automation failure the run ends with the step.
     void closeMainWindow() override { closed_ = true; }
+    void automationFailed(std::string_view cause) override { step_.failure = cause; }
     void clearReport() override { step_.report.clear(); }
     void appendReportLine(std::u16string_view line) override { step_.report.emplace_back(line); }
 

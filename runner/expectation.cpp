@@ -118,6 +118,7 @@ std::string unmetReason(const Expectation& expected, const StepRecord& seen) {
     if (seen.outcome == driver::Outcome::Aborted)
         return "the automation failed (" +
                (seen.messages.empty() ? std::string("no message") : quoted(seen.messages.back())) +
+               (seen.failure.empty() ? std::string() : "; " + seen.failure) +
                "); the driver is in an unknown state, so the run ends here";
     if (auto reason = unmetEnd(expected, seen); !reason.empty())
         return reason;

@@ -16,6 +16,7 @@ struct StepRecord {
     std::vector<std::u16string> log;      // the operation log's lines
     std::vector<std::u16string> report;   // the state report's lines
     std::vector<std::u16string> messages; // the message boxes' texts, in order
+    std::string failure;                  // an automation failure's cause (UTF-8), empty when none
 };
 
 struct Expectation {

@@ -118,17 +118,26 @@ std::string xmlEscaped(std::string_view utf8) {
 void writeJUnit(std::ostream& out, std::string_view suiteName, const RunResult& run) {
     std::chrono::duration<double> total{0};
     std::size_t skipped = 0;
+    std::size_t errors = 0;
+    // An automation failure (a component that ended among them) is an error
+    // of the step, not an unmet expectation.
+    const auto isError = [](const StepResult& step) {
+        return step.ran && step.record.outcome == driver::Outcome::Aborted;
+    };
     for (const auto& step : run.steps) {
         total += step.time;
         skipped += step.ran ? 0 : 1;
+        errors += isError(step) ? 1 : 0;
     }
     const std::string suite = xmlEscaped(suiteName);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out << "<testsuites tests=\"" << run.steps.size() << "\" failures=\"" << run.failed() - skipped
-        << "\" skipped=\"" << skipped << "\" time=\"" << seconds(total) << "\">\n";
-    out << "  <testsuite name=\"" << suite << "\" tests=\"" << run.steps.size() << "\" failures=\""
-        << run.failed() - skipped << "\" errors=\"0\" skipped=\"" << skipped << "\" time=\"" << seconds(total)
-        << "\">\n";
+    const std::size_t failures = run.failed() - skipped - errors;
+    out << "<testsuites tests=\"" << run.steps.size() << "\" failures=\"" << failures;
+    if (errors != 0)
+        out << "\" errors=\"" << errors;
+    out << "\" skipped=\"" << skipped << "\" time=\"" << seconds(total) << "\">\n";
+    out << "  <testsuite name=\"" << suite << "\" tests=\"" << run.steps.size() << "\" failures=\"" << failures
+        << "\" errors=\"" << errors << "\" skipped=\"" << skipped << "\" time=\"" << seconds(total) << "\">\n";
     for (const auto& step : run.steps) {
         out << "    <testcase classname=\"" << suite << "\" name=\"step " << step.number << ": "
             << xmlEscaped(step.command) << "\" time=\"" << seconds(step.time) << "\"";
@@ -140,6 +149,8 @@ void writeJUnit(std::ostream& out, std::string_view suiteName, const RunResult& 
         out << ">\n";
         if (!step.ran)
             out << "      <skipped message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
+        else if (isError(step))
+            out << "      <error message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
         else if (!step.passed())
             out << "      <failure message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
         if (!output.empty())

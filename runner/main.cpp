@@ -26,6 +26,8 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include "automation/isolation/isolated_factory.h"
+
 #include <unistd.h>
 #endif
 
@@ -39,6 +41,22 @@ bool stderrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 #else
     return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+// The component in a component host of its own unless --in-process asks for
+// the runner's own process (Windows: COM decides).
+std::unique_ptr<automation::ObjectFactory> platformFactory(const runner::CommandLine& line) {
+#if defined(_WIN32)
+    (void)line;
+    return automation::makeDefaultObjectFactory();
+#else
+    if (line.inProcess)
+        return automation::makeDefaultObjectFactory();
+    automation::IsolationOptions options;
+    options.slowAnswer = std::make_shared<automation::CallTimeLimit>(
+        std::chrono::milliseconds(static_cast<std::int64_t>(line.callTimeout * 1000)));
+    return std::make_unique<automation::IsolatedObjectFactory>(std::move(options));
 #endif
 }
 
@@ -84,7 +102,7 @@ int runScenarioFile(const runner::CommandLine& line) {
     std::unique_ptr<automation::ObjectFactory> platform;
     std::unique_ptr<automation::ObjectFactory> tracing;
     try {
-        platform = automation::makeDefaultObjectFactory();
+        platform = platformFactory(line);
         if (const auto traceFile = automation::chosenTraceFile(line.traceFile); !traceFile.empty())
             tracing = std::make_unique<automation::TracingObjectFactory>(
                 *platform, std::make_shared<automation::TraceFile>(traceFile));
@@ -127,7 +145,7 @@ int replayTraceFile(const runner::CommandLine& line) {
     std::unique_ptr<automation::ObjectFactory> platform;
     std::shared_ptr<automation::TraceSink> newTrace;
     try {
-        platform = automation::makeDefaultObjectFactory();
+        platform = platformFactory(line);
         if (const auto traceFile = automation::chosenTraceFile(line.traceFile); !traceFile.empty())
             newTrace = std::make_shared<automation::TraceFile>(traceFile);
     } catch (const automation::Error& error) {
