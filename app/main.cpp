@@ -10,6 +10,7 @@
 #include "shell/first_frame.h"
 #include "shell/fonts.h"
 #include "shell/main_form.h"
+#include "shell/message_boxes.h"
 #include "shell/not_answering_box.h"
 
 #include <QApplication>
@@ -113,6 +114,10 @@ int main(int argc, char* argv[]) {
 
     installTranslations(application);
     shell::installFontSubstitutions();
+
+    // For tests that start the program: no box waits for an answer.
+    if (std::getenv("DRVTEST_QUIT_WHEN_IDLE") != nullptr)
+        shell::MessageBoxes::setAnswer([](shell::MessageBoxes::Kind, const QString&, const QString&) {});
 
     TForm1 window(tracingFactory ? *tracingFactory : *platformFactory);
     notAnswering->setParent(&window);

@@ -215,11 +215,12 @@ void TForm1::FormShow() {
         driver::readConnection(*Driver, COM);
     } catch (const std::exception& error) {
         COM = driver::TCOM{};
-        // A component that ended here is no component to run commands with.
+        // A component that ended here is no component to run commands with:
+        // the failure path, once the window is up.
         if (endsTheBench(error)) {
-            ShowConnectionSettings(COM);
-            failAndClose(error);
-            return;
+            QTimer::singleShot(0, this, [this, cause = std::string(error.what())] {
+                driver::reportAutomationFailure(*this, driver::messages::internalError, cause);
+            });
         }
     }
     ShowConnectionSettings(COM);

@@ -20,8 +20,10 @@
  *   overwrite-length  changes the length stored in front of host-made texts
  *                   (a by-reference text argument, or the text it answers)
  *   late-write      keeps a by-reference argument's pointer and writes through
- *                   it from a thread after the call (a megabyte of it)
+ *                   it from a thread after the call (a megabyte of it, while
+ *                   the next call runs)
  *   hang            never returns
+ *   slow            answers after a second and a half
  *   chatter         writes escape sequences, BEL, CR and a NUL to its standard
  *                   output and error, then answers as usual
  */
@@ -333,10 +335,11 @@ static char seen_names[MAX_NAMES][64];
 static int seen_count;
 
 static void* late_target;
+static volatile int late_pending;
 
 static void* late_writer(void* unused) {
     (void)unused;
-    usleep(50000);
+    usleep(100000);
     /* Far past the variable: the host's stack and whatever lies beyond. */
     memset(late_target, 0x41, 1u << 20);
     return NULL;
@@ -352,6 +355,8 @@ static void harm(const char* mode, const dt_invoke_args* args, dt_variant* resul
         exit(0);
     } else if (strcmp(mode, "exit3") == 0) {
         exit(3);
+    } else if (strcmp(mode, "slow") == 0) {
+        usleep(1500000);
     } else if (strcmp(mode, "hang") == 0) {
         for (;;) {
             pause();
@@ -360,6 +365,7 @@ static void harm(const char* mode, const dt_invoke_args* args, dt_variant* resul
                (args->args[0].vt & DT_VT_BYREF)) {
         pthread_t thread;
         late_target = (void*)args->args[0].u.pi4;
+        late_pending = 1;
         pthread_create(&thread, NULL, late_writer, NULL);
         pthread_detach(thread);
     } else if (strcmp(mode, "overwrite-length") == 0) {
@@ -415,6 +421,10 @@ static dt_status driver_invoke(dt_object* self, dt_dispid id, uint32_t flags, co
     (void)exc;
     if (id < 1 || id > seen_count) {
         return DT_DISP_E_MEMBERNOTFOUND;
+    }
+    if (late_pending) {
+        /* The late write strikes while this next call runs. */
+        sleep(2);
     }
     if (same_progid(seen_names[id - 1], hostile_at())) {
         harm(hostile_mode(), args, result);
