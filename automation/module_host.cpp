@@ -333,7 +333,15 @@ private:
         return ref.target;
     }
 
-    enum class Breach { none, kindChanged, valueReplaced, writtenPast, lentTextFreed, foreignText, lengthChanged };
+    enum class Breach {
+        none,
+        kindChanged,
+        valueReplaced,
+        writtenPast,
+        lentTextFreed,
+        foreignText,
+        lengthChanged
+    };
 
     // Only what the host relies on is checked: the kind, and every pointer it
     // handed over (a text it made, a slot it owns). A plain number the
@@ -373,7 +381,8 @@ private:
             if (isHostStr(sent.slot.read<dt_str>())) {
                 return Breach::none;
             }
-            return hostStrLengthChanged(sent.slot.read<dt_str>()) ? Breach::lengthChanged : Breach::foreignText;
+            return hostStrLengthChanged(sent.slot.read<dt_str>()) ? Breach::lengthChanged
+                                                                  : Breach::foreignText;
         default:
             return Breach::none;
         }
@@ -551,8 +560,10 @@ public:
         if (failed(s)) {
             return s;
         }
-        if (result != nullptr && returned.result.vt == DT_VT_STR && hostStrLengthChanged(returned.result.u.str)) {
-            return brokeTheRules(&exception, "the component changed the length stored in front of the text it answered");
+        if (result != nullptr && returned.result.vt == DT_VT_STR &&
+            hostStrLengthChanged(returned.result.u.str)) {
+            return brokeTheRules(&exception,
+                                 "the component changed the length stored in front of the text it answered");
         }
         if (result != nullptr && !takeResult(returned.result, *result)) {
             return status::typeMismatch;

@@ -71,7 +71,8 @@ std::optional<std::filesystem::path> findModule(const std::string& progId);
 // `progIdsOf` learns them (by default in the bench's own process; see
 // isolatedModuleProgIds for a component host's).
 using ProgIdLister = std::vector<std::string> (*)(const std::filesystem::path& module);
-std::vector<std::string> registerModule(const std::filesystem::path& module, ProgIdLister progIdsOf = nullptr);
+std::vector<std::string> registerModule(const std::filesystem::path& module,
+                                        ProgIdLister progIdsOf = nullptr);
 // Removes from the user's registry the entries that point at the module,
 // without loading it (it may be gone). Returns their ProgIDs; throws
 // automation::Error when none did.

@@ -301,9 +301,10 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
                 // The benchmarks that ask for wall time are measured in it.
-                const double time = run.run_name.time_type.empty() ? run.cpu_accumulated_time
-                                                                   : run.real_accumulated_time;
-                samples_[run.run_name.function_name].push_back(time / static_cast<double>(run.iterations) * 1e9);
+                const double time =
+                    run.run_name.time_type.empty() ? run.cpu_accumulated_time : run.real_accumulated_time;
+                samples_[run.run_name.function_name].push_back(time / static_cast<double>(run.iterations) *
+                                                               1e9);
             }
             if (!aggregatesOnly_ || run.run_type == Run::RT_Aggregate) {
                 shown.push_back(run);
@@ -415,12 +416,13 @@ int main(int argc, char** argv) {
     std::printf("\nThe component in a host of its own (wall time)\n");
     bench::printSpreadInformation("bare round trip over the channel", reporter.time("ChannelRoundTrip", 1e-3),
                                   "us");
-    bench::printSpreadInformation("member access, put by reference", reporter.time("IsolatedPut", 1e-3), "us");
-    bench::printSpread("  ratio to the bare round trip", reporter.ratio("IsolatedPut", "ChannelRoundTrip"), "x",
-                       1.5);
+    bench::printSpreadInformation("member access, put by reference", reporter.time("IsolatedPut", 1e-3),
+                                  "us");
+    bench::printSpread("  ratio to the bare round trip", reporter.ratio("IsolatedPut", "ChannelRoundTrip"),
+                       "x", 1.5);
     bench::printSpreadInformation("member access, read converted", reporter.time("IsolatedRead", 1e-3), "us");
-    bench::printSpread("  ratio to the bare round trip", reporter.ratio("IsolatedRead", "ChannelRoundTrip"), "x",
-                       1.5);
+    bench::printSpread("  ratio to the bare round trip", reporter.ratio("IsolatedRead", "ChannelRoundTrip"),
+                       "x", 1.5);
     bench::printSpreadInformation("  put's ratio to the same put in-process",
                                   reporter.ratio("IsolatedPut", "InProcessPutWall"), "x");
     return 0;

@@ -114,7 +114,8 @@ RunFigures runOnce(const std::string& json, bool isolated) {
     RunFigures figures;
     {
         const std::unique_ptr<automation::ObjectFactory> factory =
-            isolated ? std::make_unique<automation::IsolatedObjectFactory>() : automation::makeDefaultObjectFactory();
+            isolated ? std::make_unique<automation::IsolatedObjectFactory>()
+                     : automation::makeDefaultObjectFactory();
         driver::DriverObject driver(
             std::make_unique<TimedDispatch>(factory->create(driver::driverProgId), inComponent));
         runner::ConsoleHost host(driver, driver::TCOM{});
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
     // The share is a ratio within each run, so a load on the machine that
     // slows the whole run leaves it as it is.
     bench::printSpread("runner's own share of the run", bench::spreadOf(ownShare), "%", 5);
-    bench::printSpreadInformation("whole run, component in a host (default)", bench::spreadOf(isolatedTotal), "ms");
+    bench::printSpreadInformation("whole run, component in a host (default)", bench::spreadOf(isolatedTotal),
+                                  "ms");
     bench::printSpread("  ratio to the component in-process", bench::spreadOf(isolatedRatio), "x", 2);
     return failed == 0 ? 0 : 1;
 }

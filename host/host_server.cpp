@@ -268,8 +268,8 @@ private:
                 u"the component no longer knows the member \"" + name_ + u"\" (its lookup answered " +
                 automation::fromUtf8(automation::statusHex(answer_.status)) + u")";
         } else {
-            answer_.status = object_->invoke(id, flags, args_, wantsResult ? &answer_.result : nullptr,
-                                             answer_.exception);
+            answer_.status =
+                object_->invoke(id, flags, args_, wantsResult ? &answer_.result : nullptr, answer_.exception);
         }
         if (automation::failed(answer_.status)) {
             answer_.result = Variant();
@@ -287,7 +287,8 @@ private:
             answer_ = protocol::InvokeAnswer{};
             answer_.status = status::outOfMemory;
             answer_.exception.source = u"drvtest host";
-            answer_.exception.description = u"the answer of \"" + name_ + u"\" is larger than the channel carries";
+            answer_.exception.description =
+                u"the answer of \"" + name_ + u"\" is larger than the channel carries";
             writer.begin(Type::invoked, sequence_);
             protocol::writeInvokeAnswer(writer, answer_);
         }

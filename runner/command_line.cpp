@@ -45,7 +45,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 used = 0;
             }
             if (seconds.empty() || used != seconds.size() || !(value > 0) || value > 86400 * 7)
-                return invalid("--call-timeout needs a number of seconds (more than 0), got \"" + seconds + "\"");
+                return invalid("--call-timeout needs a number of seconds (more than 0), got \"" + seconds +
+                               "\"");
             line.callTimeout = value;
             continue;
         }
@@ -88,7 +89,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-    return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--call-timeout SECONDS] [--in-process] SCENARIO.json\n"
+    return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--call-timeout SECONDS] [--in-process] "
+           "SCENARIO.json\n"
            "       drvtest-run [--trace FILE] [--call-timeout SECONDS] [--in-process] --replay TRACE.jsonl\n"
            "       drvtest-run --commands | --help | --version\n"
            "\n"

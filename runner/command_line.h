@@ -9,12 +9,12 @@ namespace runner {
 struct CommandLine {
     enum class Action { Run, Replay, Commands, Help, Version, Invalid };
     Action action = Action::Invalid;
-    std::string input;     // the scenario, or the trace to replay
-    std::string junitFile; // --junit FILE, empty for none
-    std::string traceFile; // --trace FILE, empty for none (DRVTEST_TRACE still counts)
+    std::string input;         // the scenario, or the trace to replay
+    std::string junitFile;     // --junit FILE, empty for none
+    std::string traceFile;     // --trace FILE, empty for none (DRVTEST_TRACE still counts)
     bool inProcess = false;    // --in-process: the component in the runner's own process
     double callTimeout = 60.0; // --call-timeout SECONDS: a call's limit, then the component is ended
-    std::string error;     // for Invalid
+    std::string error;         // for Invalid
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

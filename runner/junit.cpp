@@ -136,8 +136,9 @@ void writeJUnit(std::ostream& out, std::string_view suiteName, const RunResult& 
     if (errors != 0)
         out << "\" errors=\"" << errors;
     out << "\" skipped=\"" << skipped << "\" time=\"" << seconds(total) << "\">\n";
-    out << "  <testsuite name=\"" << suite << "\" tests=\"" << run.steps.size() << "\" failures=\"" << failures
-        << "\" errors=\"" << errors << "\" skipped=\"" << skipped << "\" time=\"" << seconds(total) << "\">\n";
+    out << "  <testsuite name=\"" << suite << "\" tests=\"" << run.steps.size() << "\" failures=\""
+        << failures << "\" errors=\"" << errors << "\" skipped=\"" << skipped << "\" time=\""
+        << seconds(total) << "\">\n";
     for (const auto& step : run.steps) {
         out << "    <testcase classname=\"" << suite << "\" name=\"step " << step.number << ": "
             << xmlEscaped(step.command) << "\" time=\"" << seconds(step.time) << "\"";

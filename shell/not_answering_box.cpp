@@ -39,8 +39,9 @@ void NotAnsweringBox::setAnswer(Answer answer) {
 
 QString NotAnsweringBox::text(std::string_view what, std::chrono::milliseconds waited) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
-    return QStringLiteral("Внешняя компонента не отвечает (%1) уже %2 с.\n\n"
-                          "Подождать ещё или остановить компоненту? После остановки приложение будет закрыто.")
+    return QStringLiteral(
+               "Внешняя компонента не отвечает (%1) уже %2 с.\n\n"
+               "Подождать ещё или остановить компоненту? После остановки приложение будет закрыто.")
         .arg(QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())))
         .arg(seconds);
 }

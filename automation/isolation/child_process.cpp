@@ -31,8 +31,8 @@ constexpr int firstClosed = 4;
 UniqueFd highCopy(int fd) {
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
     if (copy < 0) {
-        throw Error(status::fail, std::string("cannot prepare the component host's channel: ") +
-                                      std::strerror(errno));
+        throw Error(status::fail,
+                    std::string("cannot prepare the component host's channel: ") + std::strerror(errno));
     }
     return UniqueFd(copy);
 }
@@ -131,8 +131,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    if (const int failure = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes,
-                                          argv.data(), environ);
+    if (const int failure =
+            ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
         failure != 0) {
         throw Error(status::fail, "cannot start the component host \"" + program.string() +
                                       "\": " + std::strerror(failure));

@@ -37,15 +37,15 @@ std::string seconds(std::chrono::milliseconds waited) {
 HostConnection::HostConnection(const IsolationOptions& options) : options_(options) {
     int channel[2] = {-1, -1};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
-        throw Error(status::fail, std::string("cannot make the component host's channel: ") +
-                                      std::strerror(errno));
+        throw Error(status::fail,
+                    std::string("cannot make the component host's channel: ") + std::strerror(errno));
     }
     UniqueFd bench(channel[0]);
     UniqueFd host(channel[1]);
     int output[2] = {-1, -1};
     if (::pipe2(output, O_CLOEXEC) != 0) {
-        throw Error(status::fail, std::string("cannot make the component host's output pipe: ") +
-                                      std::strerror(errno));
+        throw Error(status::fail,
+                    std::string("cannot make the component host's output pipe: ") + std::strerror(errno));
     }
     UniqueFd outputRead(output[0]);
     UniqueFd outputWrite(output[1]);
@@ -74,8 +74,8 @@ HostConnection::~HostConnection() {
                       << " after it was let go; it was stopped" << std::endl;
         } else if (*waitStatus != 0) {
             relay_->drain(outputGrace);
-            std::cerr << "drvtest: the component ended while it was let go: " << describeWaitStatus(*waitStatus)
-                      << std::endl;
+            std::cerr << "drvtest: the component ended while it was let go: "
+                      << describeWaitStatus(*waitStatus) << std::endl;
         }
     }
     child_.reset();
@@ -150,7 +150,8 @@ HostConnection::Wait HostConnection::waitFor(short events, std::string_view duri
                 what.erase(0, 7);
             }
             if (!policy->keepWaiting(what, waited, channel_.get())) {
-                const auto total = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+                const auto total =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
                 stop("the component did not answer " + std::string(during) + " for " + seconds(total) +
                      " and was stopped");
                 return Wait::stopped;
@@ -220,8 +221,8 @@ bool HostConnection::receive(std::string_view during) {
             return false;
         }
         if (header->sequence != sequence_) {
-            malformed(during, "the answer to request " + std::to_string(header->sequence) + " came for request " +
-                                  std::to_string(sequence_));
+            malformed(during, "the answer to request " + std::to_string(header->sequence) +
+                                  " came for request " + std::to_string(sequence_));
             return false;
         }
         std::uint16_t sentType = 0;

@@ -5,8 +5,8 @@
 #include "automation/registry.h"
 
 #include <cstdlib>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 namespace automation {
@@ -138,7 +138,8 @@ public:
             writer.value(arg);
         }
         if (!writer.finish()) {
-            exception = ExceptionInfo{0, u"drvtest host", u"the arguments are larger than the channel carries"};
+            exception =
+                ExceptionInfo{0, u"drvtest host", u"the arguments are larger than the channel carries"};
             return status::outOfMemory;
         }
         during_ = "during ";
@@ -190,9 +191,8 @@ private:
     // this call; empty when nothing.
     std::string checkAnswer(std::span<Variant> args, std::size_t byRef, bool wantsResult) const {
         if (failed(answer_.status)) {
-            return answer_.after.empty() && answer_.resultVt == 0
-                       ? std::string()
-                       : "values came back with a failed call";
+            return answer_.after.empty() && answer_.resultVt == 0 ? std::string()
+                                                                  : "values came back with a failed call";
         }
         if (!wantsResult && answer_.resultVt != 0) {
             return "a result came back for a call that wants none";

@@ -318,7 +318,8 @@ bool readInvokeAnswer(Reader& reader, InvokeAnswer& answer) {
         return false;
     }
     if (count > maxArgs) {
-        return reader.fail(std::to_string(count) + " by-reference values, more than " + std::to_string(maxArgs));
+        return reader.fail(std::to_string(count) + " by-reference values, more than " +
+                           std::to_string(maxArgs));
     }
     answer.after.resize(count);
     for (auto& after : answer.after) {

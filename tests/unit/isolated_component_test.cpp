@@ -131,7 +131,8 @@ TEST(IsolatedComponent, ALengthOverwriteIsACallingRuleBreak) {
         << put.message;
     EXPECT_EQ(port, u"COM1");
     const Failure read = failureOf([&] { driver->read("NamePort"); });
-    EXPECT_NE(read.message.find("changed the length stored in front of the text it answered"), std::string::npos)
+    EXPECT_NE(read.message.find("changed the length stored in front of the text it answered"),
+              std::string::npos)
         << read.message;
     EXPECT_EQ(driver->readInt32("SpeedPort"), 0);
 }
@@ -155,12 +156,14 @@ TEST(IsolatedComponent, ADeathFailsTheCallWithItsCauseAndTheCallsAfter) {
         EXPECT_EQ(driver->readInt32("NumKKM"), 0);
         const Failure during = failureOf([&] { driver->callInt32("OpenSmen"); });
         EXPECT_EQ(during.status, status::callFailed);
-        expectMatch(during.message, "^call of \"OpenSmen\" failed: 0x800706BE RPC_S_CALL_FAILED: the component "
-                                    "ended during OpenSmen: " +
-                                        c.cause + "$");
+        expectMatch(during.message,
+                    "^call of \"OpenSmen\" failed: 0x800706BE RPC_S_CALL_FAILED: the component "
+                    "ended during OpenSmen: " +
+                        c.cause + "$");
         const Failure after = failureOf([&] { driver->readInt32("NumKKM"); });
         EXPECT_EQ(after.status, status::disconnected);
-        expectMatch(after.message, "the component had already ended \\(the component ended during OpenSmen: ");
+        expectMatch(after.message,
+                    "the component had already ended \\(the component ended during OpenSmen: ");
     }
 }
 
@@ -207,20 +210,23 @@ TEST(IsolatedComponent, ASlowAnswerIsAskedAboutUntilTheCallerStopsIt) {
 
 TEST(IsolatedComponent, ADeathDuringCreationIsAFailedCreation) {
     const HostileMode mode("exit0", "(create)");
-    automation::IsolatedObjectFactory factory([](const std::string&) { return fs::path(DRVTEST_HOSTILE_MODULE); });
+    automation::IsolatedObjectFactory factory(
+        [](const std::string&) { return fs::path(DRVTEST_HOSTILE_MODULE); });
     const Failure created = failureOf([&] { factory.create("AddIn.tarvik_v2019y"); });
     EXPECT_EQ(created.status, status::callFailed);
-    expectMatch(created.message, "^cannot create \"AddIn.tarvik_v2019y\": the component ended while it loaded "
-                                 "module \".*drvtest_test_hostile.so\" and created \"AddIn.tarvik_v2019y\": it "
-                                 "exited with status 0$");
+    expectMatch(created.message,
+                "^cannot create \"AddIn.tarvik_v2019y\": the component ended while it loaded "
+                "module \".*drvtest_test_hostile.so\" and created \"AddIn.tarvik_v2019y\": it "
+                "exited with status 0$");
 }
 
 TEST(IsolatedComponent, ADeathWhileListingProgIdsIsAFailure) {
     const HostileMode mode("segfault", "(entry)");
     const Failure listed = failureOf([] { automation::isolatedModuleProgIds(DRVTEST_HOSTILE_MODULE); });
     EXPECT_EQ(listed.status, status::callFailed);
-    expectMatch(listed.message, "^the component ended while it loaded module \".*drvtest_test_hostile.so\": " +
-                                    crashCause + "$");
+    expectMatch(listed.message,
+                "^the component ended while it loaded module \".*drvtest_test_hostile.so\": " + crashCause +
+                    "$");
 }
 
 TEST(IsolatedComponent, ProgIdsAreListedInAHost) {
@@ -320,12 +326,14 @@ TEST(IsolatedComponent, TheTraceSaysWhereTheHostRefusedWhatTheComponentDid) {
         std::vector<std::string> lines;
     };
     auto sink = std::make_shared<Lines>();
-    driver::DriverObject driver(std::make_unique<automation::TracingDispatch>(isolated("DrvTest.Hostile"), sink));
+    driver::DriverObject driver(
+        std::make_unique<automation::TracingDispatch>(isolated("DrvTest.Hostile"), sink));
     (void)failureOf([&] { driver.put("ChangeArgumentKind", Variant(std::int32_t{1})); });
     ASSERT_EQ(sink->lines.size(), 1u);
-    EXPECT_NE(sink->lines[0].find(R"("status":"0x80004005","status_name":"E_FAIL","description":"the component )"
-                                  R"(broke the calling rules: argument 1: the component changed its kind)"),
-              std::string::npos)
+    EXPECT_NE(
+        sink->lines[0].find(R"("status":"0x80004005","status_name":"E_FAIL","description":"the component )"
+                            R"(broke the calling rules: argument 1: the component changed its kind)"),
+        std::string::npos)
         << sink->lines[0];
 }
 
@@ -340,7 +348,8 @@ TEST(IsolatedComponent, TheTraceHoldsTheFatalCallWithItsCause) {
         std::make_unique<automation::TracingDispatch>(isolated("AddIn.tarvik_v2019y"), sink));
     (void)failureOf([&] { driver.callInt32("OpenSmen"); });
     ASSERT_EQ(sink->lines.size(), 1u);
-    EXPECT_NE(sink->lines[0].find(R"("member":"OpenSmen","kind":"method")"), std::string::npos) << sink->lines[0];
+    EXPECT_NE(sink->lines[0].find(R"("member":"OpenSmen","kind":"method")"), std::string::npos)
+        << sink->lines[0];
     EXPECT_NE(sink->lines[0].find(R"("status_name":"RPC_S_CALL_FAILED","description":"the component ended )"
                                   R"(during OpenSmen: it exited with status 3")"),
               std::string::npos)
@@ -380,7 +389,8 @@ public:
         std::memcpy(&length, header + 8, 4);
         std::vector<unsigned char> payload(length);
         if (length != 0)
-            EXPECT_EQ(::recv(bench_.get(), payload.data(), length, MSG_WAITALL), static_cast<ssize_t>(length));
+            EXPECT_EQ(::recv(bench_.get(), payload.data(), length, MSG_WAITALL),
+                      static_cast<ssize_t>(length));
         return {type, payload};
     }
     automation::isolation::ChildProcess& child() { return *child_; }
@@ -442,8 +452,8 @@ TEST(ComponentHost, AFrameItCannotFollowEndsIt) {
 // ---- The bench treats a malformed answer as a failed call --------------------
 
 fs::path fakeHost(const std::string& name, const std::string& answer) {
-    const fs::path script = fs::temp_directory_path() / ("drvtest-fake-host-" + name + "-" +
-                                                          std::to_string(::getpid()));
+    const fs::path script =
+        fs::temp_directory_path() / ("drvtest-fake-host-" + name + "-" + std::to_string(::getpid()));
     std::ofstream(script) << "#!/bin/sh\nprintf '" << answer << "' >&3\nexec sleep 30\n";
     fs::permissions(script, fs::perms::owner_all);
     return script;
@@ -461,15 +471,16 @@ TEST(IsolatedComponent, AMalformedAnswerFailsTheCallAndEndsTheHost) {
          "the answer to request 7 came for request 1"},
         {"the wrong answer type", "\\001\\000\\205\\000\\001\\000\\000\\000\\000\\000\\000\\000",
          "an answer of type 133 to a request of type 1"},
-        {"a payload that does not read", "\\001\\000\\201\\000\\001\\000\\000\\000\\002\\000\\000\\000\\000\\000",
-         "the payload ends inside"},
+        {"a payload that does not read",
+         "\\001\\000\\201\\000\\001\\000\\000\\000\\002\\000\\000\\000\\000\\000", "the payload ends inside"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         automation::IsolationOptions options;
         options.hostProgram = fakeHost(std::to_string(&c - cases), c.answer);
         const auto start = std::chrono::steady_clock::now();
-        const Failure created = failureOf([&] { automation::createIsolated(DRVTEST_HOSTILE_MODULE, "X", options); });
+        const Failure created =
+            failureOf([&] { automation::createIsolated(DRVTEST_HOSTILE_MODULE, "X", options); });
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
         EXPECT_EQ(created.status, status::callFailed);
         EXPECT_NE(created.message.find("the component host sent a malformed answer while it loaded module"),
@@ -484,9 +495,11 @@ TEST(IsolatedComponent, AMalformedAnswerFailsTheCallAndEndsTheHost) {
 TEST(IsolatedComponent, AMissingHostProgramIsAFailedCreation) {
     automation::IsolationOptions options;
     options.hostProgram = "/nonexistent/drvtest-host";
-    const Failure created = failureOf([&] { automation::createIsolated(DRVTEST_HOSTILE_MODULE, "X", options); });
-    EXPECT_NE(created.message.find("cannot start the component host \"/nonexistent/drvtest-host\": No such file"),
-              std::string::npos)
+    const Failure created =
+        failureOf([&] { automation::createIsolated(DRVTEST_HOSTILE_MODULE, "X", options); });
+    EXPECT_NE(
+        created.message.find("cannot start the component host \"/nonexistent/drvtest-host\": No such file"),
+        std::string::npos)
         << created.message;
 }
 

@@ -82,10 +82,18 @@ TEST(IsolationProtocol, ValuesOfEveryKindReadBack) {
     writer.begin(protocol::Type::invoke, 1);
     std::int32_t i4 = -7;
     std::u16string text = u"Хлеб";
-    const std::vector<Variant> values{
-        Variant(), Variant(std::int32_t{-5}), Variant(std::uint8_t{200}), Variant(std::int64_t{1} << 40),
-        Variant(4.5), Variant(true), Variant(false), Variant(automation::ErrorCode{}), Variant(u"текст"),
-        Variant(std::u16string()), Variant::byRef(&i4), Variant::byRef(&text)};
+    const std::vector<Variant> values{Variant(),
+                                      Variant(std::int32_t{-5}),
+                                      Variant(std::uint8_t{200}),
+                                      Variant(std::int64_t{1} << 40),
+                                      Variant(4.5),
+                                      Variant(true),
+                                      Variant(false),
+                                      Variant(automation::ErrorCode{}),
+                                      Variant(u"текст"),
+                                      Variant(std::u16string()),
+                                      Variant::byRef(&i4),
+                                      Variant::byRef(&text)};
     for (const auto& v : values)
         writer.value(v);
     writer.finish();
@@ -126,7 +134,8 @@ TEST(IsolationProtocol, MalformedValuesAreRefused) {
         {"a by-reference value where none goes", payload({3, 0x40, 1, 0, 0, 0}), false, "only plain values"},
         {"a text longer than the payload", payload({8, 0, 5, 0, 0, 0, 'a', 0}), true,
          "a text of 5 characters reaches past"},
-        {"a text of 2^32-1 characters", payload({8, 0, 0xFF, 0xFF, 0xFF, 0xFF}), true, "4294967295 characters"},
+        {"a text of 2^32-1 characters", payload({8, 0, 0xFF, 0xFF, 0xFF, 0xFF}), true,
+         "4294967295 characters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -201,7 +210,9 @@ TEST(VisibleText, ControlCharactersBecomeVisible) {
     EXPECT_EQ(visibleText("bell\a cr\r tab\t lf\n"), "bell\\x07 cr\\x0D tab\\x09 lf\\x0A");
     EXPECT_EQ(visibleText(std::string_view("before\0after", 12)), "before\\x00after");
     EXPECT_EQ(visibleText("\x7f"), "\\x7F");
-    EXPECT_EQ(visibleText("\xc2\x9b" "2J"), "\\u009B2J");
+    EXPECT_EQ(visibleText("\xc2\x9b"
+                          "2J"),
+              "\\u009B2J");
     EXPECT_EQ(visibleText("bad \xff\xfe byte"), "bad \\xFF\\xFE byte");
     EXPECT_EQ(visibleText("cut \xd0"), "cut \\xD0");
 }

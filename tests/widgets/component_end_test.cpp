@@ -15,8 +15,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -134,7 +134,8 @@ std::map<QString, TestCase> junitCases(const QString& file, QString& problem) {
             cases[current] = {};
         } else if (xml.name() == QStringLiteral("error") || xml.name() == QStringLiteral("failure") ||
                    xml.name() == QStringLiteral("skipped")) {
-            cases[current] = {xml.name().toString(), xml.attributes().value(QStringLiteral("message")).toString()};
+            cases[current] = {xml.name().toString(),
+                              xml.attributes().value(QStringLiteral("message")).toString()};
         }
     }
     if (xml.hasError())
@@ -197,7 +198,8 @@ private slots:
         QTRY_VERIFY(!bench.form.isVisible());
         QVERIFY(bench.form.closedByFailure());
         QVERIFY2(QString::fromStdString(errors.text())
-                     .contains(QStringLiteral("the component ended during VersionFileServer: it exited with status 0")),
+                     .contains(QStringLiteral(
+                         "the component ended during VersionFileServer: it exited with status 0")),
                  errors.text().c_str());
     }
 
@@ -228,8 +230,9 @@ private slots:
         QCOMPARE(questions.size(), 2);
         QVERIFY2(questions[0].contains(QStringLiteral("(OpenSmen)")), qPrintable(questions[0]));
         QVERIFY(inputDropped);
-        QVERIFY2(QRegularExpression(QStringLiteral("the component did not answer during OpenSmen for [0-9.]+ s and "
-                                                   "was stopped"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("the component did not answer during OpenSmen for [0-9.]+ s and "
+                                    "was stopped"))
                      .match(QString::fromStdString(errors.text()))
                      .hasMatch(),
                  errors.text().c_str());
@@ -265,8 +268,10 @@ private slots:
         environment.insert(QStringLiteral("DRVTEST_HOST"), QStringLiteral("/nonexistent/drvtest-host"));
         const Run isolated = runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {}, environment);
         QCOMPARE(isolated.exitCode, 1);
-        QVERIFY2(isolated.errors.contains(QStringLiteral("cannot start the component host")), qPrintable(isolated.errors));
-        const Run inProcess = runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {QStringLiteral("--in-process")}, environment);
+        QVERIFY2(isolated.errors.contains(QStringLiteral("cannot start the component host")),
+                 qPrintable(isolated.errors));
+        const Run inProcess =
+            runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {QStringLiteral("--in-process")}, environment);
         QCOMPARE(inProcess.exitCode, 0);
     }
 
@@ -289,21 +294,27 @@ private slots:
         QTest::addColumn<QByteArray>("at");
         QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("segfault") << QByteArray("segfault") << QByteArray("OpenSmen") << QStringLiteral("OpenSmen")
+        QTest::newRow("segfault") << QByteArray("segfault") << QByteArray("OpenSmen")
+                                  << QStringLiteral("OpenSmen")
                                   << QStringLiteral("the component ended during OpenSmen: ") + crashCause;
         QTest::newRow("abort") << QByteArray("abort") << QByteArray("OpenSmen") << QStringLiteral("OpenSmen")
-                               << QStringLiteral("the component ended during OpenSmen: signal 6 \\(SIGABRT\\)");
+                               << QStringLiteral(
+                                      "the component ended during OpenSmen: signal 6 \\(SIGABRT\\)");
         QTest::newRow("exit 0") << QByteArray("exit0") << QByteArray("OpenSmen") << QStringLiteral("OpenSmen")
-                                << QStringLiteral("the component ended during OpenSmen: it exited with status 0");
+                                << QStringLiteral(
+                                       "the component ended during OpenSmen: it exited with status 0");
         QTest::newRow("exit 3") << QByteArray("exit3") << QByteArray("OpenSmen") << QStringLiteral("OpenSmen")
-                                << QStringLiteral("the component ended during OpenSmen: it exited with status 3");
-        QTest::newRow("never returns") << QByteArray("hang") << QByteArray("OpenSmen") << QStringLiteral("OpenSmen")
-                                       << QStringLiteral("the component did not answer during OpenSmen for "
-                                                         "1(\\.[0-9])? s and was stopped");
+                                << QStringLiteral(
+                                       "the component ended during OpenSmen: it exited with status 3");
+        QTest::newRow("never returns")
+            << QByteArray("hang") << QByteArray("OpenSmen") << QStringLiteral("OpenSmen")
+            << QStringLiteral("the component did not answer during OpenSmen for "
+                              "1(\\.[0-9])? s and was stopped");
         QTest::newRow("length overwrite")
             << QByteArray("overwrite-length") << QByteArray("NamePort") << QStringLiteral("NamePort")
-            << QStringLiteral("the component broke the calling rules: argument 1: the component changed the length "
-                              "stored in front of the text");
+            << QStringLiteral(
+                   "the component broke the calling rules: argument 1: the component changed the length "
+                   "stored in front of the text");
         QTest::newRow("late write") << QByteArray("late-write") << QByteArray("SpeedPort") << QString()
                                     << QStringLiteral("the component ended during [A-Za-z]+: ");
     }
@@ -321,10 +332,11 @@ private slots:
         }
         const QString junit = folder.filePath(QStringLiteral("report.xml"));
         const QString trace = folder.filePath(QStringLiteral("trace.jsonl"));
-        const Run run = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE),
-                                   {QStringLiteral("--call-timeout"), QStringLiteral("1"), QStringLiteral("--junit"),
-                                    junit, QStringLiteral("--trace"), trace, scenario},
-                                   hostileEnvironment(mode.constData(), at.constData()));
+        const Run run =
+            runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE),
+                       {QStringLiteral("--call-timeout"), QStringLiteral("1"), QStringLiteral("--junit"),
+                        junit, QStringLiteral("--trace"), trace, scenario},
+                       hostileEnvironment(mode.constData(), at.constData()));
         QVERIFY2(run.exitCode == 1, qPrintable(run.out + run.errors));
         QVERIFY2(QRegularExpression(cause).match(run.out).hasMatch(), qPrintable(run.out));
         QVERIFY2(run.out.contains(QStringLiteral(" passed, ")), qPrintable(run.out));
@@ -337,7 +349,8 @@ private slots:
         for (const auto& [name, testCase] : cases) {
             if (testCase.outcome == QStringLiteral("error")) {
                 ++errors;
-                QVERIFY2(QRegularExpression(cause).match(testCase.message).hasMatch(), qPrintable(testCase.message));
+                QVERIFY2(QRegularExpression(cause).match(testCase.message).hasMatch(),
+                         qPrintable(testCase.message));
             }
         }
         QCOMPARE(errors, 1);
@@ -348,8 +361,9 @@ private slots:
         const auto last = QJsonDocument::fromJson(lines.last().toUtf8()).object();
         if (!member.isEmpty())
             QCOMPARE(last.value(QStringLiteral("member")).toString(), member);
-        QVERIFY2(QRegularExpression(cause).match(last.value(QStringLiteral("description")).toString()).hasMatch(),
-                 qPrintable(lines.last()));
+        QVERIFY2(
+            QRegularExpression(cause).match(last.value(QStringLiteral("description")).toString()).hasMatch(),
+            qPrintable(lines.last()));
     }
 
     void theRunnerSaysWhatTheComponentWroteAsTheComponents() {
@@ -370,10 +384,12 @@ private slots:
         QTest::addColumn<QString>("cause");
         QTest::newRow("exit 0 in creation")
             << QByteArray("exit0")
-            << QStringLiteral("the component ended while it loaded module \".*\" and created \"AddIn.tarvik_v2019y\": "
-                              "it exited with status 0");
+            << QStringLiteral(
+                   "the component ended while it loaded module \".*\" and created \"AddIn.tarvik_v2019y\": "
+                   "it exited with status 0");
         QTest::newRow("a crash in the entry point")
-            << QByteArray("segfault") << QStringLiteral("the component ended while it loaded module .*: ") + crashCause;
+            << QByteArray("segfault")
+            << QStringLiteral("the component ended while it loaded module .*: ") + crashCause;
     }
     void aComponentThatCannotBeCreatedStopsTheRunner() {
         QFETCH(QByteArray, mode);
@@ -381,8 +397,9 @@ private slots:
         QTemporaryDir folder;
         const QString scenario = folder.filePath(QStringLiteral("s.json"));
         std::ofstream(scenario.toStdString()) << R"({"steps": [{"command": "OpenSmen"}]})";
-        const Run run = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {scenario},
-                                   hostileEnvironment(mode.constData(), mode == "exit0" ? "(create)" : "(entry)"));
+        const Run run =
+            runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {scenario},
+                       hostileEnvironment(mode.constData(), mode == "exit0" ? "(create)" : "(entry)"));
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(QRegularExpression(cause).match(run.errors).hasMatch(), qPrintable(run.errors));
     }
@@ -399,7 +416,8 @@ private slots:
             file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
         }
         const QString registry = folder.filePath(QStringLiteral("components.ini"));
-        std::ofstream(registry.toStdString()) << "[components]\nAddIn.tarvik_v2019y = " << copy.string() << "\n";
+        std::ofstream(registry.toStdString())
+            << "[components]\nAddIn.tarvik_v2019y = " << copy.string() << "\n";
         const QString scenario = folder.filePath(QStringLiteral("s.json"));
         std::ofstream(scenario.toStdString()) << R"({"steps": [{"command": "OpenSmen"}]})";
         auto environment = hostileEnvironment(nullptr, nullptr);
@@ -422,8 +440,8 @@ private slots:
         environment.insert(QStringLiteral("DRVTEST_HOST"), QStringLiteral("/nonexistent/drvtest-host"));
         const Run isolated = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {scenario}, environment);
         QCOMPARE(isolated.exitCode, 2);
-        const Run inProcess =
-            runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {QStringLiteral("--in-process"), scenario}, environment);
+        const Run inProcess = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE),
+                                         {QStringLiteral("--in-process"), scenario}, environment);
         QVERIFY2(inProcess.exitCode == 0, qPrintable(inProcess.out + inProcess.errors));
     }
 };
