@@ -334,6 +334,9 @@ static const char* hostile_at(void) {
 static char seen_names[MAX_NAMES][64];
 static int seen_count;
 
+/* Read at run time, so that the compiler cannot see the write is wild. */
+static volatile uintptr_t wild_address = 16;
+
 static void* late_target;
 static volatile int late_pending;
 
@@ -347,8 +350,7 @@ static void* late_writer(void* unused) {
 
 static void harm(const char* mode, const dt_invoke_args* args, dt_variant* result) {
     if (strcmp(mode, "segfault") == 0) {
-        volatile int* wild = (volatile int*)(uintptr_t)16;
-        *wild = 1;
+        *(volatile int*)wild_address = 1;
     } else if (strcmp(mode, "abort") == 0) {
         abort();
     } else if (strcmp(mode, "exit0") == 0) {
