@@ -281,7 +281,10 @@ public:
         ::dup2(fd, 2);
         ::close(fd);
     }
-    ~CaughtStderr() { restore(); }
+    ~CaughtStderr() {
+        restore();
+        fs::remove(file_);
+    }
     std::string text() {
         restore();
         std::ifstream in(file_, std::ios::binary);
@@ -295,7 +298,6 @@ private:
             ::dup2(saved_, 2);
             ::close(saved_);
             saved_ = -1;
-            fs::remove(file_);
         }
     }
     fs::path file_;
@@ -388,9 +390,10 @@ public:
         std::memcpy(&type, header + 2, 2);
         std::memcpy(&length, header + 8, 4);
         std::vector<unsigned char> payload(length);
-        if (length != 0)
+        if (length != 0) {
             EXPECT_EQ(::recv(bench_.get(), payload.data(), length, MSG_WAITALL),
                       static_cast<ssize_t>(length));
+        }
         return {type, payload};
     }
     automation::isolation::ChildProcess& child() { return *child_; }

@@ -44,7 +44,7 @@ TEST(IsolationProtocol, AFrameReadsBackAsWritten) {
     EXPECT_EQ(read->type, protocol::Type::invoke);
     EXPECT_EQ(read->sequence, 42u);
     EXPECT_EQ(read->length, buffer.size() - protocol::headerSize);
-    protocol::Reader reader(std::span(buffer).subspan(protocol::headerSize));
+    protocol::Reader reader(std::span<const unsigned char>(buffer).subspan(protocol::headerSize));
     std::u16string name;
     std::uint32_t flags = 0;
     EXPECT_TRUE(reader.text16(name) && reader.u32(flags) && reader.atEnd()) << reader.problem();
@@ -97,7 +97,7 @@ TEST(IsolationProtocol, ValuesOfEveryKindReadBack) {
     for (const auto& v : values)
         writer.value(v);
     writer.finish();
-    protocol::Reader reader(std::span(buffer).subspan(protocol::headerSize));
+    protocol::Reader reader(std::span<const unsigned char>(buffer).subspan(protocol::headerSize));
     for (const auto& v : values) {
         std::uint16_t vt = 0;
         Variant read;
@@ -161,7 +161,8 @@ TEST(IsolationProtocol, InvokeAnswersReadBackAndMalformedOnesAreRefused) {
     sent.exception = automation::ExceptionInfo{12, u"Driver", u"Нет связи"};
     protocol::writeInvokeAnswer(writer, sent);
     writer.finish();
-    const std::span payloadBytes = std::span(buffer).subspan(protocol::headerSize);
+    const std::span<const unsigned char> payloadBytes =
+        std::span<const unsigned char>(buffer).subspan(protocol::headerSize);
     {
         protocol::Reader reader(payloadBytes);
         protocol::InvokeAnswer read;
@@ -190,14 +191,16 @@ TEST(IsolationProtocol, InvokeAnswersReadBackAndMalformedOnesAreRefused) {
 
 TEST(IsolationProtocol, AnAnswerWithTooManyValuesIsRefused) {
     // status 0, result EMPTY, then a count of a million values.
-    protocol::Reader reader(payload({0, 0, 0, 0, 0, 0, 0x40, 0x42, 0x0F, 0}));
+    const auto bytes = payload({0, 0, 0, 0, 0, 0, 0x40, 0x42, 0x0F, 0});
+    protocol::Reader reader(bytes);
     protocol::InvokeAnswer read;
     EXPECT_FALSE(protocol::readInvokeAnswer(reader, read));
     EXPECT_NE(reader.problem().find("1000000 by-reference values"), std::string::npos) << reader.problem();
 }
 
 TEST(IsolationProtocol, AnAnswerWithAByReferenceResultIsRefused) {
-    protocol::Reader reader(payload({0, 0, 0, 0, 3, 0x40, 1, 0, 0, 0}));
+    const auto bytes = payload({0, 0, 0, 0, 3, 0x40, 1, 0, 0, 0});
+    protocol::Reader reader(bytes);
     protocol::InvokeAnswer read;
     EXPECT_FALSE(protocol::readInvokeAnswer(reader, read));
     EXPECT_NE(reader.problem().find("only plain values"), std::string::npos) << reader.problem();
