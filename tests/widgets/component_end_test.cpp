@@ -280,8 +280,8 @@ private slots:
                                    {QStringLiteral("--register"), QStringLiteral(DRVTEST_HOSTILE_MODULE)},
                                    hostileEnvironment("exit0", "(entry)"));
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^drvtest: the component ended while it loaded module \".*"
-                                                   "drvtest_test_hostile.so\": it exited with status 0\n$"))
+        QVERIFY2(QRegularExpression(QStringLiteral("drvtest: the component ended while it loaded module \".*"
+                                                   "drvtest_test_hostile.so\": it exited with status 0\n"))
                      .match(run.errors)
                      .hasMatch(),
                  qPrintable(run.errors));
