@@ -33,12 +33,25 @@ public:
     virtual bool keepWaiting(std::string_view what, std::chrono::milliseconds waited, int answerReady) = 0;
 };
 
-// A call gets `limit`, then the component is ended (drvtest-run --call-timeout).
+// Whether `what` (as keepWaiting hears it) is the loading of the module and
+// the creation of its object rather than a call.
+inline bool isCreation(std::string_view what) {
+    return what.starts_with("while it loaded");
+}
+
+// A call gets `limit`, then the component is ended (drvtest-run
+// --call-timeout). Loading the module and creating its object get at least
+// creationLimit: a module may take its time to load, more so under a
+// sanitizer.
 class CallTimeLimit : public SlowAnswerPolicy {
 public:
+    static constexpr std::chrono::milliseconds creationLimit{60000};
+
     explicit CallTimeLimit(std::chrono::milliseconds limit) : limit_(limit) {}
     std::chrono::milliseconds interval() const override { return limit_; }
-    bool keepWaiting(std::string_view, std::chrono::milliseconds, int) override { return false; }
+    bool keepWaiting(std::string_view what, std::chrono::milliseconds waited, int) override {
+        return isCreation(what) && waited < creationLimit;
+    }
 
 private:
     std::chrono::milliseconds limit_;

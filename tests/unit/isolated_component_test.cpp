@@ -186,6 +186,8 @@ class AskTwice : public automation::SlowAnswerPolicy {
 public:
     std::chrono::milliseconds interval() const override { return std::chrono::milliseconds(100); }
     bool keepWaiting(std::string_view what, std::chrono::milliseconds waited, int answerReady) override {
+        if (automation::isCreation(what))
+            return true;
         asked.push_back(std::string(what));
         waits.push_back(waited);
         EXPECT_GE(answerReady, 0);
@@ -194,6 +196,15 @@ public:
     std::vector<std::string> asked;
     std::vector<std::chrono::milliseconds> waits;
 };
+
+TEST(IsolatedComponent, TheCreationGetsAtLeastAMinute) {
+    automation::CallTimeLimit limit(std::chrono::milliseconds(10));
+    EXPECT_FALSE(limit.keepWaiting("OpenSmen", std::chrono::milliseconds(10), -1));
+    EXPECT_TRUE(
+        limit.keepWaiting("while it loaded module \"m.so\" and created \"X\"", std::chrono::seconds(59), -1));
+    EXPECT_FALSE(
+        limit.keepWaiting("while it loaded module \"m.so\" and created \"X\"", std::chrono::seconds(60), -1));
+}
 
 TEST(IsolatedComponent, ASlowAnswerIsAskedAboutUntilTheCallerStopsIt) {
     const HostileMode mode("hang");
