@@ -22,12 +22,17 @@ public:
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
     // After an automation failure the run ends with the step.
     void closeMainWindow() override { closed_ = true; }
-    void automationFailed(std::string_view cause) override { step_.failure = cause; }
+    void automationFailed(std::string_view cause) override { failure_ = cause; }
     void clearReport() override { step_.report.clear(); }
     void appendReportLine(std::u16string_view line) override { step_.report.emplace_back(line); }
 
     // Starts collecting a step afresh.
-    void beginStep() { step_ = StepRecord{}; }
+    void beginStep() {
+        step_ = StepRecord{};
+        failure_.clear();
+    }
+    // The cause of the step's automation failure, empty when there was none.
+    const std::string& failure() const { return failure_; }
     // What the step showed, with the command's outcome.
     StepRecord endStep(driver::Outcome outcome);
     // The window would have closed: the driver is in an unknown state.
@@ -40,6 +45,7 @@ private:
     driver::DriverObject& driver_;
     driver::TCOM connection_;
     StepRecord step_;
+    std::string failure_;
     bool closed_ = false;
 };
 

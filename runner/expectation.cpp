@@ -114,11 +114,11 @@ std::optional<int> reportedErrorNumber(const std::vector<std::u16string>& log) {
     return std::nullopt;
 }
 
-std::string unmetReason(const Expectation& expected, const StepRecord& seen) {
+std::string unmetReason(const Expectation& expected, const StepRecord& seen, std::string_view failure) {
     if (seen.outcome == driver::Outcome::Aborted)
         return "the automation failed (" +
                (seen.messages.empty() ? std::string("no message") : quoted(seen.messages.back())) +
-               (seen.failure.empty() ? std::string() : "; " + seen.failure) +
+               (failure.empty() ? std::string() : "; " + std::string(failure)) +
                "); the driver is in an unknown state, so the run ends here";
     if (auto reason = unmetEnd(expected, seen); !reason.empty())
         return reason;

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace runner {
@@ -16,7 +17,6 @@ struct StepRecord {
     std::vector<std::u16string> log;      // the operation log's lines
     std::vector<std::u16string> report;   // the state report's lines
     std::vector<std::u16string> messages; // the message boxes' texts, in order
-    std::string failure;                  // an automation failure's cause (UTF-8), empty when none
 };
 
 struct Expectation {
@@ -38,7 +38,8 @@ std::optional<int> reportedErrorNumber(const std::vector<std::u16string>& log);
 // Empty when the step met the expectation, else why not, for a person (UTF-8).
 // An automation failure never meets an expectation: the driver is then in an
 // unknown state.
-std::string unmetReason(const Expectation& expected, const StepRecord& seen);
+// `failure` is an automation failure's cause (UTF-8), told with it.
+std::string unmetReason(const Expectation& expected, const StepRecord& seen, std::string_view failure = {});
 
 // The expectation a step that ended as `seen` meets, as a recorder writes it.
 Expectation expectationOf(const StepRecord& seen);

@@ -41,7 +41,7 @@ RunResult runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& 
         result.time = Clock::now() - start;
         result.ran = true;
         result.record = host.endStep(outcome);
-        result.unmet = unmetReason(step.expect, result.record);
+        result.unmet = unmetReason(step.expect, result.record, host.failure());
         observer.stepFinished(result);
         run.steps.push_back(std::move(result));
     }

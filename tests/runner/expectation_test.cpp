@@ -33,7 +33,7 @@ TEST(ExpectationTest, ReportedErrorNumberIsTheLastReportsNumber) {
 
 StepRecord record(Outcome outcome, std::vector<std::u16string> log = {},
                   std::vector<std::u16string> messages = {}, std::vector<std::u16string> report = {}) {
-    return {outcome, std::move(log), std::move(report), std::move(messages), {}};
+    return {outcome, std::move(log), std::move(report), std::move(messages)};
 }
 
 Expectation expect(End end, std::optional<int> number = {}, std::optional<std::u16string> refusal = {}) {
