@@ -11,6 +11,7 @@ struct CommandLine {
     std::string module;     // for Register / Unregister
     std::string traceFile;  // --trace FILE, empty when not tracing
     std::string recordFile; // --record FILE, empty when not recording
+    bool inProcess = false; // --in-process: the component in the bench's own process
     std::string error;      // for Invalid
 };
 

@@ -27,7 +27,8 @@ constexpr auto unregisterText = "Remove a component module's entries again.";
 constexpr auto environmentText =
     "Environment:\n"
     "  DRVTEST_COMPONENTS    a registry file searched before the user's and the default one\n"
-    "  DRVTEST_TRACE         a trace file, as --trace";
+    "  DRVTEST_TRACE         a trace file, as --trace\n"
+    "  DRVTEST_HOST          the component host program (default: drvtest-host beside drvtest)";
 #endif
 
 } // namespace
@@ -40,11 +41,19 @@ CommandLineParser::CommandLineParser()
              QStringLiteral("FILE")),
       record_(QStringLiteral("record"),
               QStringLiteral("Write every command run to FILE as a scenario for drvtest-run."),
-              QStringLiteral("FILE")) {
+              QStringLiteral("FILE")),
+      inProcess_(QStringLiteral("in-process"),
+                 QStringLiteral("Load the component into the bench itself instead of a component host\n"
+                                "process of its own (drvtest-host): faster calls, but a component that\n"
+                                "crashes, exits or hangs takes the bench with it.")) {
     parser_.setApplicationDescription(
         QStringLiteral("Test bench for the fiscal cash-register driver \"AddIn.tarvik_v2019y\".\n\n") +
         QString::fromUtf8(environmentText));
     parser_.addOptions({register_, unregister_, trace_, record_});
+#ifndef Q_OS_WIN
+    // On Windows COM decides where an in-process server runs.
+    parser_.addOption(inProcess_);
+#endif
 }
 
 CommandLine CommandLineParser::parse(const QStringList& arguments) {
@@ -82,6 +91,9 @@ CommandLine CommandLineParser::parse(const QStringList& arguments) {
         result.traceFile = utf8(parser_.value(trace_));
     if (parser_.isSet(record_))
         result.recordFile = utf8(parser_.value(record_));
+#ifndef Q_OS_WIN
+    result.inProcess = parser_.isSet(inProcess_);
+#endif
     return result;
 }
 

@@ -28,6 +28,7 @@ private:
     QCommandLineOption unregister_;
     QCommandLineOption trace_;
     QCommandLineOption record_;
+    QCommandLineOption inProcess_;
 };
 
 // Whether the arguments ask for something that opens no window (help,

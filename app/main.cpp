@@ -4,12 +4,15 @@
 
 #include "automation/component_lookup.h"
 #include "automation/error.h"
+#include "automation/isolation/isolated_factory.h"
 #include "automation/object_factory.h"
 #include "automation/trace.h"
 #include "runner/session_recorder.h"
 #include "shell/first_frame.h"
 #include "shell/fonts.h"
 #include "shell/main_form.h"
+#include "shell/message_boxes.h"
+#include "shell/not_answering_box.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -78,7 +81,19 @@ int main(int argc, char* argv[]) {
     // Without a trace file there is no tracing layer at all, so nothing is
     // written and no call pays for it. The file is opened before anything is
     // shown, so that a bad name is reported before a window opens.
+    // The component runs in a component host of its own unless --in-process
+    // asks for the bench's own process: a component that crashes, exits or
+    // hangs then fails its call instead of ending the bench.
+    const auto notAnswering = std::make_shared<shell::NotAnsweringBox>();
+#if defined(_WIN32)
     const auto platformFactory = automation::makeDefaultObjectFactory();
+#else
+    automation::IsolationOptions isolation;
+    isolation.slowAnswer = notAnswering;
+    const std::unique_ptr<automation::ObjectFactory> platformFactory =
+        commandLine.inProcess ? automation::makeDefaultObjectFactory()
+                              : std::make_unique<automation::IsolatedObjectFactory>(isolation);
+#endif
     std::unique_ptr<automation::ObjectFactory> tracingFactory;
     std::shared_ptr<automation::TraceFile> trace;
     if (const auto traceFile = automation::chosenTraceFile(commandLine.traceFile); !traceFile.empty()) {
@@ -105,7 +120,12 @@ int main(int argc, char* argv[]) {
     installTranslations(application);
     shell::installFontSubstitutions();
 
+    // For tests that start the program: no box waits for an answer.
+    if (std::getenv("DRVTEST_QUIT_WHEN_IDLE") != nullptr)
+        shell::MessageBoxes::setAnswer([](shell::MessageBoxes::Kind, const QString&, const QString&) {});
+
     TForm1 window(tracingFactory ? *tracingFactory : *platformFactory);
+    notAnswering->setParent(&window);
     if (recorder)
         window.recordTo(std::move(recorder));
     shell::quitAfterFirstFrameWhenAsked(window);

@@ -9,6 +9,7 @@
 #include <objbase.h>
 #include <windows.h>
 #else
+#include "automation/isolation/isolated_factory.h"
 #include "automation/registry.h"
 #endif
 
@@ -110,8 +111,15 @@ int editRegistry(const CommandLine& commandLine, std::ostream& out, std::ostream
 int editRegistry(const CommandLine& commandLine, std::ostream& out, std::ostream& err) {
     try {
         const bool add = commandLine.action == CommandLine::Action::Register;
-        const auto progIds = add ? automation::registerModule(commandLine.module)
-                                 : automation::unregisterModule(commandLine.module);
+        // The module's entry point runs in a component host unless asked
+        // otherwise: a module that crashes or exits while it loads is a
+        // failure with its cause, not a silent end. --unregister loads nothing.
+        const auto isolated = [](const std::filesystem::path& module) {
+            return automation::isolatedModuleProgIds(module);
+        };
+        const auto progIds =
+            add ? automation::registerModule(commandLine.module, commandLine.inProcess ? nullptr : +isolated)
+                : automation::unregisterModule(commandLine.module);
         for (const auto& progId : progIds)
             out << (add ? "registered " : "unregistered ") << progId << '\n';
         out << "registry: " << automation::userRegistryPath().string() << '\n';

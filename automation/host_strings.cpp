@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <optional>
+#include <unordered_map>
 
 namespace automation {
 
@@ -18,24 +19,29 @@ constexpr std::size_t headerSize = sizeof(std::uint32_t);
 // Every text the host table has made and not yet freed. A component is
 // outside code: whatever pointer it hands back, the host frees only what it
 // finds here, so a stray or foreign pointer can never reach free().
+// Each with the length it was made with: the length stored in front of a text
+// is within a component's reach, and one that changed it must not make the
+// host read past the text's end.
 class LiveTexts {
 public:
-    void add(dt_str text) {
+    void add(dt_str text, std::uint32_t length) {
         std::lock_guard lock(mutex_);
-        texts_.insert(text);
+        texts_.emplace(text, length);
     }
     bool take(dt_str text) {
         std::lock_guard lock(mutex_);
         return texts_.erase(text) != 0;
     }
-    bool contains(dt_str text) {
+    // The length the text was made with, or nothing for a text not made here.
+    std::optional<std::uint32_t> length(dt_str text) {
         std::lock_guard lock(mutex_);
-        return texts_.count(text) != 0;
+        const auto found = texts_.find(text);
+        return found != texts_.end() ? std::optional(found->second) : std::nullopt;
     }
 
 private:
     std::mutex mutex_;
-    std::unordered_set<dt_str> texts_;
+    std::unordered_map<dt_str, std::uint32_t> texts_;
 };
 
 LiveTexts& liveTexts() {
@@ -59,7 +65,7 @@ dt_str allocStr(const dt_char* text, std::uint32_t length) {
     }
     chars[length] = 0;
     try {
-        liveTexts().add(chars);
+        liveTexts().add(chars, length);
     } catch (...) {
         std::free(block);
         return nullptr;
@@ -96,7 +102,19 @@ void freeHostStr(dt_str text) {
 }
 
 bool isHostStr(const dt_str text) {
-    return text == nullptr || liveTexts().contains(text);
+    if (text == nullptr) {
+        return true;
+    }
+    const auto length = liveTexts().length(text);
+    return length && *length == dt_str_length(text);
+}
+
+bool hostStrLengthChanged(const dt_str text) {
+    if (text == nullptr) {
+        return false;
+    }
+    const auto length = liveTexts().length(text);
+    return length && *length != dt_str_length(text);
 }
 
 } // namespace automation

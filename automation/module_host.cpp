@@ -333,7 +333,15 @@ private:
         return ref.target;
     }
 
-    enum class Breach { none, kindChanged, valueReplaced, writtenPast, lentTextFreed, foreignText };
+    enum class Breach {
+        none,
+        kindChanged,
+        valueReplaced,
+        writtenPast,
+        lentTextFreed,
+        foreignText,
+        lengthChanged
+    };
 
     // Only what the host relies on is checked: the kind, and every pointer it
     // handed over (a text it made, a slot it owns). A plain number the
@@ -350,7 +358,10 @@ private:
             if (!pointsAt(now.u.str, sent.ownText)) {
                 return Breach::valueReplaced;
             }
-            return isHostStr(sent.ownText) ? Breach::none : Breach::lentTextFreed;
+            if (isHostStr(sent.ownText)) {
+                return Breach::none;
+            }
+            return hostStrLengthChanged(sent.ownText) ? Breach::lengthChanged : Breach::lentTextFreed;
         case DT_VT_I4 | DT_VT_BYREF:
             if (!pointsAt(now.u.pi4, sent.slot.bytes)) {
                 return Breach::valueReplaced;
@@ -367,7 +378,11 @@ private:
             if (!pointsAt(now.u.pstr, sent.slot.bytes)) {
                 return Breach::valueReplaced;
             }
-            return isHostStr(sent.slot.read<dt_str>()) ? Breach::none : Breach::foreignText;
+            if (isHostStr(sent.slot.read<dt_str>())) {
+                return Breach::none;
+            }
+            return hostStrLengthChanged(sent.slot.read<dt_str>()) ? Breach::lengthChanged
+                                                                  : Breach::foreignText;
         default:
             return Breach::none;
         }
@@ -387,6 +402,8 @@ private:
                    " through the reference";
         case Breach::lentTextFreed:
             return "the component freed a text it was only lent";
+        case Breach::lengthChanged:
+            return "the component changed the length stored in front of the text";
         case Breach::foreignText:
             return "the component stored something that is not a text made with alloc_str "
                    "(a number, a freed text or a pointer of its own) through the reference";
@@ -542,6 +559,11 @@ public:
         }
         if (failed(s)) {
             return s;
+        }
+        if (result != nullptr && returned.result.vt == DT_VT_STR &&
+            hostStrLengthChanged(returned.result.u.str)) {
+            return brokeTheRules(&exception,
+                                 "the component changed the length stored in front of the text it answered");
         }
         if (result != nullptr && !takeResult(returned.result, *result)) {
             return status::typeMismatch;

@@ -210,9 +210,9 @@ std::optional<std::filesystem::path> findModule(const std::string& progId) {
     return std::nullopt;
 }
 
-std::vector<std::string> registerModule(const std::filesystem::path& module) {
+std::vector<std::string> registerModule(const std::filesystem::path& module, ProgIdLister progIdsOf) {
     const std::filesystem::path file = absoluteModule(module);
-    const std::vector<std::string> ids = moduleProgIds(file);
+    const std::vector<std::string> ids = progIdsOf != nullptr ? progIdsOf(file) : moduleProgIds(file);
     const std::filesystem::path user = userRegistryPath();
     Registry registry = Registry::load(user);
     for (const auto& id : ids) {

@@ -70,7 +70,11 @@ std::optional<std::filesystem::path> findModule(const std::string& progId);
 
 // Adds every ProgID that the module serves to the user's registry. Returns
 // the ProgIDs. Throws automation::Error when the module does not load.
-std::vector<std::string> registerModule(const std::filesystem::path& module);
+// `progIdsOf` learns them (by default in the bench's own process; see
+// isolatedModuleProgIds for a component host's).
+using ProgIdLister = std::vector<std::string> (*)(const std::filesystem::path& module);
+std::vector<std::string> registerModule(const std::filesystem::path& module,
+                                        ProgIdLister progIdsOf = nullptr);
 // Removes from the user's registry the entries that point at the module,
 // without loading it (it may be gone). Returns their ProgIDs; throws
 // automation::Error when none did.

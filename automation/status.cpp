@@ -7,7 +7,7 @@
 namespace automation {
 
 std::string statusName(Status s) {
-    static constexpr std::array<std::pair<Status, const char*>, 13> names{{
+    static constexpr std::array<std::pair<Status, const char*>, 15> names{{
         {status::ok, "S_OK"},
         {status::fail, "E_FAIL"},
         {status::invalidArg, "E_INVALIDARG"},
@@ -21,6 +21,8 @@ std::string statusName(Status s) {
         {status::badParamCount, "DISP_E_BADPARAMCOUNT"},
         {status::classNotRegistered, "REGDB_E_CLASSNOTREG"},
         {status::invalidClassString, "CO_E_CLASSSTRING"},
+        {status::callFailed, "RPC_S_CALL_FAILED"},
+        {status::disconnected, "RPC_E_DISCONNECTED"},
     }};
     for (const auto& [code, name] : names) {
         if (code == s) {

@@ -23,7 +23,17 @@ inline constexpr Status overflow = static_cast<Status>(0x8002000Au);
 inline constexpr Status badParamCount = static_cast<Status>(0x8002000Eu);
 inline constexpr Status classNotRegistered = static_cast<Status>(0x80040154u);
 inline constexpr Status invalidClassString = static_cast<Status>(0x800401F3u);
+// The component's process ended (or was ended) during the call: the platform's
+// RPC_S_CALL_FAILED, as for a COM local server that died inside a call.
+inline constexpr Status callFailed = static_cast<Status>(0x800706BEu);
+// The component's process had ended before the call: RPC_E_DISCONNECTED.
+inline constexpr Status disconnected = static_cast<Status>(0x80010108u);
 } // namespace status
+
+// Whether a status says that the component is gone: no call reaches it any more.
+inline bool componentGone(Status s) {
+    return s == status::callFailed || s == status::disconnected;
+}
 
 inline bool failed(Status s) {
     return s < 0;

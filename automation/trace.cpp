@@ -288,7 +288,9 @@ Status TracingDispatch::invoke(DispId id, std::uint32_t flags, std::span<Variant
         record.result = *result;
     }
     record.status = s;
-    if (s == status::exception) {
+    // The component's own description, or what the host found wrong: a
+    // calling rule the component broke, the component's end.
+    if (failed(s)) {
         record.description = exception.description;
     }
     sink_->write(traceLine(record));

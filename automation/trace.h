@@ -80,7 +80,7 @@ struct TraceRecord {
     std::vector<TracedArg> args;
     std::optional<Variant> result; // none when no result was asked for or the call failed
     Status status = status::ok;
-    std::u16string description; // the component's exception description
+    std::u16string description; // the component's exception description, or the host's account of a failure
     std::chrono::microseconds duration{0};
 };
 

@@ -8,6 +8,7 @@
 // interleaving and every ratio is taken repetition by repetition, so that
 // it compares figures taken side by side. Prints each figure next to its
 // target at the end.
+#include "automation/isolation/isolated_factory.h"
 #include "automation/module_host.h"
 #include "automation/trace.h"
 #include "driver/catalogue.h"
@@ -122,6 +123,66 @@ void DriverRead(benchmark::State& state, const char* module, const char* id) {
 }
 BENCHMARK_CAPTURE(DriverRead, lean, DRVTEST_LEAN_COMPONENT, leanProgId);
 BENCHMARK_CAPTURE(DriverRead, helper, DRVTEST_BENCH_COMPONENT, helperProgId);
+
+// ---- The component in a host of its own ------------------------------------
+// drvtest's and drvtest-run's default: the lean component in a component host,
+// reached over its channel. Its floor is a bare round trip over that same
+// channel (no marshalling, no component): the channel's own cost. These are
+// measured in wall time: the bench mostly waits for the host, which CPU time
+// does not see.
+
+driver::DriverObject& isolatedLean() {
+    static driver::DriverObject object(automation::createIsolated(DRVTEST_LEAN_COMPONENT, leanProgId));
+    return object;
+}
+
+automation::Dispatch& isolatedLeanChannel() {
+    static const std::unique_ptr<automation::Dispatch> object =
+        automation::createIsolated(DRVTEST_LEAN_COMPONENT, leanProgId);
+    return *object;
+}
+
+void IsolatedPut(benchmark::State& state) {
+    auto& object = isolatedLean();
+    std::int32_t speed = 19200;
+    for (auto _ : state) {
+        object.put("SpeedPort", automation::Variant::byRef(&speed));
+    }
+}
+BENCHMARK(IsolatedPut)->UseRealTime();
+
+void IsolatedRead(benchmark::State& state) {
+    auto& object = isolatedLean();
+    object.put("SpeedPort", Variant(std::int32_t{19200}));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(object.readInt32("SpeedPort"));
+    }
+}
+BENCHMARK(IsolatedRead)->UseRealTime();
+
+// The same bytes there and back as a put's request (about 40), nothing done
+// with them.
+void ChannelRoundTrip(benchmark::State& state) {
+    auto& object = isolatedLeanChannel();
+    const std::vector<unsigned char> bytes(40, 0x5A);
+    for (auto _ : state) {
+        if (!automation::pingIsolated(object, bytes)) {
+            state.SkipWithError("the round trip failed");
+            break;
+        }
+    }
+}
+BENCHMARK(ChannelRoundTrip)->UseRealTime();
+
+// The in-process access in wall time too, for the price of isolation.
+void InProcessPutWall(benchmark::State& state) {
+    driver::DriverObject object(automation::createFromModule(DRVTEST_LEAN_COMPONENT, leanProgId));
+    std::int32_t speed = 19200;
+    for (auto _ : state) {
+        object.put("SpeedPort", automation::Variant::byRef(&speed));
+    }
+}
+BENCHMARK(InProcessPutWall)->UseRealTime();
 
 // ---- The physical floor ----------------------------------------------------
 // No late-bound access can cost less than one virtual call that finds a
@@ -239,8 +300,11 @@ public:
         std::vector<Run> shown;
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred) {
-                samples_[run.run_name.function_name].push_back(run.cpu_accumulated_time /
-                                                               static_cast<double>(run.iterations) * 1e9);
+                // The benchmarks that ask for wall time are measured in it.
+                const double time =
+                    run.run_name.time_type.empty() ? run.cpu_accumulated_time : run.real_accumulated_time;
+                samples_[run.run_name.function_name].push_back(time / static_cast<double>(run.iterations) *
+                                                               1e9);
             }
             if (!aggregatesOnly_ || run.run_type == Run::RT_Aggregate) {
                 shown.push_back(run);
@@ -349,5 +413,17 @@ int main(int argc, char** argv) {
                                   reporter.ratio("DriverRead/helper", "OwnRead/helper"), "x");
     bench::printSpread("sale command, 13 member accesses", reporter.time("SaleCommand", 1e-3), "us", 15.0);
     bench::printSpreadInformation("traced put (trace asked for)", reporter.time("TracedPut", 1e-3), "us");
+    std::printf("\nThe component in a host of its own (wall time)\n");
+    bench::printSpreadInformation("bare round trip over the channel", reporter.time("ChannelRoundTrip", 1e-3),
+                                  "us");
+    bench::printSpreadInformation("member access, put by reference", reporter.time("IsolatedPut", 1e-3),
+                                  "us");
+    bench::printSpread("  ratio to the bare round trip", reporter.ratio("IsolatedPut", "ChannelRoundTrip"),
+                       "x", 1.5);
+    bench::printSpreadInformation("member access, read converted", reporter.time("IsolatedRead", 1e-3), "us");
+    bench::printSpread("  ratio to the bare round trip", reporter.ratio("IsolatedRead", "ChannelRoundTrip"),
+                       "x", 1.5);
+    bench::printSpreadInformation("  put's ratio to the same put in-process",
+                                  reporter.ratio("IsolatedPut", "InProcessPutWall"), "x");
     return 0;
 }

@@ -1,12 +1,16 @@
 // The headless runner's own cost: a 1,000-step scenario against the emulator,
 // with the time spent inside the component's calls measured apart from the
-// rest (reading the scenario, the command runs' own work, the output).
+// rest (reading the scenario, the command runs' own work, the output); and
+// the same scenario with the emulator in a component host of its own
+// (drvtest-run's default) against the emulator in the runner's process
+// (--in-process), run in alternation, pair by pair.
 #include "figures.h"
 
 #include "runner/console_report.h"
 #include "runner/scenario.h"
 #include "runner/scenario_run.h"
 
+#include "automation/isolation/isolated_factory.h"
 #include "automation/object_factory.h"
 #include "driver/driver_object.h"
 
@@ -82,8 +86,17 @@ struct RunFigures {
 
 // One run on a new register (a fresh emulator folder), so that every run
 // starts from the same state.
-RunFigures runOnce(const std::string& json) {
-    const auto home = std::filesystem::temp_directory_path() / "drvtest-runner-bench";
+// The register's files on tmpfs when there is one: a disk's sync would only
+// drown the figures.
+std::filesystem::path benchFolder() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec))
+        return "/dev/shm/drvtest-runner-bench";
+    return std::filesystem::temp_directory_path() / "drvtest-runner-bench";
+}
+
+RunFigures runOnce(const std::string& json, bool isolated) {
+    const auto home = benchFolder();
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
     const auto registry = home / "components.ini";
@@ -100,7 +113,9 @@ RunFigures runOnce(const std::string& json) {
     Clock::duration inComponent{};
     RunFigures figures;
     {
-        const auto factory = automation::makeDefaultObjectFactory();
+        const std::unique_ptr<automation::ObjectFactory> factory =
+            isolated ? std::make_unique<automation::IsolatedObjectFactory>()
+                     : automation::makeDefaultObjectFactory();
         driver::DriverObject driver(
             std::make_unique<TimedDispatch>(factory->create(driver::driverProgId), inComponent));
         runner::ConsoleHost host(driver, driver::TCOM{});
@@ -127,10 +142,20 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string json = thousandSteps();
     std::vector<double> read, total, inComponent, ownPerStep, ownShare;
+    std::vector<double> isolatedTotal, isolatedRatio;
     std::size_t failed = 0;
     std::size_t steps = 0;
     for (int i = 0; i < runs; ++i) {
-        const RunFigures run = runOnce(json);
+        // In alternation, the isolated run first in every other pair.
+        RunFigures isolated;
+        if (i % 2 == 0)
+            isolated = runOnce(json, true);
+        const RunFigures run = runOnce(json, false);
+        if (i % 2 != 0)
+            isolated = runOnce(json, true);
+        isolatedTotal.push_back(isolated.total);
+        isolatedRatio.push_back(isolated.total / run.total);
+        failed += isolated.failed;
         const double own = run.total - run.inComponent;
         read.push_back(run.read);
         total.push_back(run.total);
@@ -148,5 +173,8 @@ int main(int argc, char** argv) {
     // The share is a ratio within each run, so a load on the machine that
     // slows the whole run leaves it as it is.
     bench::printSpread("runner's own share of the run", bench::spreadOf(ownShare), "%", 5);
+    bench::printSpreadInformation("whole run, component in a host (default)", bench::spreadOf(isolatedTotal),
+                                  "ms");
+    bench::printSpread("  ratio to the component in-process", bench::spreadOf(isolatedRatio), "x", 2);
     return failed == 0 ? 0 : 1;
 }

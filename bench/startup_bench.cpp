@@ -1,7 +1,9 @@
 // Start-up time and peak memory of the bench, from exec to its main window's
 // first frame painted (offscreen, with the component the registry names),
 // against a plain Qt Widgets window of the same size with a few labels and
-// edits in the same fonts, built in the same tree (the floor).
+// edits in the same fonts, built in the same tree (the floor); and the bench
+// with its component in a component host (the default) against the bench
+// with it in-process (--in-process).
 //
 // The two programs run in alternation, pair by pair (each pair in the other
 // order than the last), and each figure is the median of the per-pair ratios
@@ -49,7 +51,7 @@ std::optional<long long> firstFrameTime(const std::string& output) {
 
 // Runs the program to its end; nothing when it could not start, failed or
 // never painted.
-std::optional<Sample> runOnce(const std::string& program) {
+std::optional<Sample> runOnce(const std::string& program, const char* option = nullptr) {
     int output[2];
     if (::pipe(output) != 0) {
         return std::nullopt;
@@ -59,7 +61,7 @@ std::optional<Sample> runOnce(const std::string& program) {
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO); // shown when a run fails
     posix_spawn_file_actions_addclose(&actions, output[0]);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(option), nullptr};
     const auto start = Clock::now();
     pid_t child = 0;
     const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
@@ -132,16 +134,22 @@ int main(int argc, char* argv[]) {
     }
     Series floor;
     Series bench;
+    Series inProcess;
     for (int pair = 0; pair < pairs; ++pair) {
-        const bool floorFirst = pair % 2 == 0;
-        std::optional<Sample> first = runOnce(programs[floorFirst ? 0 : 1]);
-        std::optional<Sample> second = runOnce(programs[floorFirst ? 1 : 0]);
-        if (!first || !second) {
-            std::fprintf(stderr, "startup_bench: a program did not start and quit cleanly\n");
-            return 1;
+        // The floor, the bench and the bench with --in-process, the order
+        // turning from one round to the next.
+        std::optional<Sample> samples[3];
+        for (int i = 0; i < 3; ++i) {
+            const int which = (pair + i) % 3;
+            samples[which] = which == 2 ? runOnce(programs[1], "--in-process") : runOnce(programs[which]);
+            if (!samples[which]) {
+                std::fprintf(stderr, "startup_bench: a program did not start and quit cleanly\n");
+                return 1;
+            }
         }
-        floor.add(floorFirst ? *first : *second);
-        bench.add(floorFirst ? *second : *first);
+        floor.add(*samples[0]);
+        bench.add(*samples[1]);
+        inProcess.add(*samples[2]);
     }
     bench::printSpreadInformation("floor: minimal window, exec to first frame",
                                   bench::spreadOf(floor.milliseconds), "ms");
@@ -152,5 +160,9 @@ int main(int argc, char* argv[]) {
                        bench::pairedRatios(bench.milliseconds, floor.milliseconds), "x", 1.5);
     bench::printSpread("peak RSS, ratio to the floor", bench::pairedRatios(bench.peakMiB, floor.peakMiB), "x",
                        1.3);
+    bench::printSpreadInformation("drvtest --in-process: exec to first frame",
+                                  bench::spreadOf(inProcess.milliseconds), "ms");
+    bench::printSpread("start-up, component host against in-process",
+                       bench::pairedRatios(bench.milliseconds, inProcess.milliseconds), "x", 1.2);
     return 0;
 }

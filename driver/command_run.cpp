@@ -1,6 +1,7 @@
 #include "command_run.h"
 
 #include "automation/decimal.h"
+#include "automation/visible_text.h"
 
 #include "messages.h"
 #include "narrowing.h"
@@ -63,7 +64,9 @@ void CommandHost::reportCause(std::string_view cause) {
 }
 
 void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, std::string_view cause) {
-    host.reportCause(cause);
+    // A component's control characters (a NUL, escape sequences) are shown,
+    // not obeyed.
+    host.reportCause(automation::visibleText(cause));
     host.log().append(messages::internalError);
     host.showMessage(BoxKind::Error, boxText);
     host.closeMainWindow();

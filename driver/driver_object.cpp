@@ -1,5 +1,7 @@
 #include "driver_object.h"
 
+#include "automation/visible_text.h"
+
 #include <array>
 #include <memory>
 #include <string>
@@ -122,8 +124,11 @@ void DriverObject::invoke(std::string_view member, std::uint32_t flags, std::spa
             "call of \"" + std::string(member) + "\" failed: " + automation::statusHex(status);
         if (const auto name = automation::statusName(status); !name.empty())
             message += " " + name;
+        // The technical account goes to standard error and into logs: a
+        // component's control characters (a NUL, escape sequences) are shown,
+        // not obeyed.
         if (!exception.description.empty())
-            message += ": " + automation::toUtf8(exception.description);
+            message += ": " + automation::visibleText(automation::toUtf8(exception.description));
         else if (status == automation::status::exception && exception.code != 0)
             message += ": " + serverCode(exception.code);
         throw CallFailure(status, message, exception.description);

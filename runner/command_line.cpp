@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 namespace runner {
 
@@ -49,6 +50,30 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (argument == "--fail-fast") {
             line.failFast = true;
+            continue;
+        }
+        if (argument == "--in-process") {
+            line.inProcess = true;
+            continue;
+        }
+        if (argument == "--call-timeout" || argument.starts_with("--call-timeout=")) {
+            std::string seconds;
+            if (argument.size() > 14) {
+                seconds = argument.substr(15);
+            } else if (i + 1 < arguments.size()) {
+                seconds = arguments[++i];
+            }
+            std::size_t used = 0;
+            double value = 0;
+            try {
+                value = std::stod(seconds, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (seconds.empty() || used != seconds.size() || !(value > 0) || value > 86400 * 7)
+                return invalid("--call-timeout needs a number of seconds (more than 0), got \"" + seconds +
+                               "\"");
+            line.callTimeout = value;
             continue;
         }
         const std::string name = argument.substr(0, argument.find('='));
@@ -99,8 +124,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText() {
-    return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] SCENARIO.json...\n"
-           "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... --replay TRACE.jsonl\n"
+    return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
+           "                  [--in-process] SCENARIO.json...\n"
+           "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
+           "                  [--in-process] --replay TRACE.jsonl\n"
            "       drvtest-run --commands | --schema | --help | --version\n"
            "\n"
            "Runs the bench's commands from scenarios against the driver component, each\n"
@@ -116,6 +143,12 @@ std::string usageText() {
            "  --commands       list the commands and their fields: names, kinds, limits,\n"
            "                   pick-list items and defaults\n"
            "  --schema         print the JSON Schema of the scenario format\n"
+           "  --call-timeout SECONDS\n"
+           "                   end the component when a call takes longer (default 60;\n"
+           "                   its loading and creation get at least 60); the step fails\n"
+           "  --in-process     load the component into the runner itself instead of a\n"
+           "                   component host (drvtest-host) of its own: a component\n"
+           "                   that crashes then ends the run\n"
            "\n"
            "Exit status: 0 every step met its expectation (or the replay found no\n"
            "difference), 1 one did not, 2 a bad scenario or trace, no component, or a\n"

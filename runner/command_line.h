@@ -14,6 +14,8 @@ struct CommandLine {
     std::string traceFile;                   // --trace FILE, empty for none (DRVTEST_TRACE still counts)
     bool failFast = false;                   // --fail-fast
     std::vector<std::string> ignoredMembers; // --ignore MEMBER, for a replay
+    bool inProcess = false;                  // --in-process: the component in the runner's own process
+    double callTimeout = 60.0;               // --call-timeout SECONDS: a call's limit, then the component is ended
     std::string error;                       // for Invalid
 };
 

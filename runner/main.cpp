@@ -32,6 +32,8 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include "automation/isolation/isolated_factory.h"
+
 #include <unistd.h>
 #endif
 
@@ -45,6 +47,22 @@ bool stderrIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 #else
     return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+// The component in a component host of its own unless --in-process asks for
+// the runner's own process (Windows: COM decides).
+std::unique_ptr<automation::ObjectFactory> platformFactory(const runner::CommandLine& line) {
+#if defined(_WIN32)
+    (void)line;
+    return automation::makeDefaultObjectFactory();
+#else
+    if (line.inProcess)
+        return automation::makeDefaultObjectFactory();
+    automation::IsolationOptions options;
+    options.slowAnswer = std::make_shared<automation::CallTimeLimit>(
+        std::chrono::milliseconds(static_cast<std::int64_t>(line.callTimeout * 1000)));
+    return std::make_unique<automation::IsolatedObjectFactory>(std::move(options));
 #endif
 }
 
@@ -127,9 +145,9 @@ struct Tracing {
 };
 
 // Throws automation::Error.
-Tracing openFactory(const std::string& traceFile) {
+Tracing openFactory(const runner::CommandLine& line, const std::string& traceFile) {
     Tracing out;
-    out.platform = automation::makeDefaultObjectFactory();
+    out.platform = platformFactory(line);
     if (!traceFile.empty()) {
         out.trace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
         out.traced = std::make_unique<automation::TracingObjectFactory>(*out.platform, out.trace);
@@ -179,7 +197,7 @@ int runScenarioFiles(const runner::CommandLine& line) {
     Tracing tracing;
     std::unique_ptr<driver::DriverObject> driver;
     try {
-        tracing = openFactory(traceFile);
+        tracing = openFactory(line, traceFile);
         driver = std::make_unique<driver::DriverObject>(tracing.factory().create(driver::driverProgId));
     } catch (const std::exception& error) {
         const std::string cause =
@@ -288,7 +306,7 @@ int replayTraceFile(const runner::CommandLine& line) {
     std::shared_ptr<automation::TraceFile> newTrace;
     std::unique_ptr<automation::Dispatch> object;
     try {
-        platform = automation::makeDefaultObjectFactory();
+        platform = platformFactory(line);
         if (!traceFile.empty())
             newTrace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
         object = platform->create(driver::driverProgId);

@@ -9,6 +9,7 @@
 #include "automation/component_lookup.h"
 #include "automation/error.h"
 #include "automation/object_factory.h"
+#include "driver/messages.h"
 
 #include "frames/command_frame.h"
 #include "frames/controls.h"
@@ -225,10 +226,28 @@ void TForm1::FormShow() {
 
     try {
         driver::readConnection(*Driver, COM);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         COM = driver::TCOM{};
+        // A component that ended here is no component to run commands with:
+        // the failure path, once the window is up.
+        if (endsTheBench(error)) {
+            QTimer::singleShot(0, this, [this, cause = std::string(error.what())] {
+                driver::reportAutomationFailure(*this, driver::messages::internalError, cause);
+            });
+        }
     }
     ShowConnectionSettings(COM);
+}
+
+bool TForm1::endsTheBench(const std::exception& failure) {
+    const auto* error = dynamic_cast<const automation::Error*>(&failure);
+    return error != nullptr && automation::componentGone(error->status());
+}
+
+void TForm1::failAndClose(const std::exception& failure) {
+    // The command run's exception path, outside a command: its box, its
+    // account on standard error, the window closes.
+    driver::reportAutomationFailure(*this, driver::messages::internalError, failure.what());
 }
 
 void TForm1::ShowConnectionSettings(const QString& port, const QString& speed, const QString& timeOut,
@@ -252,6 +271,10 @@ template <typename Handler> void TForm1::guarded(Handler handler) {
     try {
         handler();
     } catch (const std::exception& error) {
+        if (endsTheBench(error)) {
+            failAndClose(error);
+            return;
+        }
         showFailure(driver::operatorText(error), error.what());
     }
 }

@@ -137,6 +137,11 @@ private:
     // Runs a menu handler; a driver failure inside it is shown in an error
     // box and ends the handler.
     template <typename Handler> void guarded(Handler handler);
+    // Whether a driver failure means the component is gone (its process
+    // ended): nothing can be done with it any more.
+    static bool endsTheBench(const std::exception& failure);
+    // The automation-failure path for a failure outside a command run.
+    void failAndClose(const std::exception& failure);
 
     automation::ObjectFactory& factory_;
     shell::InputDrop* inputDrop_;

@@ -7,12 +7,34 @@
  * reference, pointers of its own handed over, C++ exceptions thrown through
  * the C interface, objects without a complete function table. The host must
  * turn each into a clear error or a plain value, never a crash or a leak.
+ *
+ * With DRVTEST_HOSTILE_MODE set, the driver's ProgID gets a plain driver-like
+ * object instead (every name known, puts taken, reads and methods answered 0)
+ * that does the mode's harm in the member DRVTEST_HOSTILE_AT names (OpenSmen
+ * by default; "(create)" for its creation, "(entry)" for the module's entry
+ * point). Only a component host survives these; the bench must fail the call
+ * and go on:
+ *   segfault        writes through a wild pointer
+ *   abort           abort()
+ *   exit0, exit3    exit(0), exit(3)
+ *   overwrite-length  changes the length stored in front of host-made texts
+ *                   (a by-reference text argument, or the text it answers)
+ *   late-write      keeps a by-reference argument's pointer and writes through
+ *                   it from a thread after the call (a megabyte of it, while
+ *                   the next call runs)
+ *   hang            never returns
+ *   slow            answers after a second and a half
+ *   chatter         writes escape sequences, BEL, CR and a NUL to its standard
+ *                   output and error, then answers as usual
  */
 #include <drvtest/component_abi.h>
 
+#include <pthread.h>
 #include <stddef.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 /* Long enough to expose any fixed-size buffer along the way. */
 #define LONG_TEXT_LENGTH 1000000u
@@ -294,6 +316,134 @@ static dt_status invoke(dt_object* self, dt_dispid id, uint32_t flags, const dt_
     }
 }
 
+static int same_progid(const char* a, const char* b);
+
+/* ---- The driver-like object of the modes ---------------------------------- */
+
+static const char* hostile_mode(void) {
+    const char* mode = getenv("DRVTEST_HOSTILE_MODE");
+    return mode != NULL && *mode != '\0' ? mode : NULL;
+}
+
+static const char* hostile_at(void) {
+    const char* at = getenv("DRVTEST_HOSTILE_AT");
+    return at != NULL && *at != '\0' ? at : "OpenSmen";
+}
+
+#define MAX_NAMES 64
+static char seen_names[MAX_NAMES][64];
+static int seen_count;
+
+/* Read at run time, so that the compiler cannot see the write is wild. */
+static volatile uintptr_t wild_address = 16;
+
+static void* late_target;
+static volatile int late_pending;
+
+static void* late_writer(void* unused) {
+    (void)unused;
+    usleep(100000);
+    /* Far past the variable: the host's stack and whatever lies beyond. */
+    memset(late_target, 0x41, 1u << 20);
+    return NULL;
+}
+
+static void harm(const char* mode, const dt_invoke_args* args, dt_variant* result) {
+    if (strcmp(mode, "segfault") == 0) {
+        *(volatile int*)wild_address = 1;
+    } else if (strcmp(mode, "abort") == 0) {
+        abort();
+    } else if (strcmp(mode, "exit0") == 0) {
+        exit(0);
+    } else if (strcmp(mode, "exit3") == 0) {
+        exit(3);
+    } else if (strcmp(mode, "slow") == 0) {
+        usleep(1500000);
+    } else if (strcmp(mode, "hang") == 0) {
+        for (;;) {
+            pause();
+        }
+    } else if (strcmp(mode, "late-write") == 0 && args != NULL && args->count >= 1 &&
+               (args->args[0].vt & DT_VT_BYREF)) {
+        pthread_t thread;
+        late_target = (void*)args->args[0].u.pi4;
+        late_pending = 1;
+        pthread_create(&thread, NULL, late_writer, NULL);
+        pthread_detach(thread);
+    } else if (strcmp(mode, "overwrite-length") == 0) {
+        if (args != NULL && args->count >= 1 && args->args[0].vt == (DT_VT_STR | DT_VT_BYREF) &&
+            *args->args[0].u.pstr != NULL) {
+            ((uint32_t*)(void*)*args->args[0].u.pstr)[-1] = 0x7FFFFFF0u;
+        }
+        if (result != NULL) {
+            dt_str text = ascii_str("x");
+            if (text != NULL) {
+                ((uint32_t*)(void*)text)[-1] = 5000u;
+            }
+            result->vt = DT_VT_STR;
+            result->u.str = text;
+        }
+    } else if (strcmp(mode, "chatter") == 0) {
+        static const char noise[] = "noise \x1b[31mred\x1b[0m \x07 bell\r over\0after the NUL\n";
+        fwrite(noise, 1, sizeof noise - 1, stdout);
+        fflush(stdout);
+        fputs("to stderr: \x1b]0;title\x07\n", stderr);
+    }
+}
+
+static dt_status driver_get_id(dt_object* self, const dt_char* name, uint32_t length, dt_dispid* id) {
+    int i;
+    uint32_t j;
+    char ascii[64];
+    (void)self;
+    if (length >= sizeof ascii) {
+        return DT_DISP_E_UNKNOWNNAME;
+    }
+    for (j = 0; j < length; ++j) {
+        ascii[j] = (char)name[j];
+    }
+    ascii[length] = '\0';
+    for (i = 0; i < seen_count; ++i) {
+        if (strcmp(seen_names[i], ascii) == 0) {
+            *id = i + 1;
+            return DT_S_OK;
+        }
+    }
+    if (seen_count == MAX_NAMES) {
+        return DT_DISP_E_UNKNOWNNAME;
+    }
+    memcpy(seen_names[seen_count], ascii, length + 1);
+    *id = ++seen_count;
+    return DT_S_OK;
+}
+
+static dt_status driver_invoke(dt_object* self, dt_dispid id, uint32_t flags, const dt_invoke_args* args,
+                               dt_variant* result, dt_exception* exc) {
+    (void)self;
+    (void)exc;
+    if (id < 1 || id > seen_count) {
+        return DT_DISP_E_MEMBERNOTFOUND;
+    }
+    if (late_pending) {
+        /* The late write strikes while this next call runs. */
+        sleep(2);
+    }
+    if (same_progid(seen_names[id - 1], hostile_at())) {
+        harm(hostile_mode(), args, result);
+        if (result != NULL && result->vt != DT_VT_EMPTY) {
+            return DT_S_OK;
+        }
+    }
+    if (result != NULL && !(flags & DT_INVOKE_PROPERTYPUT)) {
+        result->vt = DT_VT_I4;
+        result->u.i4 = 0;
+    }
+    return DT_S_OK;
+}
+
+static const dt_object_vtbl driver_vtbl = {add_ref, release, driver_get_id, driver_invoke};
+static dt_object driver_object = {&driver_vtbl};
+
 static const dt_object_vtbl vtbl = {add_ref, release, get_id, invoke};
 static dt_object the_object = {&vtbl};
 
@@ -323,6 +473,13 @@ static int same_progid(const char* a, const char* b) {
 }
 
 static dt_status create(const char* progid, dt_object** object) {
+    if (hostile_mode() != NULL && same_progid(progid, "AddIn.tarvik_v2019y")) {
+        if (strcmp(hostile_at(), "(create)") == 0) {
+            harm(hostile_mode(), NULL, NULL);
+        }
+        *object = &driver_object;
+        return DT_S_OK;
+    }
     if (same_progid(progid, "DrvTest.HostileNoTable")) {
         *object = &no_table_object;
     } else if (same_progid(progid, "DrvTest.HostileShortTable")) {
@@ -339,5 +496,8 @@ static const dt_module module = {DT_ABI_VERSION, progids, create};
 
 DT_EXPORT const dt_module* drvtest_module_entry(const dt_host* host) {
     host_table = host;
+    if (hostile_mode() != NULL && strcmp(hostile_at(), "(entry)") == 0) {
+        harm(hostile_mode(), NULL, NULL);
+    }
     return &module;
 }

@@ -1,0 +1,204 @@
+#include "automation/isolation/child_process.h"
+
+#include "automation/error.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace automation::isolation {
+
+namespace {
+
+// The child's fixed descriptors.
+constexpr int childChannel = 3;
+constexpr int firstClosed = 4;
+
+// A copy of fd at 10 or above, so that placing the child's descriptors 0 to
+// 3 never overwrites one that is still to be placed.
+UniqueFd highCopy(int fd) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    if (copy < 0) {
+        throw Error(status::fail,
+                    std::string("cannot prepare the component host's channel: ") + std::strerror(errno));
+    }
+    return UniqueFd(copy);
+}
+
+int openPidFd(pid_t pid) {
+#if defined(SYS_pidfd_open)
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        return static_cast<int>(fd);
+    }
+#else
+    (void)pid;
+#endif
+    return -1;
+}
+
+// posix_spawn's attributes and file actions, destroyed when they go.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+} // namespace
+
+void UniqueFd::reset(int fd) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    fd_ = fd;
+}
+
+std::string signalName(int signal) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+    if (const char* name = ::sigabbrev_np(signal)) {
+        return std::string("SIG") + name;
+    }
+#endif
+    return "signal " + std::to_string(signal);
+}
+
+std::string describeWaitStatus(int waitStatus) {
+    if (WIFEXITED(waitStatus)) {
+        return "it exited with status " + std::to_string(WEXITSTATUS(waitStatus));
+    }
+    if (WIFSIGNALED(waitStatus)) {
+        const int signal = WTERMSIG(waitStatus);
+        std::string text = "signal " + std::to_string(signal) + " (" + signalName(signal) + ")";
+        if (WCOREDUMP(waitStatus)) {
+            text += ", core dumped";
+        }
+        return text;
+    }
+    return "wait status " + std::to_string(waitStatus);
+}
+
+ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           Descriptors descriptors) {
+    const UniqueFd channel = highCopy(descriptors.channel);
+    const UniqueFd output = highCopy(descriptors.output);
+    SpawnSetup setup;
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&setup.actions, output.get(), 1);
+    posix_spawn_file_actions_adddup2(&setup.actions, output.get(), 2);
+    posix_spawn_file_actions_adddup2(&setup.actions, channel.get(), childChannel);
+    // Nothing else of the parent's reaches the child: a component must not
+    // hold the bench's files, sockets or the other end of its own channel.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, firstClosed);
+    // The child starts with no signal blocked and every signal at its default.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &all);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> words;
+    words.reserve(arguments.size() + 1);
+    words.push_back(program.string());
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    if (const int failure =
+            ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+        failure != 0) {
+        throw Error(status::fail, "cannot start the component host \"" + program.string() +
+                                      "\": " + std::strerror(failure));
+    }
+    pid_ = pid;
+    pidFd_.reset(openPidFd(pid));
+}
+
+ChildProcess::~ChildProcess() {
+    if (!status_) {
+        kill();
+    }
+}
+
+std::optional<int> ChildProcess::reap(bool block) {
+    if (status_) {
+        return status_;
+    }
+    int waitStatus = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid_, &waitStatus, block ? 0 : WNOHANG);
+        if (done == pid_) {
+            status_ = waitStatus;
+            pidFd_.reset();
+            return status_;
+        }
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done < 0) {
+            // Reaped elsewhere (a SIGCHLD handler of the program's): its
+            // status is lost, the child is gone.
+            status_ = 0;
+            pidFd_.reset();
+            return status_;
+        }
+        return std::nullopt;
+    }
+}
+
+std::optional<int> ChildProcess::waitFor(std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (auto ended = reap(false)) {
+            return ended;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return std::nullopt;
+        }
+        if (pidFd_) {
+            pollfd watched{pidFd_.get(), POLLIN, 0};
+            ::poll(&watched, 1, static_cast<int>(left.count()));
+        } else {
+            std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(5)));
+        }
+    }
+}
+
+int ChildProcess::kill() {
+    if (!status_) {
+        ::kill(pid_, SIGKILL);
+        reap(true);
+    }
+    return *status_;
+}
+
+} // namespace automation::isolation

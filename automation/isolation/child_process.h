@@ -1,0 +1,91 @@
+#pragma once
+// Starting, watching and ending a child process (Linux): what the component
+// host needs and nothing else.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace automation::isolation {
+
+// A file descriptor closed when it goes.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
+};
+
+// How a child ended, in words: "it exited with status 0",
+// "signal 11 (SIGSEGV)", "signal 6 (SIGABRT), core dumped".
+std::string describeWaitStatus(int waitStatus);
+
+// "SIGSEGV" for 11; "signal 77" for a number without a name.
+std::string signalName(int signal);
+
+// A started child. The bench's side of its channel and the read end of its
+// output are given to it on fixed descriptors; every other descriptor of the
+// parent stays closed in the child.
+class ChildProcess {
+public:
+    struct Descriptors {
+        int channel = -1; // becomes the child's descriptor 3
+        int output = -1;  // becomes the child's standard output and error
+    };
+
+    // Starts `program` with `arguments` (without argv[0]). Throws
+    // automation::Error naming the program and the cause when it cannot.
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 Descriptors descriptors);
+    // Kills a child that is still running and reaps it.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // A descriptor that turns readable when the child ends (a pidfd), or -1
+    // on a kernel without them.
+    int endedFd() const { return pidFd_.get(); }
+
+    // Waits for the child to end, at most `timeout`; its wait status, or
+    // nothing while it runs on. Once reaped, the same status again.
+    std::optional<int> waitFor(std::chrono::milliseconds timeout);
+    // Ends the child with SIGKILL (if it still runs) and reaps it.
+    int kill();
+    // The wait status, once the child has been reaped.
+    std::optional<int> status() const { return status_; }
+
+private:
+    std::optional<int> reap(bool block);
+
+    pid_t pid_ = -1;
+    UniqueFd pidFd_;
+    std::optional<int> status_;
+};
+
+} // namespace automation::isolation

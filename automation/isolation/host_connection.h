@@ -1,0 +1,70 @@
+#pragma once
+// The bench's side of one component host: the process, its channel and its
+// output, one request and one answer at a time.
+
+#include "automation/isolation/child_process.h"
+#include "automation/isolation/isolated_factory.h"
+#include "automation/isolation/output_relay.h"
+#include "automation/isolation/protocol.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace automation::isolation {
+
+class HostConnection {
+public:
+    // Starts the host. Throws automation::Error when it cannot.
+    explicit HostConnection(const IsolationOptions& options);
+    // Closes the channel, lets the host release its object and end (a few
+    // seconds at most), else ends it.
+    ~HostConnection();
+    HostConnection(const HostConnection&) = delete;
+    HostConnection& operator=(const HostConnection&) = delete;
+
+    // Starts a request of the given type in the send buffer.
+    protocol::Writer begin(protocol::Type type);
+    // Sends the request and reads its answer. `during` says what the call was
+    // for the account of a failure ("during OpenSmen"). False when there is
+    // no answer: the host has ended (or was ended) and failure() says how,
+    // or it refused the request (refused() then, and the host runs on).
+    bool exchange(std::string_view during);
+    // The payload of the answer.
+    std::span<const unsigned char> answer() const;
+
+    // After an answer that does not read: ends the host and fails the call.
+    void malformed(std::string_view during, const std::string& problem);
+
+    bool ended() const { return !failure_.empty(); }
+    // How the host ended, in a sentence: "the component ended during
+    // OpenSmen: signal 11 (SIGSEGV)".
+    const std::string& failure() const { return failure_; }
+    // Why the host refused the last request, when it did.
+    const std::string& refusal() const { return refusal_; }
+
+private:
+    enum class Wait { ready, ended, stopped };
+    Wait waitFor(short events, std::string_view during);
+    bool send(std::string_view during);
+    bool receive(std::string_view during);
+    // The host ended by itself (or its channel closed): find out how.
+    void endedBy(std::string_view during);
+    void stop(std::string account);
+
+    IsolationOptions options_;
+    std::unique_ptr<OutputRelay> relay_;
+    std::unique_ptr<ChildProcess> child_;
+    UniqueFd channel_;
+    std::vector<unsigned char> out_;
+    std::vector<unsigned char> in_;
+    std::size_t answerSize_ = 0;
+    std::uint32_t sequence_ = 0;
+    std::string failure_;
+    std::string refusal_;
+};
+
+} // namespace automation::isolation

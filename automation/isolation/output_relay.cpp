@@ -1,0 +1,115 @@
+#include "automation/isolation/output_relay.h"
+
+#include "automation/visible_text.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace automation::isolation {
+
+namespace {
+
+// A line longer than this is passed on in pieces.
+constexpr std::size_t longestLine = 4096;
+
+void writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+} // namespace
+
+std::string markedLine(std::string_view line) {
+    std::string out(componentMark);
+    out += visibleText(line);
+    out += '\n';
+    return out;
+}
+
+OutputRelay::OutputRelay(UniqueFd pipe, int target)
+    : pipe_(std::move(pipe)), stop_(::eventfd(0, EFD_CLOEXEC)), target_(target) {
+    thread_ = std::thread([this] { run(); });
+}
+
+OutputRelay::~OutputRelay() {
+    const std::uint64_t one = 1;
+    if (stop_) {
+        [[maybe_unused]] const ssize_t written = ::write(stop_.get(), &one, sizeof one);
+    }
+    thread_.join();
+}
+
+void OutputRelay::drain(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    endedChanged_.wait_for(lock, timeout, [this] { return ended_; });
+}
+
+void OutputRelay::pass(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (c == '\n') {
+            writeAll(target_, markedLine(partial_));
+            partial_.clear();
+            continue;
+        }
+        partial_ += c;
+        if (partial_.size() >= longestLine) {
+            writeAll(target_, markedLine(partial_));
+            partial_.clear();
+        }
+    }
+}
+
+void OutputRelay::flushPartial() {
+    if (!partial_.empty()) {
+        writeAll(target_, markedLine(partial_));
+        partial_.clear();
+    }
+}
+
+void OutputRelay::run() {
+    char buffer[4096];
+    bool stopping = false;
+    for (;;) {
+        pollfd watched[2] = {{pipe_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+        // Once asked to stop, only what is there already is passed on.
+        const int ready = ::poll(watched, stop_ && !stopping ? 2 : 1, stopping ? 0 : -1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 && stopping) {
+            break;
+        }
+        if (!stopping && watched[1].revents != 0) {
+            stopping = true;
+        }
+        if (watched[0].revents == 0) {
+            continue;
+        }
+        const ssize_t got = ::read(pipe_.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        pass(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    flushPartial();
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    endedChanged_.notify_all();
+}
+
+} // namespace automation::isolation

@@ -1,0 +1,81 @@
+#include "not_answering_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSocketNotifier>
+
+#include <cstdlib>
+#include <string>
+
+namespace shell {
+
+namespace {
+
+constexpr std::chrono::milliseconds defaultAfter{15000};
+
+NotAnsweringBox::Answer& answerSlot() {
+    static NotAnsweringBox::Answer answer;
+    return answer;
+}
+
+std::chrono::milliseconds configuredAfter() {
+    if (const char* named = std::getenv("DRVTEST_NOT_ANSWERING_MS"); named != nullptr && *named != '\0') {
+        char* end = nullptr;
+        const long long ms = std::strtoll(named, &end, 10);
+        if (end != nullptr && *end == '\0' && ms > 0)
+            return std::chrono::milliseconds(ms);
+    }
+    return defaultAfter;
+}
+
+} // namespace
+
+NotAnsweringBox::NotAnsweringBox() : after_(configuredAfter()) {}
+
+void NotAnsweringBox::setAnswer(Answer answer) {
+    answerSlot() = std::move(answer);
+}
+
+QString NotAnsweringBox::text(std::string_view what, std::chrono::milliseconds waited) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
+    return QStringLiteral(
+               "Внешняя компонента не отвечает (%1) уже %2 с.\n\n"
+               "Подождать ещё или остановить компоненту? После остановки приложение будет закрыто.")
+        .arg(QString::fromUtf8(what.data(), static_cast<qsizetype>(what.size())))
+        .arg(seconds);
+}
+
+bool NotAnsweringBox::keepWaiting(std::string_view what, std::chrono::milliseconds waited, int answerReady) {
+    const QString question = text(what, waited);
+    if (const auto& answer = answerSlot())
+        return answer(question) != Choice::Stop;
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Компонента не отвечает"), question,
+                    QMessageBox::NoButton, parent_);
+    box.setObjectName(QStringLiteral("NotAnsweringBox"));
+    auto* wait = box.addButton(QStringLiteral("Ждать"), QMessageBox::AcceptRole);
+    auto* stop = box.addButton(QStringLiteral("Остановить компоненту"), QMessageBox::DestructiveRole);
+    stop->setObjectName(QStringLiteral("StopButton"));
+    wait->setObjectName(QStringLiteral("WaitButton"));
+    box.setDefaultButton(wait);
+    box.setEscapeButton(wait);
+    // The answer (or the component's end) closes the box by itself.
+    QSocketNotifier answered(static_cast<qintptr>(answerReady), QSocketNotifier::Read);
+    bool cameAnyway = false;
+    QObject::connect(&answered, &QSocketNotifier::activated, &box, [&] {
+        answered.setEnabled(false);
+        cameAnyway = true;
+        box.close();
+    });
+    // No busy pointer over a question.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    box.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    return cameAnyway || box.clickedButton() != stop;
+}
+
+} // namespace shell

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "automation/isolation/isolated_factory.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+
+namespace shell {
+
+// The window's answer to a component that does not answer: after a while
+// (15 s; DRVTEST_NOT_ANSWERING_MS sets it in milliseconds, for tests) a box
+// says so and asks whether to keep waiting or to stop the component.
+// Stopping fails the call, which takes the automation-failure path. The box
+// withdraws itself when the answer comes after all. The main window's input
+// stays dropped meanwhile: the command is still running.
+class NotAnsweringBox : public automation::SlowAnswerPolicy {
+public:
+    enum class Choice { Wait, Stop, Answered };
+
+    NotAnsweringBox();
+    explicit NotAnsweringBox(std::chrono::milliseconds after) : after_(after) {}
+
+    // The window the box belongs to.
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    std::chrono::milliseconds interval() const override { return after_; }
+    bool keepWaiting(std::string_view what, std::chrono::milliseconds waited, int answerReady) override;
+
+    // The box's text for a call of `what` unanswered for `waited`.
+    static QString text(std::string_view what, std::chrono::milliseconds waited);
+
+    // While set, the question goes to `answer` instead of a box (for tests).
+    using Answer = std::function<Choice(const QString& text)>;
+    static void setAnswer(Answer answer);
+
+private:
+    std::chrono::milliseconds after_;
+    QPointer<QWidget> parent_;
+};
+
+} // namespace shell

@@ -1,0 +1,533 @@
+// The component in a component host of its own: answers come back as they
+// would in-process, and a component that crashes, aborts, exits, hangs or
+// breaks the calling rules fails the call in progress with an account that
+// names the member and the cause, while the caller goes on.
+#include "automation/error.h"
+#include "automation/isolation/child_process.h"
+#include "automation/isolation/isolated_factory.h"
+#include "automation/isolation/output_relay.h"
+#include "automation/isolation/protocol.h"
+#include "automation/trace.h"
+#include "driver/driver_object.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using automation::Variant;
+namespace status = automation::status;
+namespace fs = std::filesystem;
+
+// The cause a crash gives: exactly SIGSEGV normally; a sanitizer turns it
+// into its own report and an abort or an exit.
+#if defined(DRVTEST_SANITIZED)
+const std::string crashCause = "(signal [0-9]+ \\(SIG[A-Z]+\\)|it exited with status [0-9]+)";
+#else
+const std::string crashCause = "signal 11 \\(SIGSEGV\\)";
+#endif
+
+// Sets the hostile module's mode for the hosts started while it lives.
+class HostileMode {
+public:
+    HostileMode(const char* mode, const char* at = nullptr) {
+        ::setenv("DRVTEST_HOSTILE_MODE", mode, 1);
+        if (at != nullptr)
+            ::setenv("DRVTEST_HOSTILE_AT", at, 1);
+    }
+    ~HostileMode() {
+        ::unsetenv("DRVTEST_HOSTILE_MODE");
+        ::unsetenv("DRVTEST_HOSTILE_AT");
+    }
+    HostileMode(const HostileMode&) = delete;
+    HostileMode& operator=(const HostileMode&) = delete;
+};
+
+std::unique_ptr<automation::Dispatch> isolated(const std::string& progId,
+                                               automation::IsolationOptions options = {}) {
+    return automation::createIsolated(DRVTEST_HOSTILE_MODULE, progId, options);
+}
+
+std::unique_ptr<driver::DriverObject> isolatedDriver(automation::IsolationOptions options = {}) {
+    return std::make_unique<driver::DriverObject>(isolated("AddIn.tarvik_v2019y", std::move(options)));
+}
+
+// The failure of one access: its status and message.
+struct Failure {
+    automation::Status status = status::ok;
+    std::string message;
+};
+
+template <class Access> Failure failureOf(Access access) {
+    try {
+        access();
+    } catch (const automation::Error& e) {
+        return {e.status(), e.what()};
+    }
+    return {};
+}
+
+void expectMatch(const std::string& text, const std::string& pattern) {
+    EXPECT_TRUE(std::regex_search(text, std::regex(pattern))) << text << "\n  does not match: " << pattern;
+}
+
+TEST(IsolatedComponent, AnswersComeBackAsInProcess) {
+    auto object = isolated("DrvTest.Hostile");
+    driver::DriverObject driver(std::move(object));
+    EXPECT_EQ(driver.readText("EmptyText"), u"");
+    EXPECT_EQ(driver.read("NullText").kind(), automation::VarKind::Text);
+    EXPECT_EQ(driver.readText("LongText").size(), 1000000u);
+    EXPECT_EQ(driver.read("ErrorResult"), Variant(automation::ErrorCode{status::fail}));
+    // A positive status is success; its result comes along.
+    EXPECT_EQ(driver.read("PositiveStatus"), Variant(std::int32_t{3}));
+    std::u16string text = u"to be freed";
+    driver.put("NullWriteBack", Variant::byRef(&text));
+    EXPECT_EQ(text, u"");
+
+    const Failure unknown = failureOf([&] { driver.call("Nope"); });
+    EXPECT_EQ(unknown.status, status::unknownName);
+    EXPECT_NE(unknown.message.find("no member \"Nope\""), std::string::npos) << unknown.message;
+
+    const Failure exception = failureOf([&] { driver.call("ExceptionLongDescription"); });
+    EXPECT_EQ(exception.status, status::exception);
+    EXPECT_NE(exception.message.find("xxxxxxxxxx"), std::string::npos);
+}
+
+TEST(IsolatedComponent, CallingRuleBreaksAreRefusedWithTheirReason) {
+    driver::DriverObject driver(isolated("DrvTest.Hostile"));
+    const Failure changed = failureOf([&] { driver.put("ChangeArgumentKind", Variant(std::int32_t{1})); });
+    EXPECT_EQ(changed.status, status::fail);
+    EXPECT_NE(changed.message.find("the component broke the calling rules: argument 1: the component changed "
+                                   "its kind from VT_I4 to VT_BSTR"),
+              std::string::npos)
+        << changed.message;
+    const Failure thrown = failureOf([&] { driver.call("ThrowOnInvoke"); });
+    EXPECT_NE(thrown.message.find("it threw a C++ exception: invoke refused"), std::string::npos)
+        << thrown.message;
+    // The host is still there.
+    EXPECT_EQ(driver.readText("EmptyText"), u"");
+}
+
+TEST(IsolatedComponent, ALengthOverwriteIsACallingRuleBreak) {
+    const HostileMode mode("overwrite-length", "NamePort");
+    auto driver = isolatedDriver();
+    std::u16string port = u"COM1";
+    const Failure put = failureOf([&] { driver->put("NamePort", Variant::byRef(&port)); });
+    EXPECT_EQ(put.status, status::fail);
+    EXPECT_NE(put.message.find("changed the length stored in front of the text"), std::string::npos)
+        << put.message;
+    EXPECT_EQ(port, u"COM1");
+    const Failure read = failureOf([&] { driver->read("NamePort"); });
+    EXPECT_NE(read.message.find("changed the length stored in front of the text it answered"),
+              std::string::npos)
+        << read.message;
+    EXPECT_EQ(driver->readInt32("SpeedPort"), 0);
+}
+
+struct DeathCase {
+    const char* mode;
+    std::string cause; // a pattern
+};
+
+TEST(IsolatedComponent, ADeathFailsTheCallWithItsCauseAndTheCallsAfter) {
+    const DeathCase cases[] = {
+        {"segfault", crashCause},
+        {"abort", "signal 6 \\(SIGABRT\\)"},
+        {"exit0", "it exited with status 0"},
+        {"exit3", "it exited with status 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const HostileMode mode(c.mode);
+        auto driver = isolatedDriver();
+        EXPECT_EQ(driver->readInt32("NumKKM"), 0);
+        const Failure during = failureOf([&] { driver->callInt32("OpenSmen"); });
+        EXPECT_EQ(during.status, status::callFailed);
+        expectMatch(during.message,
+                    "^call of \"OpenSmen\" failed: 0x800706BE RPC_S_CALL_FAILED: the component "
+                    "ended during OpenSmen: " +
+                        c.cause + "$");
+        const Failure after = failureOf([&] { driver->readInt32("NumKKM"); });
+        EXPECT_EQ(after.status, status::disconnected);
+        expectMatch(after.message,
+                    "the component had already ended \\(the component ended during OpenSmen: ");
+    }
+}
+
+TEST(IsolatedComponent, AHangIsEndedAfterTheCallTimeLimit) {
+    const HostileMode mode("hang");
+    automation::IsolationOptions options;
+    options.slowAnswer = std::make_shared<automation::CallTimeLimit>(std::chrono::milliseconds(300));
+    auto driver = isolatedDriver(options);
+    const auto start = std::chrono::steady_clock::now();
+    const Failure hung = failureOf([&] { driver->callInt32("OpenSmen"); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(hung.status, status::callFailed);
+    EXPECT_NE(hung.message.find("the component did not answer during OpenSmen for 0.3 s and was stopped"),
+              std::string::npos)
+        << hung.message;
+}
+
+// Asks twice, then stops: each question names the call and the time waited.
+class AskTwice : public automation::SlowAnswerPolicy {
+public:
+    std::chrono::milliseconds interval() const override { return std::chrono::milliseconds(100); }
+    bool keepWaiting(std::string_view what, std::chrono::milliseconds waited, int answerReady) override {
+        if (automation::isCreation(what))
+            return true;
+        asked.push_back(std::string(what));
+        waits.push_back(waited);
+        EXPECT_GE(answerReady, 0);
+        return asked.size() < 2;
+    }
+    std::vector<std::string> asked;
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+TEST(IsolatedComponent, TheCreationGetsAtLeastAMinute) {
+    automation::CallTimeLimit limit(std::chrono::milliseconds(10));
+    EXPECT_FALSE(limit.keepWaiting("OpenSmen", std::chrono::milliseconds(10), -1));
+    EXPECT_TRUE(
+        limit.keepWaiting("while it loaded module \"m.so\" and created \"X\"", std::chrono::seconds(59), -1));
+    EXPECT_FALSE(
+        limit.keepWaiting("while it loaded module \"m.so\" and created \"X\"", std::chrono::seconds(60), -1));
+}
+
+TEST(IsolatedComponent, ASlowAnswerIsAskedAboutUntilTheCallerStopsIt) {
+    const HostileMode mode("hang");
+    auto policy = std::make_shared<AskTwice>();
+    automation::IsolationOptions options;
+    options.slowAnswer = policy;
+    auto driver = isolatedDriver(options);
+    const Failure hung = failureOf([&] { driver->callInt32("OpenSmen"); });
+    EXPECT_EQ(policy->asked, (std::vector<std::string>{"OpenSmen", "OpenSmen"}));
+    ASSERT_EQ(policy->waits.size(), 2u);
+    EXPECT_GE(policy->waits[1], policy->waits[0] + std::chrono::milliseconds(90));
+    EXPECT_EQ(hung.status, status::callFailed);
+}
+
+TEST(IsolatedComponent, ADeathDuringCreationIsAFailedCreation) {
+    const HostileMode mode("exit0", "(create)");
+    automation::IsolatedObjectFactory factory(
+        [](const std::string&) { return fs::path(DRVTEST_HOSTILE_MODULE); });
+    const Failure created = failureOf([&] { factory.create("AddIn.tarvik_v2019y"); });
+    EXPECT_EQ(created.status, status::callFailed);
+    expectMatch(created.message,
+                "^cannot create \"AddIn.tarvik_v2019y\": the component ended while it loaded "
+                "module \".*drvtest_test_hostile.so\" and created \"AddIn.tarvik_v2019y\": it "
+                "exited with status 0$");
+}
+
+TEST(IsolatedComponent, ADeathWhileListingProgIdsIsAFailure) {
+    const HostileMode mode("segfault", "(entry)");
+    const Failure listed = failureOf([] { automation::isolatedModuleProgIds(DRVTEST_HOSTILE_MODULE); });
+    EXPECT_EQ(listed.status, status::callFailed);
+    expectMatch(listed.message,
+                "^the component ended while it loaded module \".*drvtest_test_hostile.so\": " + crashCause +
+                    "$");
+}
+
+TEST(IsolatedComponent, ProgIdsAreListedInAHost) {
+    const auto ids = automation::isolatedModuleProgIds(DRVTEST_HOSTILE_MODULE);
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids[0], "DrvTest.Hostile");
+}
+
+TEST(IsolatedComponent, AZeroFilledModuleFailsItsCreationOnly) {
+    const fs::path folder = fs::temp_directory_path() / ("drvtest-zero-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path copy = folder / "zero_tail.so";
+    fs::copy_file(DRVTEST_HOSTILE_MODULE, copy, fs::copy_options::overwrite_existing);
+    {
+        // Full size, everything after the first page zero: a preallocated
+        // copy that was interrupted.
+        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+        const auto size = fs::file_size(copy);
+        file.seekp(4096);
+        const std::string zeros(size - 4096, '\0');
+        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    automation::IsolatedObjectFactory factory([&](const std::string&) { return copy; });
+    const Failure created = failureOf([&] { factory.create("AddIn.tarvik_v2019y"); });
+    EXPECT_TRUE(automation::failed(created.status));
+    EXPECT_NE(created.message.find("zero_tail.so"), std::string::npos) << created.message;
+    fs::remove_all(folder);
+}
+
+TEST(IsolatedComponent, ALateWriteFromAThreadEndsTheHostNotTheCaller) {
+    const HostileMode mode("late-write", "SpeedPort");
+    auto driver = isolatedDriver();
+    std::int32_t speed = 19200;
+    driver->put("SpeedPort", Variant::byRef(&speed));
+    Failure later;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (later.status == status::ok && std::chrono::steady_clock::now() < deadline) {
+        later = failureOf([&] { driver->readInt32("NumKKM"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(automation::componentGone(later.status)) << later.message;
+    EXPECT_NE(later.message.find("the component ended during NumKKM"), std::string::npos) << later.message;
+}
+
+// Standard error, caught in a file while it lives.
+class CaughtStderr {
+public:
+    CaughtStderr() : file_(fs::temp_directory_path() / ("drvtest-stderr-" + std::to_string(::getpid()))) {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CaughtStderr() {
+        restore();
+        fs::remove(file_);
+    }
+    std::string text() {
+        restore();
+        std::ifstream in(file_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    void restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    fs::path file_;
+    int saved_ = -1;
+};
+
+TEST(IsolatedComponent, AComponentsOutputIsMarkedAndItsControlCharactersShown) {
+    std::string text;
+    {
+        CaughtStderr caught;
+        {
+            const HostileMode mode("chatter");
+            auto driver = isolatedDriver();
+            EXPECT_EQ(driver->callInt32("OpenSmen"), 0);
+        }
+        text = caught.text();
+    }
+    EXPECT_NE(text.find("[component] noise \\x1B[31mred\\x1B[0m \\x07 bell\\x0D over\\x00after the NUL\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[component] to stderr: \\x1B]0;title\\x07\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+}
+
+TEST(IsolatedComponent, TheTraceSaysWhereTheHostRefusedWhatTheComponentDid) {
+    struct Lines : automation::TraceSink {
+        void write(std::string_view line) override { lines.emplace_back(line); }
+        std::vector<std::string> lines;
+    };
+    auto sink = std::make_shared<Lines>();
+    driver::DriverObject driver(
+        std::make_unique<automation::TracingDispatch>(isolated("DrvTest.Hostile"), sink));
+    (void)failureOf([&] { driver.put("ChangeArgumentKind", Variant(std::int32_t{1})); });
+    ASSERT_EQ(sink->lines.size(), 1u);
+    EXPECT_NE(
+        sink->lines[0].find(R"("status":"0x80004005","status_name":"E_FAIL","description":"the component )"
+                            R"(broke the calling rules: argument 1: the component changed its kind)"),
+        std::string::npos)
+        << sink->lines[0];
+}
+
+TEST(IsolatedComponent, TheTraceHoldsTheFatalCallWithItsCause) {
+    struct Lines : automation::TraceSink {
+        void write(std::string_view line) override { lines.emplace_back(line); }
+        std::vector<std::string> lines;
+    };
+    const HostileMode mode("exit3");
+    auto sink = std::make_shared<Lines>();
+    driver::DriverObject driver(
+        std::make_unique<automation::TracingDispatch>(isolated("AddIn.tarvik_v2019y"), sink));
+    (void)failureOf([&] { driver.callInt32("OpenSmen"); });
+    ASSERT_EQ(sink->lines.size(), 1u);
+    EXPECT_NE(sink->lines[0].find(R"("member":"OpenSmen","kind":"method")"), std::string::npos)
+        << sink->lines[0];
+    EXPECT_NE(sink->lines[0].find(R"("status_name":"RPC_S_CALL_FAILED","description":"the component ended )"
+                                  R"(during OpenSmen: it exited with status 3")"),
+              std::string::npos)
+        << sink->lines[0];
+}
+
+// ---- The host refuses malformed requests ---------------------------------------
+
+class RawHost {
+public:
+    RawHost() {
+        int channel[2];
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel);
+        bench_ = automation::isolation::UniqueFd(channel[0]);
+        automation::isolation::UniqueFd host(channel[1]);
+        int output[2];
+        ::pipe2(output, O_CLOEXEC);
+        automation::isolation::UniqueFd read(output[0]);
+        automation::isolation::UniqueFd write(output[1]);
+        child_ = std::make_unique<automation::isolation::ChildProcess>(
+            automation::hostProgramPath(), std::vector<std::string>{"--channel", "3"},
+            automation::isolation::ChildProcess::Descriptors{host.get(), write.get()});
+        write.reset();
+        relay_ = std::make_unique<automation::isolation::OutputRelay>(std::move(read));
+    }
+    void send(const std::vector<unsigned char>& bytes) {
+        ASSERT_EQ(::send(bench_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    // The next answer's type and payload.
+    std::pair<int, std::vector<unsigned char>> answer() {
+        unsigned char header[12];
+        EXPECT_EQ(::recv(bench_.get(), header, sizeof header, MSG_WAITALL), 12);
+        std::uint16_t type = 0;
+        std::uint32_t length = 0;
+        std::memcpy(&type, header + 2, 2);
+        std::memcpy(&length, header + 8, 4);
+        std::vector<unsigned char> payload(length);
+        if (length != 0) {
+            EXPECT_EQ(::recv(bench_.get(), payload.data(), length, MSG_WAITALL),
+                      static_cast<ssize_t>(length));
+        }
+        return {type, payload};
+    }
+    automation::isolation::ChildProcess& child() { return *child_; }
+
+private:
+    automation::isolation::UniqueFd bench_;
+    std::unique_ptr<automation::isolation::ChildProcess> child_;
+    std::unique_ptr<automation::isolation::OutputRelay> relay_;
+};
+
+std::string reasonOf(const std::vector<unsigned char>& payload) {
+    automation::protocol::Reader reader(payload);
+    std::string reason;
+    reader.text8(reason);
+    return reason;
+}
+
+std::vector<unsigned char> frame(automation::protocol::Type type, std::vector<unsigned char> payload) {
+    std::vector<unsigned char> out;
+    automation::protocol::Writer writer(out);
+    writer.begin(type, 5);
+    out.insert(out.end(), payload.begin(), payload.end());
+    writer.finish();
+    return out;
+}
+
+TEST(ComponentHost, RefusesAMalformedRequestAndServesOn) {
+    RawHost host;
+    // An invoke whose name reaches past the payload.
+    host.send(frame(automation::protocol::Type::invoke, {200, 0, 0, 0, 'A', 0}));
+    auto [type, payload] = host.answer();
+    EXPECT_EQ(type, static_cast<int>(automation::protocol::Type::refused));
+    EXPECT_NE(reasonOf(payload).find("a malformed request: a text of 200 characters"), std::string::npos)
+        << reasonOf(payload);
+    // An answer type sent as a request.
+    host.send(frame(automation::protocol::Type::pong, {}));
+    EXPECT_EQ(host.answer().first, static_cast<int>(automation::protocol::Type::refused));
+    // A lookup before there is an object.
+    host.send(frame(automation::protocol::Type::lookup, {1, 0, 0, 0, 'A', 0}));
+    EXPECT_NE(reasonOf(host.answer().second).find("no object yet"), std::string::npos);
+    // Still serving.
+    host.send(frame(automation::protocol::Type::ping, {1, 2, 3}));
+    const auto pong = host.answer();
+    EXPECT_EQ(pong.first, static_cast<int>(automation::protocol::Type::pong));
+    EXPECT_EQ(pong.second, (std::vector<unsigned char>{1, 2, 3}));
+}
+
+TEST(ComponentHost, AFrameItCannotFollowEndsIt) {
+    RawHost host;
+    host.send({9, 0, 4, 0, 1, 0, 0, 0, 0, 0, 0, 0});
+    const auto [type, payload] = host.answer();
+    EXPECT_EQ(type, static_cast<int>(automation::protocol::Type::refused));
+    EXPECT_NE(reasonOf(payload).find("protocol version 9"), std::string::npos) << reasonOf(payload);
+    const auto ended = host.child().waitFor(std::chrono::seconds(5));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(automation::isolation::describeWaitStatus(*ended), "it exited with status 2");
+}
+
+// ---- The bench treats a malformed answer as a failed call --------------------
+
+fs::path fakeHost(const std::string& name, const std::string& answer) {
+    const fs::path script =
+        fs::temp_directory_path() / ("drvtest-fake-host-" + name + "-" + std::to_string(::getpid()));
+    std::ofstream(script) << "#!/bin/sh\nprintf '" << answer << "' >&3\nexec sleep 30\n";
+    fs::permissions(script, fs::perms::owner_all);
+    return script;
+}
+
+TEST(IsolatedComponent, AMalformedAnswerFailsTheCallAndEndsTheHost) {
+    struct Case {
+        const char* name;
+        std::string answer; // printf's escapes
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"garbage", "garbage and more garbage", "protocol version"},
+        {"another sequence", "\\001\\000\\201\\000\\007\\000\\000\\000\\000\\000\\000\\000",
+         "the answer to request 7 came for request 1"},
+        {"the wrong answer type", "\\001\\000\\205\\000\\001\\000\\000\\000\\000\\000\\000\\000",
+         "an answer of type 133 to a request of type 1"},
+        {"a payload that does not read",
+         "\\001\\000\\201\\000\\001\\000\\000\\000\\002\\000\\000\\000\\000\\000", "the payload ends inside"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        automation::IsolationOptions options;
+        options.hostProgram = fakeHost(std::to_string(&c - cases), c.answer);
+        const auto start = std::chrono::steady_clock::now();
+        const Failure created =
+            failureOf([&] { automation::createIsolated(DRVTEST_HOSTILE_MODULE, "X", options); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(created.status, status::callFailed);
+        EXPECT_NE(created.message.find("the component host sent a malformed answer while it loaded module"),
+                  std::string::npos)
+            << created.message;
+        EXPECT_NE(created.message.find(c.problem), std::string::npos) << created.message;
+        EXPECT_NE(created.message.find("; it was stopped"), std::string::npos) << created.message;
+        fs::remove(options.hostProgram);
+    }
+}
+
+TEST(IsolatedComponent, AMissingHostProgramIsAFailedCreation) {
+    automation::IsolationOptions options;
+    options.hostProgram = "/nonexistent/drvtest-host";
+    const Failure created =
+        failureOf([&] { automation::createIsolated(DRVTEST_HOSTILE_MODULE, "X", options); });
+    EXPECT_NE(
+        created.message.find("cannot start the component host \"/nonexistent/drvtest-host\": No such file"),
+        std::string::npos)
+        << created.message;
+}
+
+TEST(ChildProcessTest, WaitStatusesInWords) {
+    using automation::isolation::describeWaitStatus;
+    EXPECT_EQ(describeWaitStatus(W_EXITCODE(0, 0)), "it exited with status 0");
+    EXPECT_EQ(describeWaitStatus(W_EXITCODE(3, 0)), "it exited with status 3");
+    EXPECT_EQ(describeWaitStatus(W_EXITCODE(0, SIGSEGV)), "signal 11 (SIGSEGV)");
+    EXPECT_EQ(describeWaitStatus(W_EXITCODE(0, SIGABRT) | WCOREFLAG), "signal 6 (SIGABRT), core dumped");
+    EXPECT_EQ(describeWaitStatus(W_EXITCODE(0, SIGKILL)), "signal 9 (SIGKILL)");
+}
+
+TEST(ChildProcessTest, MarkedLinesShowTheirControlCharacters) {
+    EXPECT_EQ(automation::isolation::markedLine("a\x1b[2Jb\r"), "[component] a\\x1B[2Jb\\x0D\n");
+}
+
+} // namespace

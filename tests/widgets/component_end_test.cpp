@@ -1,0 +1,450 @@
+// A component that crashes, aborts, exits or hangs in its component host is a
+// failed call, never a dead bench: in the window (its automation-failure
+// path: the box, the window closes, exit status 1, the cause on standard
+// error) and in the runner (the step fails with an error in a complete JUnit
+// report, the trace holds the fatal call, exit status 1).
+#include "captured_errors.h"
+#include "widget_support.h"
+
+#include "automation/isolation/isolated_factory.h"
+#include "frames/command_frame.h"
+#include "shell/drv_frame.h"
+#include "shell/not_answering_box.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int openShiftButton = 6;
+
+#if defined(DRVTEST_SANITIZED)
+const QString crashCause = QStringLiteral("(signal [0-9]+ \\(SIG[A-Z]+\\)|it exited with status [0-9]+)");
+#else
+const QString crashCause = QStringLiteral("signal 11 \\(SIGSEGV\\)");
+#endif
+
+// The hostile module's mode for the hosts started while it lives.
+class HostileMode {
+public:
+    HostileMode(const char* mode, const char* at = nullptr) {
+        qputenv("DRVTEST_HOSTILE_MODE", mode);
+        if (at != nullptr)
+            qputenv("DRVTEST_HOSTILE_AT", at);
+    }
+    ~HostileMode() {
+        qunsetenv("DRVTEST_HOSTILE_MODE");
+        qunsetenv("DRVTEST_HOSTILE_AT");
+    }
+    HostileMode(const HostileMode&) = delete;
+    HostileMode& operator=(const HostileMode&) = delete;
+};
+
+// The window against the hostile module in a component host, unlocked.
+struct IsolatedBench {
+    BoxRecorder boxes;
+    automation::IsolatedObjectFactory factory;
+    TForm1 form;
+
+    explicit IsolatedBench(automation::IsolationOptions options = {})
+        : factory([](const std::string&) { return std::filesystem::path(DRVTEST_HOSTILE_MODULE); },
+                  std::move(options)),
+          form(factory) {
+        form.show();
+        form.N1->trigger();
+    }
+
+    frames::CommandFrame* showOpenShift() {
+        click(form.commandPanel()->button(openShiftButton));
+        return form.currentFrame();
+    }
+};
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString errors;
+};
+
+Run runProgram(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Run run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.errors = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QProcessEnvironment hostileEnvironment(const char* mode, const char* at) {
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DRVTEST_COMPONENTS"), QStringLiteral(DRVTEST_HOSTILE_REGISTRY));
+    environment.remove(QStringLiteral("DRVTEST_HOSTILE_MODE"));
+    environment.remove(QStringLiteral("DRVTEST_HOSTILE_AT"));
+    if (mode != nullptr)
+        environment.insert(QStringLiteral("DRVTEST_HOSTILE_MODE"), QString::fromLatin1(mode));
+    if (at != nullptr)
+        environment.insert(QStringLiteral("DRVTEST_HOSTILE_AT"), QString::fromLatin1(at));
+    return environment;
+}
+
+// The test cases of a JUnit report: name -> the element of its outcome
+// ("error", "failure", "skipped" or "" for a pass) and its message. Fails
+// the test when the report does not parse.
+struct TestCase {
+    QString outcome;
+    QString message;
+};
+std::map<QString, TestCase> junitCases(const QString& file, QString& problem) {
+    QFile in(file);
+    std::map<QString, TestCase> cases;
+    if (!in.open(QIODevice::ReadOnly)) {
+        problem = QStringLiteral("no report");
+        return cases;
+    }
+    QXmlStreamReader xml(&in);
+    QString current;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QStringLiteral("testcase")) {
+            current = xml.attributes().value(QStringLiteral("name")).toString();
+            cases[current] = {};
+        } else if (xml.name() == QStringLiteral("error") || xml.name() == QStringLiteral("failure") ||
+                   xml.name() == QStringLiteral("skipped")) {
+            cases[current] = {xml.name().toString(),
+                              xml.attributes().value(QStringLiteral("message")).toString()};
+        }
+    }
+    if (xml.hasError())
+        problem = xml.errorString();
+    return cases;
+}
+
+QStringList traceLines(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines;
+}
+
+} // namespace
+
+class ComponentEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { shell::NotAnsweringBox::setAnswer({}); }
+    void cleanup() { shell::NotAnsweringBox::setAnswer({}); }
+
+    // ---- The window --------------------------------------------------------------
+
+    void aComponentThatEndsTakesTheFailurePath_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("segfault") << QByteArray("segfault") << crashCause;
+        QTest::newRow("abort") << QByteArray("abort") << QStringLiteral("signal 6 \\(SIGABRT\\)");
+        QTest::newRow("exit 0") << QByteArray("exit0") << QStringLiteral("it exited with status 0");
+        QTest::newRow("exit 3") << QByteArray("exit3") << QStringLiteral("it exited with status 3");
+    }
+    void aComponentThatEndsTakesTheFailurePath() {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, cause);
+        const HostileMode hostile(mode.constData());
+        IsolatedBench bench;
+        auto* frame = bench.showOpenShift();
+        QVERIFY(frame);
+        CapturedErrors errors;
+        click(frame->Button1);
+        QTRY_VERIFY(!bench.form.isVisible());
+        QVERIFY(bench.form.closedByFailure());
+        QCOMPARE(bench.boxes.boxes().size(), std::size_t{1});
+        QCOMPARE(bench.boxes.boxes()[0].kind, shell::MessageBoxes::Kind::Error);
+        const QString text = QString::fromStdString(errors.text());
+        const QRegularExpression expected(
+            QStringLiteral("^drvtest: automation failure, the bench closes: call of \"OpenSmen\" failed: "
+                           "0x800706BE RPC_S_CALL_FAILED: the component ended during OpenSmen: ") +
+            cause + QStringLiteral("\n"));
+        QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
+    }
+
+    void aComponentThatEndsInAMenuCommandClosesTheWindowToo() {
+        const HostileMode hostile("exit0", "VersionFileServer");
+        IsolatedBench bench;
+        CapturedErrors errors;
+        bench.form.N3->trigger();
+        QTRY_VERIFY(!bench.form.isVisible());
+        QVERIFY(bench.form.closedByFailure());
+        QVERIFY2(QString::fromStdString(errors.text())
+                     .contains(QStringLiteral(
+                         "the component ended during VersionFileServer: it exited with status 0")),
+                 errors.text().c_str());
+    }
+
+    void aComponentThatDoesNotAnswerIsAskedAboutThenStopped() {
+        const HostileMode hostile("hang");
+        automation::IsolationOptions options;
+        options.slowAnswer = std::make_shared<shell::NotAnsweringBox>(std::chrono::milliseconds(100));
+        IsolatedBench bench(options);
+        auto* frame = bench.showOpenShift();
+        QStringList questions;
+        bool inputDropped = false;
+        shell::NotAnsweringBox::setAnswer([&](const QString& text) {
+            questions << text;
+            if (questions.size() == 1) {
+                // The operator clicks another command meanwhile: dropped.
+                auto* other = bench.form.commandPanel()->button(1);
+                QTest::mouseClick(other, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                inputDropped = bench.form.currentFrame() == frame;
+                return shell::NotAnsweringBox::Choice::Wait;
+            }
+            return shell::NotAnsweringBox::Choice::Stop;
+        });
+        CapturedErrors errors;
+        click(frame->Button1);
+        QTRY_VERIFY(!bench.form.isVisible());
+        QVERIFY(bench.form.closedByFailure());
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions[0].contains(QStringLiteral("(OpenSmen)")), qPrintable(questions[0]));
+        QVERIFY(inputDropped);
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("the component did not answer during OpenSmen for [0-9.]+ s and "
+                                    "was stopped"))
+                     .match(QString::fromStdString(errors.text()))
+                     .hasMatch(),
+                 errors.text().c_str());
+    }
+
+    void theQuestionWithdrawsItselfWhenTheAnswerComes() {
+        const HostileMode hostile("slow");
+        automation::IsolationOptions options;
+        options.slowAnswer = std::make_shared<shell::NotAnsweringBox>(std::chrono::milliseconds(100));
+        IsolatedBench bench(options);
+        auto* frame = bench.showOpenShift();
+        click(frame->Button1);
+        QVERIFY(bench.form.isVisible());
+        QVERIFY(!bench.form.closedByFailure());
+        QVERIFY2(bench.form.commandPanel()->Memo1->toPlainText().contains(QStringLiteral("Ок...")),
+                 qPrintable(bench.form.commandPanel()->Memo1->toPlainText()));
+    }
+
+    void theBenchEndsWithStatusOneWhenTheComponentEndsAtStartUp() {
+        auto environment = hostileEnvironment("segfault", "NamePort");
+        environment.insert(QStringLiteral("DRVTEST_QUIT_WHEN_IDLE"), QStringLiteral("1"));
+        const Run run = runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {}, environment);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("the component ended during NamePort: ") + crashCause)
+                     .match(run.errors)
+                     .hasMatch(),
+                 qPrintable(run.errors));
+    }
+
+    void inProcessKeepsTodaysPath() {
+        auto environment = hostileEnvironment("chatter", nullptr);
+        environment.insert(QStringLiteral("DRVTEST_QUIT_WHEN_IDLE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DRVTEST_HOST"), QStringLiteral("/nonexistent/drvtest-host"));
+        const Run isolated = runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {}, environment);
+        QCOMPARE(isolated.exitCode, 1);
+        QVERIFY2(isolated.errors.contains(QStringLiteral("cannot start the component host")),
+                 qPrintable(isolated.errors));
+        const Run inProcess =
+            runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {QStringLiteral("--in-process")}, environment);
+        QCOMPARE(inProcess.exitCode, 0);
+    }
+
+    void registrationRunsTheModuleInAHost() {
+        const Run run = runProgram(QStringLiteral(DRVTEST_EXECUTABLE),
+                                   {QStringLiteral("--register"), QStringLiteral(DRVTEST_HOSTILE_MODULE)},
+                                   hostileEnvironment("exit0", "(entry)"));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("drvtest: the component ended while it loaded module \".*"
+                                                   "drvtest_test_hostile.so\": it exited with status 0\n"))
+                     .match(run.errors)
+                     .hasMatch(),
+                 qPrintable(run.errors));
+    }
+
+    // ---- The runner --------------------------------------------------------------
+
+    void theRunnerFailsTheStepAndGoesOn_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QByteArray>("at");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("segfault") << QByteArray("segfault") << QByteArray("OpenSmen")
+                                  << QStringLiteral("OpenSmen")
+                                  << QStringLiteral("the component ended during OpenSmen: ") + crashCause;
+        QTest::newRow("abort") << QByteArray("abort") << QByteArray("OpenSmen") << QStringLiteral("OpenSmen")
+                               << QStringLiteral(
+                                      "the component ended during OpenSmen: signal 6 \\(SIGABRT\\)");
+        QTest::newRow("exit 0") << QByteArray("exit0") << QByteArray("OpenSmen") << QStringLiteral("OpenSmen")
+                                << QStringLiteral(
+                                       "the component ended during OpenSmen: it exited with status 0");
+        QTest::newRow("exit 3") << QByteArray("exit3") << QByteArray("OpenSmen") << QStringLiteral("OpenSmen")
+                                << QStringLiteral(
+                                       "the component ended during OpenSmen: it exited with status 3");
+        QTest::newRow("never returns")
+            << QByteArray("hang") << QByteArray("OpenSmen") << QStringLiteral("OpenSmen")
+            << QStringLiteral("the component did not answer during OpenSmen for "
+                              "1(\\.[0-9])? s and was stopped");
+        QTest::newRow("length overwrite")
+            << QByteArray("overwrite-length") << QByteArray("NamePort") << QStringLiteral("NamePort")
+            << QStringLiteral(
+                   "the component broke the calling rules: argument 1: the component changed the length "
+                   "stored in front of the text");
+        QTest::newRow("late write") << QByteArray("late-write") << QByteArray("SpeedPort") << QString()
+                                    << QStringLiteral("the component ended during [A-Za-z]+: ");
+    }
+    void theRunnerFailsTheStepAndGoesOn() {
+        QFETCH(QByteArray, mode);
+        QFETCH(QByteArray, at);
+        QFETCH(QString, member);
+        QFETCH(QString, cause);
+        QTemporaryDir folder;
+        const QString scenario = folder.filePath(QStringLiteral("s.json"));
+        {
+            std::ofstream out(scenario.toStdString());
+            out << R"({"steps": [{"command": "OpenSmen"}, {"command": "OpenSmen"}, {"command": "Cancel"},
+                                 {"command": "Cancel"}]})";
+        }
+        const QString junit = folder.filePath(QStringLiteral("report.xml"));
+        const QString trace = folder.filePath(QStringLiteral("trace.jsonl"));
+        const Run run =
+            runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE),
+                       {QStringLiteral("--call-timeout"), QStringLiteral("1"), QStringLiteral("--junit"),
+                        junit, QStringLiteral("--trace"), trace, scenario},
+                       hostileEnvironment(mode.constData(), at.constData()));
+        QVERIFY2(run.exitCode == 1, qPrintable(run.out + run.errors));
+        QVERIFY2(QRegularExpression(cause).match(run.out).hasMatch(), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral(" passed, ")), qPrintable(run.out));
+
+        QString problem;
+        const auto cases = junitCases(junit, problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(cases.size(), std::size_t{4});
+        int errors = 0;
+        for (const auto& [name, testCase] : cases) {
+            if (testCase.outcome == QStringLiteral("error")) {
+                ++errors;
+                QVERIFY2(QRegularExpression(cause).match(testCase.message).hasMatch(),
+                         qPrintable(testCase.message));
+            }
+        }
+        QCOMPARE(errors, 1);
+        QCOMPARE(cases.rbegin()->second.outcome, QStringLiteral("skipped"));
+
+        const QStringList lines = traceLines(trace);
+        QVERIFY(!lines.isEmpty());
+        const auto last = QJsonDocument::fromJson(lines.last().toUtf8()).object();
+        if (!member.isEmpty())
+            QCOMPARE(last.value(QStringLiteral("member")).toString(), member);
+        QVERIFY2(
+            QRegularExpression(cause).match(last.value(QStringLiteral("description")).toString()).hasMatch(),
+            qPrintable(lines.last()));
+    }
+
+    void theRunnerSaysWhatTheComponentWroteAsTheComponents() {
+        QTemporaryDir folder;
+        const QString scenario = folder.filePath(QStringLiteral("s.json"));
+        std::ofstream(scenario.toStdString()) << R"({"steps": [{"command": "OpenSmen"}]})";
+        const Run run = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {scenario},
+                                   hostileEnvironment("chatter", nullptr));
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.errors.contains(QStringLiteral("[component] noise \\x1B[31mred\\x1B[0m \\x07 bell\\x0D "
+                                                    "over\\x00after the NUL\n")),
+                 qPrintable(run.errors));
+        QVERIFY(!run.errors.contains(QChar(0x1b)));
+    }
+
+    void aComponentThatCannotBeCreatedStopsTheRunner_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("exit 0 in creation")
+            << QByteArray("exit0")
+            << QStringLiteral(
+                   "the component ended while it loaded module \".*\" and created \"AddIn.tarvik_v2019y\": "
+                   "it exited with status 0");
+        QTest::newRow("a crash in the entry point")
+            << QByteArray("segfault")
+            << QStringLiteral("the component ended while it loaded module .*: ") + crashCause;
+    }
+    void aComponentThatCannotBeCreatedStopsTheRunner() {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, cause);
+        QTemporaryDir folder;
+        const QString scenario = folder.filePath(QStringLiteral("s.json"));
+        std::ofstream(scenario.toStdString()) << R"({"steps": [{"command": "OpenSmen"}]})";
+        const Run run =
+            runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {scenario},
+                       hostileEnvironment(mode.constData(), mode == "exit0" ? "(create)" : "(entry)"));
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(QRegularExpression(cause).match(run.errors).hasMatch(), qPrintable(run.errors));
+    }
+
+    void aZeroFilledModuleIsAFailedCreation() {
+        QTemporaryDir folder;
+        const std::filesystem::path copy = folder.filePath(QStringLiteral("zero_tail.so")).toStdString();
+        std::filesystem::copy_file(DRVTEST_HOSTILE_MODULE, copy);
+        {
+            std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+            const auto size = std::filesystem::file_size(copy);
+            file.seekp(4096);
+            const std::string zeros(size - 4096, '\0');
+            file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+        }
+        const QString registry = folder.filePath(QStringLiteral("components.ini"));
+        std::ofstream(registry.toStdString())
+            << "[components]\nAddIn.tarvik_v2019y = " << copy.string() << "\n";
+        const QString scenario = folder.filePath(QStringLiteral("s.json"));
+        std::ofstream(scenario.toStdString()) << R"({"steps": [{"command": "OpenSmen"}]})";
+        auto environment = hostileEnvironment(nullptr, nullptr);
+        environment.insert(QStringLiteral("DRVTEST_COMPONENTS"), registry);
+        const Run run = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {scenario}, environment);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.errors.contains(QStringLiteral("zero_tail.so")), qPrintable(run.errors));
+        auto windowEnvironment = environment;
+        windowEnvironment.insert(QStringLiteral("DRVTEST_QUIT_WHEN_IDLE"), QStringLiteral("1"));
+        const Run window = runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {}, windowEnvironment);
+        QCOMPARE(window.exitCode, 1);
+        QVERIFY2(window.errors.contains(QStringLiteral("zero_tail.so")), qPrintable(window.errors));
+    }
+
+    void inProcessInTheRunnerKeepsTodaysPath() {
+        QTemporaryDir folder;
+        const QString scenario = folder.filePath(QStringLiteral("s.json"));
+        std::ofstream(scenario.toStdString()) << R"({"steps": [{"command": "OpenSmen"}]})";
+        auto environment = hostileEnvironment("chatter", nullptr);
+        environment.insert(QStringLiteral("DRVTEST_HOST"), QStringLiteral("/nonexistent/drvtest-host"));
+        const Run isolated = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {scenario}, environment);
+        QCOMPARE(isolated.exitCode, 2);
+        const Run inProcess = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE),
+                                         {QStringLiteral("--in-process"), scenario}, environment);
+        QVERIFY2(inProcess.exitCode == 0, qPrintable(inProcess.out + inProcess.errors));
+    }
+};
+
+QTEST_MAIN(ComponentEndTest)
+#include "component_end_test.moc"
