@@ -15,8 +15,8 @@ struct CommandLine {
     bool failFast = false;                   // --fail-fast
     std::vector<std::string> ignoredMembers; // --ignore MEMBER, for a replay
     bool inProcess = false;                  // --in-process: the component in the runner's own process
-    double callTimeout = 60.0;               // --call-timeout SECONDS: a call's limit, then the component is ended
-    std::string error;                       // for Invalid
+    double callTimeout = 60.0; // --call-timeout SECONDS: a call's limit, then the component is ended
+    std::string error;         // for Invalid
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
