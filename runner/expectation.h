@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace runner {
@@ -38,8 +37,7 @@ std::optional<int> reportedErrorNumber(const std::vector<std::u16string>& log);
 // Empty when the step met the expectation, else why not, for a person (UTF-8).
 // An automation failure never meets an expectation: the driver is then in an
 // unknown state.
-// `failure` is an automation failure's cause (UTF-8), told with it.
-std::string unmetReason(const Expectation& expected, const StepRecord& seen, std::string_view failure = {});
+std::string unmetReason(const Expectation& expected, const StepRecord& seen);
 
 // Why a step whose automation failed did not pass, with the failure's cause.
 std::string automationFailureReason(const std::string& cause);
