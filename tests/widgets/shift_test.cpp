@@ -61,7 +61,12 @@ class ShiftTest : public QObject {
 private slots:
     void init() {
         config_ = std::make_unique<QTemporaryDir>();
+        // The bench's settings folder: under the configuration home on Linux,
+        // under the local application data on Windows.
         qputenv("XDG_CONFIG_HOME", config_->path().toLocal8Bit());
+#ifdef Q_OS_WIN
+        qputenv("LOCALAPPDATA", QDir::toNativeSeparators(config_->path()).toLocal8Bit());
+#endif
         qunsetenv("DRVTEST_OPERATOR_PASSWORD");
     }
 
