@@ -629,21 +629,25 @@ ModuleHost::ModuleHost() : finder_(&findModule), searchesRegistries_(true) {}
 
 ModuleHost::ModuleHost(ModuleFinder finder) : finder_(std::move(finder)) {}
 
-std::unique_ptr<Dispatch> ModuleHost::create(const std::string& progId) {
-    const std::optional<std::filesystem::path> module = finder_(progId);
-    if (!module) {
-        std::string where;
-        if (searchesRegistries_) {
-            std::vector<std::string> files;
-            for (const auto& file : registrySearchPath()) {
-                files.push_back(file.string());
-            }
-            where = " in any of: " + joined(files);
+std::filesystem::path requireModule(const ModuleHost::ModuleFinder& finder, bool searchesRegistries,
+                                    const std::string& progId) {
+    if (auto module = finder(progId))
+        return std::move(*module);
+    std::string where;
+    if (searchesRegistries) {
+        std::vector<std::string> files;
+        for (const auto& file : registrySearchPath()) {
+            files.push_back(file.string());
         }
-        throw Error(status::invalidClassString, "ProgID \"" + progId + "\" is not registered" + where);
+        where = " in any of: " + joined(files);
     }
+    throw Error(status::invalidClassString, "ProgID \"" + progId + "\" is not registered" + where);
+}
+
+std::unique_ptr<Dispatch> ModuleHost::create(const std::string& progId) {
+    const std::filesystem::path module = requireModule(finder_, searchesRegistries_, progId);
     try {
-        return createFromModule(*module, progId);
+        return createFromModule(module, progId);
     } catch (const Error& e) {
         throw Error(e.status(), "cannot create \"" + progId + "\": " + e.what());
     }

@@ -42,4 +42,10 @@ private:
     bool searchesRegistries_ = false;
 };
 
+// The module that serves progId, found through finder. Throws
+// automation::Error (status::invalidClassString) when there is none, naming
+// the registry files searched when the finder searches the registries.
+std::filesystem::path requireModule(const ModuleHost::ModuleFinder& finder, bool searchesRegistries,
+                                    const std::string& progId);
+
 } // namespace automation

@@ -224,14 +224,6 @@ private:
     protocol::InvokeAnswer answer_;
 };
 
-std::string joined(const std::vector<std::string>& items) {
-    std::string out;
-    for (const auto& item : items) {
-        out += (out.empty() ? "" : ", ") + item;
-    }
-    return out;
-}
-
 } // namespace
 
 std::filesystem::path hostProgramPath() {
@@ -327,20 +319,9 @@ IsolatedObjectFactory::IsolatedObjectFactory(ModuleHost::ModuleFinder finder, Is
     : finder_(std::move(finder)), options_(std::move(options)) {}
 
 std::unique_ptr<Dispatch> IsolatedObjectFactory::create(const std::string& progId) {
-    const std::optional<std::filesystem::path> module = finder_(progId);
-    if (!module) {
-        std::string where;
-        if (searchesRegistries_) {
-            std::vector<std::string> files;
-            for (const auto& file : registrySearchPath()) {
-                files.push_back(file.string());
-            }
-            where = " in any of: " + joined(files);
-        }
-        throw Error(status::invalidClassString, "ProgID \"" + progId + "\" is not registered" + where);
-    }
+    const std::filesystem::path module = requireModule(finder_, searchesRegistries_, progId);
     try {
-        return createIsolated(*module, progId, options_);
+        return createIsolated(module, progId, options_);
     } catch (const Error& e) {
         throw Error(e.status(), "cannot create \"" + progId + "\": " + e.what());
     }
