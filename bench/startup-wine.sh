@@ -22,10 +22,12 @@ source "$source_dir/scripts/wine-window.sh"
 wine_window_prefix "$(cd "$1" && pwd)/startup-prefix"
 wine_window_display
 cd "$bin"
+# One Wine server for the whole run, as on a desktop where Wine is running;
+# started before anything else in the prefix, which would start one that ends
+# with it.
+wineserver -p
 wine regsvr32 /s drvtest_emulator_com.dll >/dev/null 2>&1
 export XDG_DATA_HOME="Z:$WINEPREFIX/emulator-data" XDG_CONFIG_HOME="Z:$WINEPREFIX/emulator-config"
-# One Wine server for the whole run, as on a desktop where Wine is running.
-wineserver -p
 export DRVTEST_QUIT_AFTER_FIRST_FRAME=1
 
 # Milliseconds from the start to the line the program prints at its first frame.
