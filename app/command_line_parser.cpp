@@ -111,4 +111,12 @@ bool asksForNoWindow(int argc, const char* const* argv) {
     return false;
 }
 
+bool asksForInProcess(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--in-process") == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace app

@@ -35,4 +35,8 @@ private:
 // version, registry edits), so that it also works where no display is.
 bool asksForNoWindow(int argc, const char* const* argv);
 
+// Whether the raw command line asks for the component in the bench's own
+// process (--in-process), before Qt has read it.
+bool asksForInProcess(int argc, const char* const* argv);
+
 } // namespace app

@@ -7,6 +7,7 @@
 #include "automation/isolation/isolated_factory.h"
 #include "automation/object_factory.h"
 #include "automation/trace.h"
+#include "driver/driver_object.h"
 #include "runner/session_recorder.h"
 #include "shell/first_frame.h"
 #include "shell/fonts.h"
@@ -42,6 +43,19 @@ int main(int argc, char* argv[]) {
     // has its window system.)
     if (app::asksForNoWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+
+    // The component host starts and creates the driver while Qt starts, on
+    // the other core: the window's start-up then hardly waits for it.
+    const auto notAnswering = std::make_shared<shell::NotAnsweringBox>();
+#if !defined(_WIN32)
+    automation::IsolationOptions isolation;
+    isolation.slowAnswer = notAnswering;
+    std::unique_ptr<automation::IsolatedObjectFactory> isolatedFactory;
+    if (!app::asksForNoWindow(argc, argv) && !app::asksForInProcess(argc, argv)) {
+        isolatedFactory = std::make_unique<automation::IsolatedObjectFactory>(isolation);
+        isolatedFactory->prepare(driver::driverProgId);
+    }
 #endif
 
     // The application comes first: it takes Qt's own options (-platform,
@@ -84,15 +98,16 @@ int main(int argc, char* argv[]) {
     // The component runs in a component host of its own unless --in-process
     // asks for the bench's own process: a component that crashes, exits or
     // hangs then fails its call instead of ending the bench.
-    const auto notAnswering = std::make_shared<shell::NotAnsweringBox>();
 #if defined(_WIN32)
     const auto platformFactory = automation::makeDefaultObjectFactory();
 #else
-    automation::IsolationOptions isolation;
-    isolation.slowAnswer = notAnswering;
-    const std::unique_ptr<automation::ObjectFactory> platformFactory =
-        commandLine.inProcess ? automation::makeDefaultObjectFactory()
-                              : std::make_unique<automation::IsolatedObjectFactory>(isolation);
+    std::unique_ptr<automation::ObjectFactory> platformFactory;
+    if (commandLine.inProcess)
+        platformFactory = automation::makeDefaultObjectFactory();
+    else if (isolatedFactory)
+        platformFactory = std::move(isolatedFactory);
+    else
+        platformFactory = std::make_unique<automation::IsolatedObjectFactory>(isolation);
 #endif
     std::unique_ptr<automation::ObjectFactory> tracingFactory;
     std::shared_ptr<automation::TraceFile> trace;

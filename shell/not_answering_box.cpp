@@ -47,6 +47,9 @@ QString NotAnsweringBox::text(std::string_view what, std::chrono::milliseconds w
 }
 
 bool NotAnsweringBox::keepWaiting(std::string_view what, std::chrono::milliseconds waited, int answerReady) {
+    // The component's own settings page waits on the operator, not on the device.
+    if (what == "ShowPropPage")
+        return true;
     const QString question = text(what, waited);
     if (const auto& answer = answerSlot())
         return answer(question) != Choice::Stop;

@@ -245,12 +245,13 @@ bool HostConnection::receive(std::string_view during) {
     return true;
 }
 
-bool HostConnection::exchange(std::string_view during) {
+bool HostConnection::post(std::string_view during) {
     refusal_.clear();
-    if (ended()) {
-        return false;
-    }
-    if (!send(during) || !receive(during)) {
+    return !ended() && send(during);
+}
+
+bool HostConnection::collect(std::string_view during) {
+    if (ended() || !receive(during)) {
         return false;
     }
     std::uint16_t type = 0;

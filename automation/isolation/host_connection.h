@@ -32,7 +32,12 @@ public:
     // for the account of a failure ("during OpenSmen"). False when there is
     // no answer: the host has ended (or was ended) and failure() says how,
     // or it refused the request (refused() then, and the host runs on).
-    bool exchange(std::string_view during);
+    bool exchange(std::string_view during) { return post(during) && collect(during); }
+    // The two halves of exchange, for a request whose answer can wait while
+    // the bench does other work: post sends the request, collect reads its
+    // answer.
+    bool post(std::string_view during);
+    bool collect(std::string_view during);
     // The payload of the answer.
     std::span<const unsigned char> answer() const;
 

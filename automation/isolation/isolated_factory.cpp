@@ -235,29 +235,58 @@ std::filesystem::path hostProgramPath() {
     return ec ? std::filesystem::path("drvtest-host") : exe.parent_path() / "drvtest-host";
 }
 
-std::unique_ptr<Dispatch> createIsolated(const std::filesystem::path& module, const std::string& progId,
-                                         const IsolationOptions& options) {
-    auto host = std::make_unique<HostConnection>(options);
-    auto writer = host->begin(Type::create);
+namespace isolation {
+PendingCreation::PendingCreation() = default;
+PendingCreation::PendingCreation(PendingCreation&&) noexcept = default;
+PendingCreation& PendingCreation::operator=(PendingCreation&&) noexcept = default;
+PendingCreation::~PendingCreation() = default;
+} // namespace isolation
+
+namespace {
+
+using isolation::PendingCreation;
+
+PendingCreation startCreation(const std::filesystem::path& module, const std::string& progId,
+                              const IsolationOptions& options) {
+    PendingCreation pending;
+    pending.progId = progId;
+    pending.host = std::make_unique<HostConnection>(options);
+    auto writer = pending.host->begin(Type::create);
     const std::string file = std::filesystem::absolute(module).lexically_normal().string();
     writer.text8(file);
     writer.text8(progId);
     writer.finish();
-    const std::string during = "while it loaded module " + quoted(file) + " and created " + quoted(progId);
-    if (!host->exchange(during)) {
-        throw Error(status::callFailed, host->ended() ? host->failure() : host->refusal());
+    pending.during = "while it loaded module " + quoted(file) + " and created " + quoted(progId);
+    // A host that cannot even take the request has ended: finishCreation
+    // tells how.
+    pending.host->post(pending.during);
+    return pending;
+}
+
+std::unique_ptr<Dispatch> finishCreation(PendingCreation pending) {
+    HostConnection& host = *pending.host;
+    const std::string& during = pending.during;
+    if (!host.collect(during)) {
+        throw Error(status::callFailed, host.ended() ? host.failure() : host.refusal());
     }
-    protocol::Reader reader(host->answer());
+    protocol::Reader reader(host.answer());
     Status created = status::ok;
     std::string message;
     if (!reader.i32(created) || !reader.text8(message) || !reader.atEnd()) {
-        host->malformed(during, reader.problem());
-        throw Error(status::callFailed, host->failure());
+        host.malformed(during, reader.problem());
+        throw Error(status::callFailed, host.failure());
     }
     if (failed(created)) {
         throw Error(created, message);
     }
-    return std::make_unique<IsolatedObject>(std::move(host));
+    return std::make_unique<IsolatedObject>(std::move(pending.host));
+}
+
+} // namespace
+
+std::unique_ptr<Dispatch> createIsolated(const std::filesystem::path& module, const std::string& progId,
+                                         const IsolationOptions& options) {
+    return finishCreation(startCreation(module, progId, options));
 }
 
 std::vector<std::string> isolatedModuleProgIds(const std::filesystem::path& module,
@@ -318,10 +347,30 @@ IsolatedObjectFactory::IsolatedObjectFactory(IsolationOptions options)
 IsolatedObjectFactory::IsolatedObjectFactory(ModuleHost::ModuleFinder finder, IsolationOptions options)
     : finder_(std::move(finder)), options_(std::move(options)) {}
 
-std::unique_ptr<Dispatch> IsolatedObjectFactory::create(const std::string& progId) {
-    const std::filesystem::path module = requireModule(finder_, searchesRegistries_, progId);
+void IsolatedObjectFactory::prepare(const std::string& progId) {
     try {
-        return createIsolated(module, progId, options_);
+        const std::filesystem::path module = requireModule(finder_, searchesRegistries_, progId);
+        pending_ = startCreation(module, progId, options_);
+    } catch (const std::exception&) {
+        // create() finds the same fault again and reports it.
+        pending_.reset();
+    }
+}
+
+std::unique_ptr<Dispatch> IsolatedObjectFactory::create(const std::string& progId) {
+    std::optional<PendingCreation> pending;
+    pending.swap(pending_);
+    if (pending && pending->progId != progId) {
+        pending.reset();
+    }
+    // Outside the try: a module that cannot be found reads as ModuleHost's error.
+    const std::filesystem::path module =
+        pending ? std::filesystem::path() : requireModule(finder_, searchesRegistries_, progId);
+    try {
+        if (!pending) {
+            pending = startCreation(module, progId, options_);
+        }
+        return finishCreation(std::move(*pending));
     } catch (const Error& e) {
         throw Error(e.status(), "cannot create \"" + progId + "\": " + e.what());
     }

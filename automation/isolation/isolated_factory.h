@@ -11,12 +11,29 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace automation {
+
+namespace isolation {
+class HostConnection;
+
+// A creation started in a component host whose answer has not been read.
+struct PendingCreation {
+    PendingCreation();
+    PendingCreation(PendingCreation&&) noexcept;
+    PendingCreation& operator=(PendingCreation&&) noexcept;
+    ~PendingCreation();
+
+    std::string progId;
+    std::unique_ptr<HostConnection> host;
+    std::string during; // "while it loaded module ... and created ..."
+};
+} // namespace isolation
 
 // What a caller does about a call the component has not answered for a while.
 class SlowAnswerPolicy {
@@ -77,9 +94,16 @@ public:
     explicit IsolatedObjectFactory(IsolationOptions options = {});
     IsolatedObjectFactory(ModuleHost::ModuleFinder finder, IsolationOptions options = {});
 
+    // Starts creating progId's object in a host now, without waiting: the
+    // next create(progId) takes it over, so that the host's start overlaps
+    // with the caller's own (the window's start-up). A fault is not reported
+    // here: create() meets it again and reports it.
+    void prepare(const std::string& progId);
+
     std::unique_ptr<Dispatch> create(const std::string& progId) override;
 
 private:
+    std::optional<isolation::PendingCreation> pending_;
     ModuleHost::ModuleFinder finder_;
     bool searchesRegistries_ = false;
     IsolationOptions options_;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace emulator {
@@ -214,12 +215,48 @@ void SettingsPage::showTape() {
     tape_->moveCursor(QTextCursor::End);
 }
 
+namespace {
+
+// For scripted runs and tests, where nobody is at the page: "accept" or
+// "cancel" answers it as soon as it shows.
+void answerWhenShownIfTold(SettingsPage& page) {
+    const QByteArray answer = qgetenv("DRVTEST_EMULATOR_PAGE_ANSWER");
+    if (answer == "accept")
+        QTimer::singleShot(0, &page, &SettingsPage::accept);
+    else if (answer == "cancel")
+        QTimer::singleShot(0, &page, &SettingsPage::reject);
+}
+
+// Whether Qt has somewhere to show a window: without a platform named or a
+// display, constructing an application would end the process.
+bool hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+int runPage(EmulatorComponent& component) {
+    SettingsPage page(component, QApplication::activeWindow());
+    answerWhenShownIfTold(page);
+    return page.exec() == QDialog::Accepted ? 0 : 1;
+}
+
+} // namespace
+
 int showSettingsPage(EmulatorComponent& component) {
+    if (QCoreApplication::instance() == nullptr && hasDisplay()) {
+        // A process of the component's own (the bench's component host) has
+        // no application: the page brings one for as long as it shows, as a
+        // component's dialog does in a process of its own elsewhere.
+        static int argc = 1;
+        static char name[] = "drvtest-emulator";
+        static char* argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        return runPage(component);
+    }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         return 1;
     }
-    SettingsPage page(component, QApplication::activeWindow());
-    return page.exec() == QDialog::Accepted ? 0 : 1;
+    return runPage(component);
 }
 
 } // namespace emulator

@@ -50,8 +50,10 @@ private:
     QLabel* error_;
 };
 
-// Runs the page modally when the process has a widget application: 0 when
-// accepted, 1 when cancelled or when there is no application to show it in.
+// Runs the page modally: 0 when accepted, 1 when cancelled. A process without
+// an application (a component host) gets one for as long as the page shows;
+// one with a non-widget application, or without a display, shows nothing
+// and gets 1.
 int showSettingsPage(EmulatorComponent& component);
 
 } // namespace emulator

@@ -231,6 +231,43 @@ TEST(IsolatedComponent, ADeathDuringCreationIsAFailedCreation) {
                 "exited with status 0$");
 }
 
+// A creation started ahead (the window's start-up) is taken over by the next
+// create() of its ProgID: the host started while the component was set to exit
+// in its creation fails that create() even after the setting is gone, while
+// another ProgID is created afresh. Its faults read as they would without.
+TEST(IsolatedComponent, APreparedCreationIsTakenOverByItsProgIdOnly) {
+    automation::IsolatedObjectFactory factory(
+        [](const std::string&) { return fs::path(DRVTEST_HOSTILE_MODULE); });
+    std::string direct;
+    {
+        const HostileMode mode("exit0", "(create)");
+        direct = failureOf([&] { factory.create("AddIn.tarvik_v2019y"); }).message;
+        factory.prepare("AddIn.tarvik_v2019y");
+    }
+    const Failure prepared = failureOf([&] { factory.create("AddIn.tarvik_v2019y"); });
+    EXPECT_EQ(prepared.status, status::callFailed);
+    EXPECT_EQ(prepared.message, direct);
+
+    {
+        const HostileMode mode("exit0", "(create)");
+        factory.prepare("AddIn.tarvik_v2019y");
+    }
+    driver::DriverObject other(factory.create("DrvTest.Hostile"));
+    EXPECT_EQ(other.readText("EmptyText"), u"");
+    // The one prepared was let go: the next create of its ProgID starts afresh.
+    driver::DriverObject again(factory.create("AddIn.tarvik_v2019y"));
+    EXPECT_EQ(again.readText("EmptyText"), u"");
+}
+
+TEST(IsolatedComponent, APreparedCreationOfAnUnknownProgIdFailsAsWithout) {
+    automation::IsolatedObjectFactory factory(
+        [](const std::string&) -> std::optional<fs::path> { return std::nullopt; });
+    const std::string direct = failureOf([&] { factory.create("Nowhere.Registered"); }).message;
+    factory.prepare("Nowhere.Registered");
+    EXPECT_EQ(failureOf([&] { factory.create("Nowhere.Registered"); }).message, direct);
+    EXPECT_FALSE(direct.empty());
+}
+
 TEST(IsolatedComponent, ADeathWhileListingProgIdsIsAFailure) {
     const HostileMode mode("segfault", "(entry)");
     const Failure listed = failureOf([] { automation::isolatedModuleProgIds(DRVTEST_HOSTILE_MODULE); });

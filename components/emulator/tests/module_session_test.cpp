@@ -135,11 +135,11 @@ protected:
 
     TempFolder folder;
 
-private:
+    // Sets (or, with nullptr, removes) a variable until the test ends.
     void saveAndSet(const char* name, const char* value) {
         const char* old = std::getenv(name);
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        ::setenv(name, value, 1);
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
     }
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
@@ -390,10 +390,42 @@ TEST_F(ModuleTest, DescribesItself) {
     EXPECT_TRUE(kkm.getText(u"NameFileServer").ends_with("/drvtest_emulator.so"))
         << kkm.getText(u"NameFileServer");
     EXPECT_EQ(kkm.getText(u"VersionFileServer"), DRVTEST_PROJECT_VERSION);
-    Variant result;
-    ASSERT_EQ(kkm.tryInvoke(u"ShowPropPage", automation::invokeMethod, {Variant::omitted()}, &result),
-              automation::status::ok);
-    EXPECT_EQ(automation::toInt32(result), 1) << "no widget application in this process: nothing is shown";
 }
+
+// The settings page in a process of the component's own, which has no
+// application (as the bench's component host): the page brings one where
+// there is a display, and answers 1 without showing anything where there is
+// none.
+struct PageCase {
+    const char* name;
+    const char* platform; // QT_QPA_PLATFORM; nullptr: none and no display either
+    const char* answer;   // what the page is told to answer
+    std::int32_t expected;
+};
+
+class SettingsPageWithoutApplication : public ModuleTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(SettingsPageWithoutApplication, ShowsWhereThereIsADisplay) {
+    const PageCase& c = GetParam();
+    saveAndSet("QT_QPA_PLATFORM", c.platform);
+    saveAndSet("DISPLAY", nullptr);
+    saveAndSet("WAYLAND_DISPLAY", nullptr);
+    saveAndSet("DRVTEST_EMULATOR_PAGE_ANSWER", c.answer);
+    Driver kkm;
+    for (int time = 0; time < 2; ++time) {
+        Variant result;
+        ASSERT_EQ(kkm.tryInvoke(u"ShowPropPage", automation::invokeMethod, {Variant::omitted()}, &result),
+                  automation::status::ok);
+        EXPECT_EQ(automation::toInt32(result), c.expected) << "page shown " << time + 1 << " time(s)";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Module, SettingsPageWithoutApplication,
+                         ::testing::Values(PageCase{"accepted", "offscreen", "accept", 0},
+                                           PageCase{"cancelled", "offscreen", "cancel", 1},
+                                           PageCase{"no_display", nullptr, "accept", 1}),
+                         [](const ::testing::TestParamInfo<PageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
