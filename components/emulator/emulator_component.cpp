@@ -188,4 +188,42 @@ std::vector<MemberEntry> EmulatorComponent::members() {
     };
 }
 
+Settings ComponentPageModel::settings() const {
+    return component_.settings();
+}
+
+bool ComponentPageModel::changeSettings(const Settings& settings) {
+    return component_.changeSettings(settings);
+}
+
+std::filesystem::path ComponentPageModel::settingsFile() const {
+    return component_.files().settings;
+}
+
+std::filesystem::path ComponentPageModel::stateFile() const {
+    return component_.files().state;
+}
+
+std::filesystem::path ComponentPageModel::tapeFile() const {
+    return component_.files().tape;
+}
+
+SettingsPageModel::Health ComponentPageModel::health() const {
+    const Device& device = component_.device();
+    if (device.isDamaged())
+        return Health::Damaged;
+    return device.isUnavailable() ? Health::Unavailable : Health::Sound;
+}
+
+std::string ComponentPageModel::healthProblem() const {
+    const Device& device = component_.device();
+    if (device.isDamaged())
+        return device.damageProblem();
+    return device.isUnavailable() ? device.unavailableProblem() : std::string();
+}
+
+bool ComponentPageModel::discardDamagedState() {
+    return component_.device().discardDamagedState();
+}
+
 } // namespace emulator

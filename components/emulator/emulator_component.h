@@ -2,6 +2,7 @@
 
 #include "automation/variant.h"
 #include "device.h"
+#include "settings_page_model.h"
 
 #include <chrono>
 #include <filesystem>
@@ -75,6 +76,24 @@ private:
     TapeFile tape_;
     ComponentHooks hooks_;
     Device device_;
+};
+
+// The settings page's view of a component in the same module.
+class ComponentPageModel final : public SettingsPageModel {
+public:
+    explicit ComponentPageModel(EmulatorComponent& component) : component_(component) {}
+
+    Settings settings() const override;
+    bool changeSettings(const Settings& settings) override;
+    std::filesystem::path settingsFile() const override;
+    std::filesystem::path stateFile() const override;
+    std::filesystem::path tapeFile() const override;
+    Health health() const override;
+    std::string healthProblem() const override;
+    bool discardDamagedState() override;
+
+private:
+    EmulatorComponent& component_;
 };
 
 } // namespace emulator

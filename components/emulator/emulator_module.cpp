@@ -5,7 +5,7 @@
 #include "emulator_component.h"
 #include "module_file.h"
 #if DRVTEST_EMULATOR_SETTINGS_PAGE
-#include "settings_page.h"
+#include "settings_page_loader.h"
 #elif DRVTEST_EMULATOR_NATIVE_SETTINGS
 #include "settings_dialog.h"
 #endif
@@ -14,12 +14,13 @@
 
 namespace {
 
-// The Qt page where the build has Qt; the native dialog in a Windows server
+// The Qt page (from its own module, loaded when first shown) where the build
+// has Qt; the native dialog in a Windows server
 // built without it. Without either the member table answers ShowPropPage
 // with 1, as when no widget application is there to show it in.
 std::function<int()> settingsPageHook([[maybe_unused]] emulator::EmulatorComponent& component) {
 #if DRVTEST_EMULATOR_SETTINGS_PAGE
-    return [&component] { return emulator::showSettingsPage(component); };
+    return [&component] { return emulator::showSettingsPageFromModule(component); };
 #elif DRVTEST_EMULATOR_NATIVE_SETTINGS
     return [&component] { return emulator::showNativeSettingsDialog(component); };
 #else

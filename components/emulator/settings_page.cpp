@@ -2,6 +2,7 @@
 
 #include "checks.h"
 #include "settings_form.h"
+#include "tape.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,7 +38,7 @@ QLineEdit* digitsEdit(const char* name, int maxDigits, QWidget* parent) {
 
 } // namespace
 
-SettingsPage::SettingsPage(EmulatorComponent& component, QWidget* parent)
+SettingsPage::SettingsPage(SettingsPageModel& component, QWidget* parent)
     : QDialog(parent), component_(component) {
     setObjectName(QStringLiteral("EmulatorSettingsPage"));
     setWindowTitle(QStringLiteral("Настройки ККТ (эмулятор)"));
@@ -169,7 +170,7 @@ void SettingsPage::accept() {
         return;
     }
     if (!component_.changeSettings(*settings)) {
-        const std::string why = settingsFolderProblem(component_.files().settings);
+        const std::string why = settingsFolderProblem(component_.settingsFile());
         error_->setText(why.empty() ? QStringLiteral("Настройки применены, но не сохранены в файл")
                                     : QStringLiteral("Настройки применены, но не сохранены: %1")
                                           .arg(QString::fromStdString(why)));
@@ -178,31 +179,34 @@ void SettingsPage::accept() {
 }
 
 void SettingsPage::showStateHealth() {
-    const Device& device = component_.device();
-    if (device.isDamaged()) {
+    const QString problem = QString::fromStdString(component_.healthProblem());
+    switch (component_.health()) {
+    case SettingsPageModel::Health::Damaged:
         stateHealth_->setText(QStringLiteral("Файл состояния ККТ повреждён (%1): %2. Команды не выполняются.")
-                                  .arg(QString::fromStdString(device.damageProblem()),
-                                       QString::fromStdString(component_.files().state.string())));
-    } else if (device.isUnavailable()) {
+                                  .arg(problem, QString::fromStdString(component_.stateFile().string())));
+        break;
+    case SettingsPageModel::Health::Unavailable:
         // Nothing was read, so there is nothing to reset: the cause is for
         // the operator to remove.
-        stateHealth_->setText(QStringLiteral("Данные ККТ недоступны (%1). Команды не выполняются.")
-                                  .arg(QString::fromStdString(device.unavailableProblem())));
-    } else {
+        stateHealth_->setText(
+            QStringLiteral("Данные ККТ недоступны (%1). Команды не выполняются.").arg(problem));
+        break;
+    case SettingsPageModel::Health::Sound:
         stateHealth_->setText(QStringLiteral("Данные ККТ в порядке"));
+        break;
     }
-    discard_->setEnabled(device.isDamaged());
+    discard_->setEnabled(component_.health() == SettingsPageModel::Health::Damaged);
 }
 
 void SettingsPage::discardDamagedState() {
-    if (!component_.device().discardDamagedState()) {
+    if (!component_.discardDamagedState()) {
         error_->setText(QStringLiteral("Не удалось убрать повреждённый файл состояния"));
     }
     showStateHealth();
 }
 
 void SettingsPage::showTape() {
-    QFile file(QString::fromStdString(component_.files().tape.string()));
+    QFile file(QString::fromStdString(component_.tapeFile().string()));
     if (!file.open(QIODevice::ReadOnly)) {
         tape_->setPlainText(QString());
         return;
@@ -234,7 +238,7 @@ bool hasDisplay() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-int runPage(EmulatorComponent& component) {
+int runPage(SettingsPageModel& component) {
     SettingsPage page(component, QApplication::activeWindow());
     answerWhenShownIfTold(page);
     return page.exec() == QDialog::Accepted ? 0 : 1;
@@ -242,7 +246,7 @@ int runPage(EmulatorComponent& component) {
 
 } // namespace
 
-int showSettingsPage(EmulatorComponent& component) {
+int showSettingsPage(SettingsPageModel& component) {
     if (QCoreApplication::instance() == nullptr && hasDisplay()) {
         // A process of the component's own (the bench's component host) has
         // no application: the page brings one for as long as it shows, as a

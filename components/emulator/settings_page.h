@@ -1,6 +1,6 @@
 #pragma once
 
-#include "emulator_component.h"
+#include "settings_page_model.h"
 
 #include <QDialog>
 
@@ -21,7 +21,7 @@ namespace emulator {
 class SettingsPage : public QDialog {
     Q_OBJECT
 public:
-    explicit SettingsPage(EmulatorComponent& component, QWidget* parent = nullptr);
+    explicit SettingsPage(SettingsPageModel& component, QWidget* parent = nullptr);
 
     void accept() override;
 
@@ -34,7 +34,7 @@ private:
     void showTape();
     void discardDamagedState();
 
-    EmulatorComponent& component_;
+    SettingsPageModel& component_;
     QLineEdit* port_;
     QComboBox* speed_;
     QSpinBox* timeout_;
@@ -54,6 +54,6 @@ private:
 // an application (a component host) gets one for as long as the page shows;
 // one with a non-widget application, or without a display, shows nothing
 // and gets 1.
-int showSettingsPage(EmulatorComponent& component);
+int showSettingsPage(SettingsPageModel& component);
 
 } // namespace emulator

@@ -22,6 +22,7 @@ for file in bin/drvtest share/drvtest/components.ini include/drvtest/component_a
     [ -f "$prefix/$file" ] || fail "missing $file"
 done
 ls "$prefix"/lib*/drvtest/drvtest_emulator.so >/dev/null 2>&1 || fail "missing the emulator module"
+ls "$prefix"/lib*/drvtest/drvtest_emulator_page.so >/dev/null 2>&1 || fail "missing the emulator's settings page module"
 grep -q '^Exec=drvtest$' "$prefix/share/applications/drvtest.desktop" || fail "the .desktop entry does not start drvtest"
 grep -q '^Icon=drvtest$' "$prefix/share/applications/drvtest.desktop" || fail "the .desktop entry names no icon"
 if command -v desktop-file-validate >/dev/null; then

@@ -23,7 +23,8 @@ using automation::Variant;
 
 class Driver {
 public:
-    Driver() : object_(automation::createFromModule(DRVTEST_EMULATOR_MODULE, "AddIn.tarvik_v2019y")) {}
+    explicit Driver(const std::filesystem::path& module = DRVTEST_EMULATOR_MODULE)
+        : object_(automation::createFromModule(module, "AddIn.tarvik_v2019y")) {}
 
     automation::Status tryInvoke(std::u16string_view name, std::uint32_t flags, std::vector<Variant> args,
                                  Variant* result) {
@@ -427,5 +428,25 @@ INSTANTIATE_TEST_SUITE_P(Module, SettingsPageWithoutApplication,
                          [](const ::testing::TestParamInfo<PageCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A module copied without the page's module beside it: the page cannot show,
+// which is a cancelled page with the cause on standard error, not a crash.
+TEST_F(ModuleTest, WithoutItsPageModuleThePageIsNotShown) {
+    saveAndSet("QT_QPA_PLATFORM", "offscreen");
+    saveAndSet("DRVTEST_EMULATOR_PAGE_ANSWER", "accept");
+    const std::filesystem::path alone = folder / "alone" / "drvtest_emulator.so";
+    std::filesystem::create_directories(alone.parent_path());
+    std::filesystem::copy_file(DRVTEST_EMULATOR_MODULE, alone);
+    Driver kkm(alone);
+    testing::internal::CaptureStderr();
+    Variant result;
+    const auto status =
+        kkm.tryInvoke(u"ShowPropPage", automation::invokeMethod, {Variant::omitted()}, &result);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, automation::status::ok);
+    EXPECT_EQ(automation::toInt32(result), 1);
+    EXPECT_NE(said.find("the settings page cannot be shown"), std::string::npos) << said;
+    EXPECT_NE(said.find("drvtest_emulator_page.so"), std::string::npos) << said;
+}
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "emulator_component.h"
 #include "settings_page.h"
 
 #include "temp_folder.h"
@@ -24,14 +25,19 @@ class SettingsPageTest : public QObject {
 private:
     std::unique_ptr<TempFolder> folder_;
     std::unique_ptr<EmulatorComponent> component_;
+    std::unique_ptr<ComponentPageModel> model_;
 
     EmulatorComponent& component() { return *component_; }
+    // The page's view of the component, as the module hands it over.
+    SettingsPageModel& model() { return *model_; }
     void makeComponent() {
+        model_.reset();
         component_.reset(); // one holder of the device at a time
         component_ = std::make_unique<EmulatorComponent>(
             EmulatorComponent::Files{*folder_ / "emulator.ini", *folder_ / "state.txt",
                                      *folder_ / "tape.txt"},
             std::make_unique<ManualClock>(fromCalendar({2024, 3, 5, 9, 30, 0})), ComponentHooks{});
+        model_ = std::make_unique<ComponentPageModel>(*component_);
     }
     template <typename T> static T* child(QWidget& page, const char* name) {
         T* w = page.findChild<T*>(QLatin1String(name));
@@ -50,12 +56,13 @@ private slots:
         makeComponent();
     }
     void cleanup() {
+        model_.reset();
         component_.reset();
         folder_.reset();
     }
 
     void showsTheCurrentSettings() {
-        SettingsPage page(component());
+        SettingsPage page(model());
         QCOMPARE(child<QLineEdit>(page, "portEdit")->text(), QStringLiteral("COM1"));
         QCOMPARE(child<QComboBox>(page, "speedBox")->currentText(), QStringLiteral("19200"));
         QCOMPARE(child<QSpinBox>(page, "timeoutSpin")->value(), 7500);
@@ -69,7 +76,7 @@ private slots:
     }
 
     void acceptingAppliesAndKeepsTheSettings() {
-        SettingsPage page(component());
+        SettingsPage page(model());
         child<QLineEdit>(page, "portEdit")->setText(QStringLiteral("COM3"));
         child<QComboBox>(page, "speedBox")->setCurrentText(QStringLiteral("115200"));
         child<QLineEdit>(page, "innEdit")->setText(QStringLiteral("500100732259"));
@@ -113,7 +120,7 @@ private slots:
     void refusesBadValuesAndStaysOpen() {
         QFETCH(QString, control);
         QFETCH(QString, value);
-        SettingsPage page(component());
+        SettingsPage page(model());
         page.show();
         child<QLineEdit>(page, control.toLatin1().constData())->setText(value);
         click(page, QDialogButtonBox::Ok);
@@ -129,7 +136,7 @@ private slots:
     void takesAnyPasswordTheBenchCanSend() {
         std::ofstream(*folder_ / "emulator.ini") << "operatorPassword=123456789\n";
         makeComponent();
-        SettingsPage page(component());
+        SettingsPage page(model());
         page.show();
         auto* password = child<QLineEdit>(page, "passwordEdit");
         QCOMPARE(password->text(), QStringLiteral("123456789"));
@@ -148,7 +155,7 @@ private slots:
     }
 
     void cancelChangesNothing() {
-        SettingsPage page(component());
+        SettingsPage page(model());
         child<QLineEdit>(page, "portEdit")->setText(QStringLiteral("COM9"));
         click(page, QDialogButtonBox::Cancel);
         QCOMPARE(page.result(), int(QDialog::Rejected));
@@ -158,7 +165,7 @@ private slots:
     void showsTheTape() {
         component().device().inputs().text = "СТРОКА НА ЛЕНТЕ";
         QCOMPARE(component().device().printTextLine(), Error::None);
-        SettingsPage page(component());
+        SettingsPage page(model());
         QVERIFY(child<QPlainTextEdit>(page, "tapeView")
                     ->toPlainText()
                     .contains(QStringLiteral("СТРОКА НА ЛЕНТЕ")));
@@ -167,7 +174,7 @@ private slots:
     void tellsOfADamagedStateAndDiscardsItOnRequest() {
         std::ofstream(*folder_ / "state.txt") << "broken";
         makeComponent();
-        SettingsPage page(component());
+        SettingsPage page(model());
         QVERIFY(child<QLabel>(page, "stateHealthLabel")->text().contains(QStringLiteral("повреждён")));
         auto* discard = child<QPushButton>(page, "discardStateButton");
         QVERIFY(discard->isEnabled());
@@ -186,7 +193,7 @@ private slots:
                 QCOMPARE(modal->objectName(), QStringLiteral("EmulatorSettingsPage"));
                 click(*modal, button);
             });
-            QCOMPARE(showSettingsPage(component()), expected);
+            QCOMPARE(showSettingsPage(model()), expected);
         }
     }
 };
