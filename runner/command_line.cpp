@@ -131,8 +131,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         return invalid("--ignore leaves members out of a replay's comparison; give --replay TRACE");
     if (replay && line.failFast)
         return invalid("--fail-fast stops a scenario run, not a replay");
-    if (replay && line.freshDevice)
-        return invalid("--fresh-device runs scenarios on a new register, not a replay");
     if (!settings.empty()) {
         if (replay)
             return invalid("--connection sets a scenario's connection; a replay sends what the trace holds");
@@ -151,7 +149,7 @@ std::string usageText() {
            "                  [--in-process] [--fresh-device] [--connection KEY=VALUE]...\n"
            "                  SCENARIO.json...\n"
            "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
-           "                  [--in-process] --replay TRACE.jsonl\n"
+           "                  [--in-process] [--fresh-device] --replay TRACE.jsonl\n"
            "       drvtest-run --commands | --schema | --help | --version\n"
            "\n"
            "Runs the bench's commands from scenarios against the driver component, each\n"
@@ -167,6 +165,7 @@ std::string usageText() {
            "  --connection KEY=VALUE\n"
            "                   a connection setting (port, speed, timeout, serial) as the\n"
            "                   settings page puts it, over the scenario's \"connection\"\n"
+           "                   block; repeatable\n"
            "  --replay TRACE   issue every access of a call trace again and report each\n"
            "                   difference in status, result or by-reference value\n"
            "  --ignore MEMBER  leave a member (the clock, say) out of the replay's comparison\n"

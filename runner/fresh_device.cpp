@@ -77,7 +77,8 @@ std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
                                "; a real device cannot be made new");
     std::string pattern = (temporaryParent() / "drvtest-device-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
-        throw FreshDeviceError("--fresh-device: cannot make a folder " + pattern + ": " + std::strerror(errno));
+        throw FreshDeviceError("--fresh-device: cannot make a folder " + pattern + ": " +
+                               std::strerror(errno));
     std::unique_ptr<FreshDevice> device(new FreshDevice(pattern));
     setVariable("XDG_DATA_HOME", device->folder_ / "data");
     setVariable("XDG_CONFIG_HOME", device->folder_ / "config");

@@ -313,6 +313,18 @@ int replayTraceFile(const runner::CommandLine& line) {
     case files::FileRead::Status::Unreadable:
         return refuse("cannot be read: " + read.reason);
     }
+    // Before the password is read: the new register comes with the bench's
+    // settings at their defaults.
+    std::unique_ptr<runner::FreshDevice> device;
+    if (line.freshDevice) {
+        try {
+            device = runner::FreshDevice::make(driver::driverProgId);
+        } catch (const runner::FreshDeviceError& error) {
+            std::cerr << "drvtest-run: " << error.what() << '\n';
+            junit.write({refusedScenario(input, error.what())});
+            return exitBadInput;
+        }
+    }
     std::optional<runner::TraceReplay> replay;
     try {
         std::istringstream in(read.content);

@@ -166,8 +166,8 @@ AccessOutcome runMemberAccess(driver::DriverObject& driver, const MemberAccess& 
         }
         case MemberAccess::Kind::Read:
         case MemberAccess::Kind::Call: {
-            const Variant answer =
-                access.kind == MemberAccess::Kind::Read ? driver.read(access.member) : driver.call(access.member);
+            const Variant answer = access.kind == MemberAccess::Kind::Read ? driver.read(access.member)
+                                                                           : driver.call(access.member);
             out.record.log.push_back(logLine(what + ": " + shown(answer)));
             if (access.answer)
                 out.unmet = unmetAnswer(*access.answer, answer);

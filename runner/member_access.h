@@ -36,7 +36,7 @@ using ExpectedValue = std::variant<std::int64_t, std::u16string, bool>;
 struct MemberAccess {
     enum class Kind { Read, Put, Call };
     Kind kind = Kind::Read;
-    std::string member; // ASCII, as member names are
+    std::string member;                  // ASCII, as member names are
     std::optional<PutValue> value;       // Put
     std::optional<ExpectedValue> answer; // Read, Call: what it must answer; none: anything
 
@@ -59,8 +59,8 @@ bool isMemberName(std::string_view name);
 automation::Variant putVariant(const PutValue& value, automation::Variant& storage);
 
 struct AccessOutcome {
-    StepRecord record;  // its log: what was sent or answered, or the failure
-    std::string unmet;  // empty when the access met its expectation
+    StepRecord record;          // its log: what was sent or answered, or the failure
+    std::string unmet;          // empty when the access met its expectation
     bool componentGone = false; // the component ended: the run ends here
 };
 
