@@ -201,4 +201,17 @@ TEST_F(ScenarioRunTest, StateReportLinesAreCheckedByLabel) {
         "report was shown)");
 }
 
+TEST_F(ScenarioRunTest, AComponentThatEndsDuringAMemberStepEndsTheRun) {
+    scripted::control().failInvoke("Gone", automation::status::callFailed, u"the component ended");
+    const auto result = run(R"({"steps": [
+        {"call": "Gone"},
+        {"command": "OpenCheck"}]})");
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_TRUE(result.steps[0].endedRun);
+    EXPECT_TRUE(result.steps[0].unmet.starts_with("the automation failed (call Gone failed: "))
+        << result.steps[0].unmet;
+    EXPECT_FALSE(result.steps[1].ran);
+    EXPECT_EQ(methodCalls("OpenCheck"), 0u);
+}
+
 } // namespace
