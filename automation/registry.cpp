@@ -176,6 +176,14 @@ std::vector<std::filesystem::path> registrySearchPath() {
     if (const auto config = files::configFolder()) {
         paths.push_back(*config / "components.ini");
     }
+    for (auto& shipped : shippedRegistryPaths()) {
+        paths.push_back(std::move(shipped));
+    }
+    return paths;
+}
+
+std::vector<std::filesystem::path> shippedRegistryPaths() {
+    std::vector<std::filesystem::path> paths;
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {

@@ -56,6 +56,9 @@ private:
 //     <exe dir>/components.ini, or <exe dir>/../share/drvtest/components.ini
 //     in an install tree.
 std::vector<std::filesystem::path> registrySearchPath();
+// The last two of them: the registries shipped with the bench, which name
+// the components it bundles.
+std::vector<std::filesystem::path> shippedRegistryPaths();
 std::filesystem::path userRegistryPath();
 
 // Throws automation::Error naming the file when DRVTEST_COMPONENTS names a

@@ -97,8 +97,10 @@ std::string jsonValue(const Variant& v) {
                       v.storage());
 }
 
-std::string shownValue(const Variant& v, bool secret) {
-    return secret ? jsonString(maskedValue) : jsonValue(v);
+std::string shownValue(const Variant& v, bool secret, const SecretMatcher& isConfigured) {
+    if (!secret)
+        return jsonValue(v);
+    return jsonString(!isConfigured || isConfigured(v) ? maskedValue : differentMaskedValue);
 }
 
 std::string_view kindOf(const std::optional<std::uint32_t>& flags) {
@@ -202,7 +204,7 @@ bool isSecretMember(std::u16string_view member) {
     return equalIgnoringAsciiCase(member, password);
 }
 
-std::string traceLine(const TraceRecord& record) {
+std::string traceLine(const TraceRecord& record, const SecretMatcher& isConfigured) {
     const bool secret = isSecretMember(record.member);
     std::string line = "{\"time\":" + jsonString(std::string_view(isoTime(record.time)));
     line += ",\"member\":" + jsonString(std::u16string_view(record.member));
@@ -215,16 +217,16 @@ std::string traceLine(const TraceRecord& record) {
         line += "\"vt\":" + jsonString(std::string_view(kindName(arg.vt)));
         line += ",\"byref\":";
         line += byRef ? "true" : "false";
-        line += ",\"value\":" + shownValue(arg.sent, secret);
+        line += ",\"value\":" + shownValue(arg.sent, secret, isConfigured);
         if (arg.after) {
-            line += ",\"after\":" + shownValue(*arg.after, secret);
+            line += ",\"after\":" + shownValue(*arg.after, secret, isConfigured);
         }
         line += "}";
     }
     line += "],\"result\":";
     if (record.result) {
         line += "{\"vt\":" + jsonString(std::string_view(kindName(record.result->vt())));
-        line += ",\"value\":" + shownValue(*record.result, secret) + "}";
+        line += ",\"value\":" + shownValue(*record.result, secret, isConfigured) + "}";
     } else {
         line += "null";
     }
@@ -235,8 +237,9 @@ std::string traceLine(const TraceRecord& record) {
     return line;
 }
 
-TracingDispatch::TracingDispatch(std::unique_ptr<Dispatch> inner, std::shared_ptr<TraceSink> sink)
-    : inner_(std::move(inner)), sink_(std::move(sink)) {}
+TracingDispatch::TracingDispatch(std::unique_ptr<Dispatch> inner, std::shared_ptr<TraceSink> sink,
+                                 SecretMatcher isConfigured)
+    : inner_(std::move(inner)), sink_(std::move(sink)), isConfigured_(std::move(isConfigured)) {}
 
 Status TracingDispatch::lookup(std::u16string_view name, DispId& id) {
     const auto wallTime = std::chrono::system_clock::now();
@@ -249,7 +252,7 @@ Status TracingDispatch::lookup(std::u16string_view name, DispId& id) {
         record.member = std::u16string(name);
         record.status = s;
         record.duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-        sink_->write(traceLine(record));
+        sink_->write(traceLine(record, isConfigured_));
         return s;
     }
     names_[id] = std::u16string(name);
@@ -293,15 +296,16 @@ Status TracingDispatch::invoke(DispId id, std::uint32_t flags, std::span<Variant
     if (failed(s)) {
         record.description = exception.description;
     }
-    sink_->write(traceLine(record));
+    sink_->write(traceLine(record, isConfigured_));
     return s;
 }
 
-TracingObjectFactory::TracingObjectFactory(ObjectFactory& inner, std::shared_ptr<TraceSink> sink)
-    : inner_(inner), sink_(std::move(sink)) {}
+TracingObjectFactory::TracingObjectFactory(ObjectFactory& inner, std::shared_ptr<TraceSink> sink,
+                                           SecretMatcher isConfigured)
+    : inner_(inner), sink_(std::move(sink)), isConfigured_(std::move(isConfigured)) {}
 
 std::unique_ptr<Dispatch> TracingObjectFactory::create(const std::string& progId) {
-    return std::make_unique<TracingDispatch>(inner_.create(progId), sink_);
+    return std::make_unique<TracingDispatch>(inner_.create(progId), sink_, isConfigured_);
 }
 
 std::filesystem::path chosenTraceFile(const std::string& optionValue) {

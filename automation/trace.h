@@ -61,7 +61,14 @@ private:
 // Members whose values are secrets: their values appear in a trace only as
 // maskedValue. The comparison ignores ASCII case, as member lookup does.
 bool isSecretMember(std::u16string_view member);
+// A secret's value is written as maskedValue when it is the configured one,
+// as differentMaskedValue when it is another: whether the operator typed the
+// right password shows, the password does not.
 inline constexpr std::string_view maskedValue = "***";
+inline constexpr std::string_view differentMaskedValue = "***x";
+// Whether a secret member's value is the configured secret. Without one
+// every value is written as maskedValue.
+using SecretMatcher = std::function<bool(const Variant&)>;
 
 // One argument of a traced access: its kind as sent (with the by-reference
 // flag) and its plain value before and, for a by-reference one, after the call.
@@ -88,14 +95,15 @@ struct TraceRecord {
 // {"time":"2024-05-01T09:30:00.123456Z","member":"NamePort","kind":"put",
 //  "args":[{"vt":"VT_BSTR|VT_BYREF","byref":true,"value":"COM1","after":"COM1"}],
 //  "result":null,"status":"0x00000000","status_name":"S_OK","description":"","duration_us":14}
-std::string traceLine(const TraceRecord& record);
+std::string traceLine(const TraceRecord& record, const SecretMatcher& isConfigured = {});
 
 // A Dispatch that passes every call on to the wrapped one and writes one
 // trace record per member access (the name lookup and the invoke together).
 // A failed lookup is recorded on its own, with the kind "lookup".
 class TracingDispatch : public Dispatch {
 public:
-    TracingDispatch(std::unique_ptr<Dispatch> inner, std::shared_ptr<TraceSink> sink);
+    TracingDispatch(std::unique_ptr<Dispatch> inner, std::shared_ptr<TraceSink> sink,
+                    SecretMatcher isConfigured = {});
 
     Status lookup(std::u16string_view name, DispId& id) override;
     Status invoke(DispId id, std::uint32_t flags, std::span<Variant> args, Variant* result,
@@ -106,6 +114,7 @@ private:
 
     std::unique_ptr<Dispatch> inner_;
     std::shared_ptr<TraceSink> sink_;
+    SecretMatcher isConfigured_;
     std::map<DispId, std::u16string> names_;
     // The lookup that precedes an invoke counts towards the access's time.
     std::optional<std::pair<DispId, Clock::time_point>> pendingLookup_;
@@ -116,12 +125,14 @@ private:
 // writes to the one shared sink.
 class TracingObjectFactory : public ObjectFactory {
 public:
-    TracingObjectFactory(ObjectFactory& inner, std::shared_ptr<TraceSink> sink);
+    TracingObjectFactory(ObjectFactory& inner, std::shared_ptr<TraceSink> sink,
+                         SecretMatcher isConfigured = {});
     std::unique_ptr<Dispatch> create(const std::string& progId) override;
 
 private:
     ObjectFactory& inner_;
     std::shared_ptr<TraceSink> sink_;
+    SecretMatcher isConfigured_;
 };
 
 // The trace file the bench was asked for: the --trace option's value when

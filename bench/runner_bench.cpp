@@ -1,9 +1,11 @@
-// The headless runner's own cost: a 1,000-step scenario against the emulator,
+// The headless runner's own cost: a 1,000-step scenario (named steps, reads,
+// a "finally" block) against the emulator,
 // with the time spent inside the component's calls measured apart from the
 // rest (reading the scenario, the command runs' own work, the output); and
 // the same scenario with the emulator in a component host of its own
 // (drvtest-run's default) against the emulator in the runner's process
-// (--in-process), run in alternation, pair by pair.
+// (--in-process), run in alternation, pair by pair. And the memory that
+// checking a large scenario takes against the file's size.
 #include "figures.h"
 
 #include "runner/console_report.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,28 +54,38 @@ private:
     Clock::duration& spent_;
 };
 
-// A shift of receipts: open the shift, then receipts of a sale with a refused
-// entry, closing the shift at the end; 1,000 steps in all.
-std::string thousandSteps() {
-    std::string steps = R"({"command": "OpenSmen"})";
-    int count = 1;
+// A shift of receipts, as a scenario would be written: each step named,
+// receipts of a sale, a refused entry, a read of the driver's last error and
+// the closing, and a "finally" block that leaves no receipt open and closes
+// the shift; `count` steps in all.
+std::string scenarioOf(int count) {
+    constexpr int finallySteps = 2;
+    std::string steps = R"({"command": "open-shift", "name": "open the shift"})";
+    int written = 1;
     const char* receipt[] = {
-        R"({"command": "OpenCheck"})",
-        R"({"command": "Sale", "fields": {"Edit1": "Хлеб", "Edit2": "2.000", "Edit3": "45.50"}})",
-        R"({"command": "Sale", "fields": {"Edit3": "1,5.5"}, "expect": {"rejected": "Неккоректное значение цены!"}})",
-        R"({"command": "Close", "fields": {"Edit3": "100.00"}})",
+        R"({"command": "open-receipt", "name": "receipt %d"})",
+        R"({"command": "sale", "name": "bread in receipt %d", "fields": {"name": "Хлеб", "quantity": "2.000", "price": "45.50"}})",
+        R"({"command": "sale", "name": "a bad price in receipt %d", "fields": {"price": "1,5.5"}, "expect": {"rejected": "Неккоректное значение цены!"}})",
+        R"({"read": {"GetLastErr": 0}, "name": "no error in receipt %d"})",
+        R"({"command": "close", "name": "pay receipt %d", "fields": {"amount": "100.00"}})",
     };
-    while (count < 999) {
+    for (int number = 1; written < count - finallySteps; ++number) {
         for (const char* step : receipt) {
-            if (count == 999)
+            if (written == count - finallySteps)
                 break;
-            steps += std::string(",\n") + step;
-            ++count;
+            char text[512];
+            std::snprintf(text, sizeof text, step, number);
+            steps += std::string(",\n") + text;
+            ++written;
         }
     }
     // The last receipt may be left open; cancelling it is harmless either way.
-    steps += ",\n" + std::string(R"({"command": "Cancel", "expect": {"log_contains": ["Ждите"]}})");
-    return "{\"steps\": [\n" + steps + "\n]}";
+    return "{\"$schema\": \"../runner/scenario.schema.json\", \"steps\": [\n" + steps +
+           "\n], \"finally\": [\n"
+           R"({"command": "cancel", "name": "leave no receipt open", "expect": {"log_contains": ["Ждите"]}},)"
+           "\n"
+           R"({"command": "shift-report", "name": "close the shift", "fields": {"clearing": "С гашением"}})"
+           "\n]}";
 }
 
 // What one run of the scenario took, in milliseconds.
@@ -135,12 +148,60 @@ RunFigures runOnce(const std::string& json, bool isolated) {
     return figures;
 }
 
+// A figure of this process from /proc/self/status ("VmRSS", "VmHWM"), in bytes.
+double statusBytes(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":"))
+            return std::atof(line.c_str() + field.size() + 1) * 1024.0;
+    }
+    return 0;
+}
+
+// In a process of its own (a clean peak): reads and checks the scenario
+// file, and prints the memory in use before and the peak after.
+int checkScenarioMemory(const char* file) {
+    const double before = statusBytes("VmRSS");
+    const auto scenario = runner::loadScenario(file);
+    const double peak = statusBytes("VmHWM");
+    std::printf("%.0f %.0f %zu\n", before, peak, scenario.steps.size());
+    return 0;
+}
+
+struct MemoryFigures {
+    double fileBytes = 0;
+    double usedBytes = 0; // the peak while checking, less what the process held before
+    std::size_t steps = 0;
+};
+
+// The memory used to check a large scenario (100,000 steps), measured in a
+// child process started for it.
+MemoryFigures scenarioMemory(const char* self) {
+    const auto file = benchFolder().string() + "-memory.json";
+    std::ofstream(file) << scenarioOf(100000);
+    MemoryFigures figures;
+    figures.fileBytes = static_cast<double>(std::filesystem::file_size(file));
+    const std::string command = std::string(self) + " --check-scenario-memory " + file;
+    if (FILE* child = popen(command.c_str(), "r")) {
+        double before = 0;
+        double peak = 0;
+        if (std::fscanf(child, "%lf %lf %zu", &before, &peak, &figures.steps) == 3)
+            figures.usedBytes = peak - before;
+        pclose(child);
+    }
+    std::filesystem::remove(file);
+    return figures;
+}
+
 } // namespace
 
 // bench/runner_bench [runs]   (default 7)
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--check-scenario-memory")
+        return checkScenarioMemory(argv[2]);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    const std::string json = thousandSteps();
+    const std::string json = scenarioOf(1000);
     std::vector<double> read, total, inComponent, ownPerStep, ownShare;
     std::vector<double> isolatedTotal, isolatedRatio;
     std::size_t failed = 0;
@@ -176,5 +237,15 @@ int main(int argc, char** argv) {
     bench::printSpreadInformation("whole run, component in a host (default)", bench::spreadOf(isolatedTotal),
                                   "ms");
     bench::printSpread("  ratio to the component in-process", bench::spreadOf(isolatedRatio), "x", 2);
+
+    const auto memory = scenarioMemory(argv[0]);
+    std::printf("checking a scenario of %zu steps, %.1f MiB: %.1f MiB at the peak\n", memory.steps,
+                memory.fileBytes / 1048576.0, memory.usedBytes / 1048576.0);
+    if (memory.steps == 0) {
+        std::printf("the memory check did not run\n");
+        return 1;
+    }
+    bench::printFigure("memory to check a scenario, ratio to its file size",
+                       memory.usedBytes / memory.fileBytes, "x", 3);
     return failed == 0 ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "bench_settings.h"
 
+#include "input_conversion.h"
+
+#include "automation/error.h"
 #include "automation/files/atomic_file.h"
 #include "automation/files/ini_file.h"
 #include "automation/variant.h"
@@ -115,6 +118,30 @@ ConfiguredPassword configuredOperatorPassword() {
 
 std::u16string operatorPassword() {
     return configuredOperatorPassword().value;
+}
+
+} // namespace driver::bench_settings
+
+namespace driver::bench_settings {
+
+bool isOperatorPassword(const automation::Variant& sent) {
+    const auto configured = operatorPassword();
+    if (sent.kind() == automation::VarKind::Text)
+        return automation::toText(sent) == configured;
+    std::int32_t number = 0;
+    if (!ParseInteger(configured, number))
+        return false;
+    try {
+        return automation::toInt64(sent) == number;
+    } catch (const automation::Error&) {
+        return false;
+    }
+}
+
+std::u16string passwordDifferentFrom(std::u16string_view configured) {
+    std::int32_t number = 0;
+    const bool numeric = ParseInteger(configured, number);
+    return numeric && number == 0 ? u"1" : u"0";
 }
 
 } // namespace driver::bench_settings

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "automation/variant.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,6 +29,14 @@ std::filesystem::path settingsFilePath();
 // naming the file and the cause. It is a secret: callers show it masked and
 // never log it.
 std::u16string operatorPassword();
+
+// Whether a value sent as the operator password is the configured one: the
+// same text, or, sent as a number, the same number.
+bool isOperatorPassword(const automation::Variant& sent);
+// A password sure to differ from `configured` both as text and as the
+// number the driver reads: "1" when `configured` reads as 0, else "0".
+// Numeric, so that it passes the password field's check.
+std::u16string passwordDifferentFrom(std::u16string_view configured);
 
 // The operator password with where it was set: the environment variable's
 // name, the settings file's path, or empty for the default.

@@ -15,6 +15,20 @@ std::u16string line(std::u16string_view label, std::u16string_view value) {
     return result;
 }
 
+std::optional<LabelledValue> parseLine(std::u16string_view line) {
+    constexpr std::u16string_view separator = u": ";
+    const auto at = line.find(separator);
+    if (at == std::u16string_view::npos)
+        return std::nullopt;
+    auto label = line.substr(0, at);
+    // Only padding ends a label shorter than the width; a longer one is whole.
+    if (label.size() == labelWidth) {
+        while (!label.empty() && label.back() == u'.')
+            label.remove_suffix(1);
+    }
+    return LabelledValue{std::u16string(label), std::u16string(line.substr(at + separator.size()))};
+}
+
 bool modeHasName(std::uint8_t mode) {
     return mode <= 3;
 }

@@ -3,6 +3,7 @@
 #include "automation/decimal.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,14 @@ using automation::decimal;
 
 // "<label padded with full stops>: <value>"
 std::u16string line(std::u16string_view label, std::u16string_view value);
+
+// A report line taken apart again: its label without the padding, and its
+// value. Nothing for a line that line() did not make.
+struct LabelledValue {
+    std::u16string label;
+    std::u16string value;
+};
+std::optional<LabelledValue> parseLine(std::u16string_view line);
 
 // The device mode as a letter (1 to 3), nothing for 0, the number otherwise.
 std::u16string modeValue(std::uint8_t mode);

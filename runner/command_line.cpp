@@ -10,7 +10,7 @@ namespace {
 
 struct ValueOption {
     const char* name;
-    enum class Into { Junit, Trace, Replay, Ignore } into;
+    enum class Into { Junit, Trace, Replay, Ignore, Connection } into;
 };
 
 constexpr std::array valueOptions{
@@ -18,6 +18,7 @@ constexpr std::array valueOptions{
     ValueOption{"--trace", ValueOption::Into::Trace},
     ValueOption{"--replay", ValueOption::Into::Replay},
     ValueOption{"--ignore", ValueOption::Into::Ignore},
+    ValueOption{"--connection", ValueOption::Into::Connection},
 };
 
 } // namespace
@@ -25,6 +26,7 @@ constexpr std::array valueOptions{
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool replay = false;
+    std::vector<std::string> settings; // --connection KEY=VALUE
     const auto invalid = [&](std::string error) {
         CommandLine bad;
         bad.error = std::move(error);
@@ -54,6 +56,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (argument == "--in-process") {
             line.inProcess = true;
+            continue;
+        }
+        if (argument == "--fresh-device") {
+            line.freshDevice = true;
             continue;
         }
         if (argument == "--call-timeout" || argument.starts_with("--call-timeout=")) {
@@ -86,8 +92,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             else if (i + 1 < arguments.size())
                 value = arguments[++i];
             const bool member = option->into == ValueOption::Into::Ignore;
+            const bool setting = option->into == ValueOption::Into::Connection;
             if (value.empty())
-                return invalid(name + (member ? " needs a member name" : " needs a file name"));
+                return invalid(name + (member    ? " needs a member name"
+                                       : setting ? " needs KEY=VALUE"
+                                                 : " needs a file name"));
             switch (option->into) {
             case ValueOption::Into::Junit:
                 line.junitFile = value;
@@ -104,6 +113,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             case ValueOption::Into::Ignore:
                 line.ignoredMembers.push_back(value);
                 break;
+            case ValueOption::Into::Connection:
+                settings.push_back(value);
+                break;
             }
             continue;
         }
@@ -119,15 +131,25 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         return invalid("--ignore leaves members out of a replay's comparison; give --replay TRACE");
     if (replay && line.failFast)
         return invalid("--fail-fast stops a scenario run, not a replay");
+    if (!settings.empty()) {
+        if (replay)
+            return invalid("--connection sets a scenario's connection; a replay sends what the trace holds");
+        try {
+            line.connection = connectionSettings(settings);
+        } catch (const ScenarioError& error) {
+            return invalid(std::string("--connection: ") + error.what());
+        }
+    }
     line.action = replay ? CommandLine::Action::Replay : CommandLine::Action::Run;
     return line;
 }
 
 std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
-           "                  [--in-process] SCENARIO.json...\n"
+           "                  [--in-process] [--fresh-device] [--connection KEY=VALUE]...\n"
+           "                  SCENARIO.json...\n"
            "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
-           "                  [--in-process] --replay TRACE.jsonl\n"
+           "                  [--in-process] [--fresh-device] --replay TRACE.jsonl\n"
            "       drvtest-run --commands | --schema | --help | --version\n"
            "\n"
            "Runs the bench's commands from scenarios against the driver component, each\n"
@@ -137,6 +159,13 @@ std::string usageText() {
            "                   one test case per step; written on every exit\n"
            "  --trace FILE     write a call trace of every driver access (as drvtest --trace)\n"
            "  --fail-fast      end a scenario at its first unmet step (\"finally\" steps still run)\n"
+           "  --fresh-device   run the bundled emulator on a new register, in a temporary\n"
+           "                   folder (in /dev/shm when there is one) removed afterwards;\n"
+           "                   refused for any other component\n"
+           "  --connection KEY=VALUE\n"
+           "                   a connection setting (port, speed, timeout, serial) as the\n"
+           "                   settings page puts it, over the scenario's \"connection\"\n"
+           "                   block; repeatable\n"
            "  --replay TRACE   issue every access of a call trace again and report each\n"
            "                   difference in status, result or by-reference value\n"
            "  --ignore MEMBER  leave a member (the clock, say) out of the replay's comparison\n"

@@ -1,6 +1,9 @@
 #pragma once
 // What drvtest-run was asked to do on its command line.
 
+#include "scenario.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,9 @@ struct CommandLine {
     bool failFast = false;                   // --fail-fast
     std::vector<std::string> ignoredMembers; // --ignore MEMBER, for a replay
     bool inProcess = false;                  // --in-process: the component in the runner's own process
+    bool freshDevice = false;                // --fresh-device: the emulator on a new register
+    // --connection KEY=VALUE...: put over each scenario's "connection" block.
+    std::optional<ConnectionChoice> connection;
     double callTimeout = 60.0; // --call-timeout SECONDS: a call's limit, then the component is ended
     std::string error;         // for Invalid
 };

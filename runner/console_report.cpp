@@ -1,4 +1,5 @@
 #include "console_report.h"
+#include "member_access.h"
 
 #include "automation/variant.h"
 
@@ -11,7 +12,7 @@ void ConsoleReport::stepStarting(std::size_t number, std::size_t count, const St
         return;
     eraseProgress();
     const std::string line = "[" + std::to_string(number) + "/" + std::to_string(count) + "] " +
-                             (step.name.empty() ? std::string(step.command->unit) : step.name) + " ...";
+                             (step.name.empty() ? step.title() : step.name) + " ...";
     *progress_ << line << std::flush;
     progressWidth_ = line.size();
 }
@@ -115,6 +116,23 @@ std::string commandsText() {
                 out += "        " + std::to_string(i) + " \"" + automation::toUtf8(field.items[i]) + "\"\n";
         }
     }
+    std::string kinds;
+    for (const auto& word : putKindWords())
+        kinds += (kinds.empty() ? "" : ", ") + word;
+    out += "\nAny member of the driver, by name, through the same driver object and trace:\n"
+           "    {\"read\": \"Member\"}                  read it; any answer will do\n"
+           "    {\"read\": {\"Member\": expected}}      read it; the answer converted to the\n"
+           "                                       expected value's kind must equal it\n"
+           "    {\"put\": {\"Member\": {\"int32\": 5}}}   put a value of a kind: " +
+           kinds +
+           "\n"
+           "                                       (_ref: by reference)\n"
+           "    {\"call\": \"Method\", \"expect\": {\"returns\": 0}}\n"
+           "                                       call it; \"expect\": \"ok\" takes any answer\n"
+           "A failed access (an unknown name, a failed invoke) fails the step with the\n"
+           "driver's description.\n"
+           "\nA command step's \"expect\" may hold \"report\": {\"Label\": \"value\"}, lines of\n"
+           "the state report by their label.\n";
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "expectation.h"
 
 #include "automation/variant.h"
+#include "driver/state_report.h"
 
 #include <algorithm>
 #include <charconv>
@@ -65,6 +66,27 @@ std::string unmetEnd(const Expectation& expected, const StepRecord& seen) {
     return {};
 }
 
+// Each expected report line, found by its label, holds the value expected.
+std::string unmetReport(const Expectation& expected, const StepRecord& seen) {
+    for (const auto& [label, value] : expected.report) {
+        std::optional<driver::state_report::LabelledValue> found;
+        for (const auto& line : seen.report) {
+            auto parsed = driver::state_report::parseLine(line);
+            if (parsed && parsed->label == label) {
+                found = std::move(parsed);
+                break;
+            }
+        }
+        if (!found)
+            return "expected the state report line " + quoted(label) + ", but the report has no such line" +
+                   (seen.report.empty() ? " (no report was shown)" : "");
+        if (found->value != value)
+            return "state report line " + quoted(label) + ": expected " + quoted(value) + ", got " +
+                   quoted(found->value);
+    }
+    return {};
+}
+
 std::string unmetLog(const Expectation& expected, const StepRecord& seen) {
     if (expected.log && *expected.log != seen.log) {
         const auto& want = *expected.log;
@@ -80,6 +102,8 @@ std::string unmetLog(const Expectation& expected, const StepRecord& seen) {
         }
         return line + ": expected " + quoted(want[at]) + ", got " + quoted(seen.log[at]);
     }
+    if (auto reason = unmetReport(expected, seen); !reason.empty())
+        return reason;
     for (const auto& wanted : expected.logContains) {
         const auto holds = [&](const std::u16string& line) {
             return line.find(wanted) != std::u16string::npos;

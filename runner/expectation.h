@@ -26,6 +26,8 @@ struct Expectation {
     std::optional<std::u16string> refusal; // with Rejected: the message of the check
     std::optional<std::vector<std::u16string>> log;
     std::vector<std::u16string> logContains;
+    // Lines of the state report by their label, each with its value.
+    std::vector<std::pair<std::u16string, std::u16string>> report;
 
     bool operator==(const Expectation&) const = default;
 };

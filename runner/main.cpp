@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "console_host.h"
 #include "console_report.h"
+#include "fresh_device.h"
 #include "interruption.h"
 #include "junit.h"
 #include "output_files.h"
@@ -67,15 +68,20 @@ std::unique_ptr<automation::ObjectFactory> platformFactory(const runner::Command
 }
 
 // The connection as the window starts with it: read from the component (the
-// defaults when that fails), then what the scenario names put over it.
-driver::TCOM startingConnection(driver::DriverObject& driver, const runner::Scenario& scenario) {
+// defaults when that fails), then what the scenario names put over it, then
+// what the command line names over that.
+driver::TCOM startingConnection(driver::DriverObject& driver, const runner::Scenario& scenario,
+                                const std::optional<runner::ConnectionChoice>& given) {
     driver::TCOM settings;
     try {
         driver::readConnection(driver, settings);
     } catch (const std::exception&) {
         settings = driver::TCOM{};
     }
-    return scenario.connection ? scenario.connection->over(settings) : settings;
+    auto choice = scenario.connection.value_or(runner::ConnectionChoice{});
+    if (given)
+        choice = choice.overriddenBy(*given);
+    return choice.over(settings);
 }
 
 std::string suiteName(const std::string& input) {
@@ -150,7 +156,8 @@ Tracing openFactory(const runner::CommandLine& line, const std::string& traceFil
     out.platform = platformFactory(line);
     if (!traceFile.empty()) {
         out.trace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
-        out.traced = std::make_unique<automation::TracingObjectFactory>(*out.platform, out.trace);
+        out.traced = std::make_unique<automation::TracingObjectFactory>(
+            *out.platform, out.trace, driver::bench_settings::isOperatorPassword);
     }
     return out;
 }
@@ -188,9 +195,24 @@ int runScenarioFiles(const runner::CommandLine& line) {
     }
 
     runner::ReportKeeper keeper(std::move(planned));
-    runner::whenInterrupted([&keeper, &junit](const char* signalName) {
+    // Made before the component, let go after it (the emulator holds its
+    // files until then).
+    std::unique_ptr<runner::FreshDevice> device;
+    if (line.freshDevice) {
+        try {
+            device = runner::FreshDevice::make(driver::driverProgId);
+        } catch (const runner::FreshDeviceError& error) {
+            std::cerr << "drvtest-run: " << error.what() << '\n';
+            keeper.endAll(error.what());
+            junit.write(keeper.runs());
+            return exitBadInput;
+        }
+    }
+    runner::whenInterrupted([&keeper, &junit, &device](const char* signalName) {
         keeper.endAll(std::string("the run was interrupted by ") + signalName);
         junit.write(keeper.runs());
+        if (device)
+            device->remove();
         std::cerr << "drvtest-run: interrupted by " << signalName << '\n';
     });
 
@@ -216,7 +238,7 @@ int runScenarioFiles(const runner::CommandLine& line) {
     for (std::size_t i = 0; i < scenarios.size() && !driverLost; ++i) {
         if (scenarios.size() > 1)
             report.scenarioStarting(line.inputs[i]);
-        runner::ConsoleHost host(*driver, startingConnection(*driver, scenarios[i]));
+        runner::ConsoleHost host(*driver, startingConnection(*driver, scenarios[i], line.connection));
         keeper.beginRun(i, report);
         auto run = runner::plannedRun(scenarios[i], suiteName(line.inputs[i]));
         runner::runScenario(scenarios[i], host, keeper, run, options);
@@ -290,6 +312,18 @@ int replayTraceFile(const runner::CommandLine& line) {
         return refuse("cannot be read: larger than " + std::to_string(maxTraceBytes >> 20) + " MiB");
     case files::FileRead::Status::Unreadable:
         return refuse("cannot be read: " + read.reason);
+    }
+    // Before the password is read: the new register comes with the bench's
+    // settings at their defaults.
+    std::unique_ptr<runner::FreshDevice> device;
+    if (line.freshDevice) {
+        try {
+            device = runner::FreshDevice::make(driver::driverProgId);
+        } catch (const runner::FreshDeviceError& error) {
+            std::cerr << "drvtest-run: " << error.what() << '\n';
+            junit.write({refusedScenario(input, error.what())});
+            return exitBadInput;
+        }
     }
     std::optional<runner::TraceReplay> replay;
     try {

@@ -5,6 +5,7 @@
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/variant.h"
+#include "driver/bench_settings.h"
 
 #include <algorithm>
 #include <charconv>
@@ -75,6 +76,10 @@ Variant plainValue(const LinePlace& place, std::uint16_t vt, const Json& value, 
     const auto kind = static_cast<VarKind>(vt & ~automation::byRefFlag);
     if (secret && value.is_string() && value.get_ref<const std::string&>() == automation::maskedValue)
         return secretValue(place, kind, password);
+    // A wrong password replays as one sure to be wrong again.
+    if (secret && value.is_string() &&
+        value.get_ref<const std::string&>() == automation::differentMaskedValue)
+        return secretValue(place, kind, driver::bench_settings::passwordDifferentFrom(password));
     switch (kind) {
     case VarKind::Empty:
         if (value.is_null())
@@ -244,7 +249,7 @@ std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const
                              std::shared_ptr<automation::TraceSink> trace,
                              const std::vector<std::u16string>& ignored) const {
     auto sink = std::make_shared<CapturingSink>(std::move(trace));
-    automation::TracingDispatch traced(std::move(object), sink);
+    automation::TracingDispatch traced(std::move(object), sink, driver::bench_settings::isOperatorPassword);
     std::size_t differing = 0;
     for (const Access& access : accesses_) {
         sink->lines.clear();

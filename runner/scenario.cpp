@@ -9,6 +9,7 @@
 #include "driver/upper_case.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <fstream>
 #include <limits>
@@ -200,6 +201,22 @@ fields(const Place& place, const driver::CatalogueEntry& command, const Json& va
     return out;
 }
 
+// The state report's lines by label, each with the value expected.
+std::vector<std::pair<std::u16string, std::u16string>> reportLines(const Place& place, const Json& value) {
+    if (!value.is_object())
+        wrongKind(place, "an object of report labels and their values", value);
+    if (value.empty())
+        place.fail("no report line named");
+    std::vector<std::pair<std::u16string, std::u16string>> out;
+    for (const auto& [label, expected] : value.items()) {
+        const Place linePlace = place.at("\"" + label + "\"");
+        if (label.empty())
+            linePlace.fail("the label is empty");
+        out.emplace_back(automation::fromUtf8(label), text(linePlace, expected));
+    }
+    return out;
+}
+
 Expectation expectation(const Place& place, const Json& value) {
     Expectation expected;
     if (value.is_string()) {
@@ -209,7 +226,7 @@ Expectation expectation(const Place& place, const Json& value) {
     }
     if (!value.is_object())
         wrongKind(place, "\"ok\" or an object", value);
-    onlyKnownKeys(place, value, {"error", "rejected", "log", "log_contains"}, "expectation");
+    onlyKnownKeys(place, value, {"error", "rejected", "log", "log_contains", "report"}, "expectation");
     if (value.empty())
         place.fail("an empty expectation (write \"ok\" or name what to expect)");
     if (value.contains("error") && value.contains("rejected"))
@@ -242,15 +259,169 @@ Expectation expectation(const Place& place, const Json& value) {
         expected.log = texts(place.at("\"log\""), value["log"]);
     if (value.contains("log_contains"))
         expected.logContains = texts(place.at("\"log_contains\""), value["log_contains"]);
+    if (value.contains("report"))
+        expected.report = reportLines(place.at("\"report\""), value["report"]);
     return expected;
 }
+
+std::string memberName(const Place& place, const std::string& name) {
+    if (!isMemberName(name))
+        place.fail("\"" + name + "\" is not a member name (1 to 255 ASCII letters, digits and underscores)");
+    return name;
+}
+
+// The one member of an object such as {"Member": value}.
+const std::pair<std::string, const Json*> onlyMember(const Place& place, const Json& value,
+                                                     const std::string& wanted) {
+    if (!value.is_object() || value.size() != 1)
+        wrongKind(place, wanted, value);
+    const auto item = value.items().begin();
+    return {memberName(place, item.key()), &item.value()};
+}
+
+ExpectedValue expectedValue(const Place& place, const Json& value) {
+    if (value.is_string())
+        return automation::fromUtf8(value.get_ref<const std::string&>());
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number_integer() &&
+        (!value.is_number_unsigned() ||
+         value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
+        return value.get<std::int64_t>();
+    wrongKind(place, "a whole number (64-bit), a text or true/false", value);
+}
+
+PutValue putValue(const Place& place, const Json& value) {
+    std::string words;
+    for (const auto& word : putKindWords())
+        words += (words.empty() ? "" : ", ") + word;
+    if (!value.is_object() || value.size() != 1)
+        wrongKind(place, "an object of one kind and its value ({\"int32\": 5}; kinds: " + words + ")", value);
+    const auto item = value.items().begin();
+    const Place valuePlace = place.at("\"" + item.key() + "\"");
+    for (const auto& word : putKindWords()) {
+        if (item.key() != word)
+            continue;
+        PutValue out;
+        out.byReference = word.ends_with("_ref");
+        const std::string base = out.byReference ? word.substr(0, word.size() - 4) : word;
+        const Json& given = item.value();
+        if (base == "text") {
+            out.kind = PutKind::Text;
+            out.text = text(valuePlace, given);
+            return out;
+        }
+        std::int64_t low = std::numeric_limits<std::int32_t>::min();
+        std::int64_t high = std::numeric_limits<std::int32_t>::max();
+        out.kind = PutKind::Int32;
+        if (base == "uint8") {
+            out.kind = PutKind::Byte;
+            low = 0;
+            high = 255;
+        } else if (base == "int64") {
+            out.kind = PutKind::Int64;
+            low = std::numeric_limits<std::int64_t>::min();
+            high = std::numeric_limits<std::int64_t>::max();
+        }
+        const bool fits = given.is_number_integer() &&
+                          (given.is_number_unsigned()
+                               ? given.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
+                               : given.get<std::int64_t>() >= low && given.get<std::int64_t>() <= high);
+        if (!fits)
+            wrongKind(valuePlace,
+                      "a whole number from " + std::to_string(low) + " to " + std::to_string(high), given);
+        out.number = given.get<std::int64_t>();
+        return out;
+    }
+    place.fail("unknown kind \"" + item.key() + "\" (kinds: " + words + ")");
+}
+
+// {"read": "Member"}, {"read": {"Member": expected}}, {"put": {"Member":
+// {"int32": 5}}}, {"call": "Method"} with "expect": {"returns": N}.
+Step accessStep(const Place& place, const Json& value) {
+    Step out;
+    MemberAccess access;
+    if (value.contains("read")) {
+        access.kind = MemberAccess::Kind::Read;
+        const Place readPlace = place.at("\"read\"");
+        const Json& read = value["read"];
+        if (read.is_string()) {
+            access.member = memberName(readPlace, read.get<std::string>());
+        } else {
+            const auto [member, expected] = onlyMember(
+                readPlace, read, "a member name, or an object of one member and the value it must read");
+            access.member = member;
+            access.answer = expectedValue(readPlace.at(member), *expected);
+        }
+    } else if (value.contains("put")) {
+        access.kind = MemberAccess::Kind::Put;
+        const Place putPlace = place.at("\"put\"");
+        const auto [member, given] =
+            onlyMember(putPlace, value["put"], "an object of one member and the value to put");
+        access.member = member;
+        access.value = putValue(putPlace.at(member), *given);
+    } else {
+        access.kind = MemberAccess::Kind::Call;
+        const Place callPlace = place.at("\"call\"");
+        if (!value["call"].is_string())
+            wrongKind(callPlace, "a method name", value["call"]);
+        access.member = memberName(callPlace, value["call"].get<std::string>());
+    }
+    if (value.contains("expect")) {
+        const Place expectPlace =
+            place.at(std::string(kindWord(access.kind)) + " " + access.member).at("\"expect\"");
+        const Json& expect = value["expect"];
+        const bool ok = expect.is_string() && expect.get_ref<const std::string&>() == "ok";
+        if (access.kind == MemberAccess::Kind::Call && expect.is_object()) {
+            onlyKnownKeys(expectPlace, expect, {"returns"}, "expectation of a call");
+            if (!expect.contains("returns"))
+                expectPlace.fail("an empty expectation (write \"ok\" or {\"returns\": value})");
+            access.answer = expectedValue(expectPlace.at("\"returns\""), expect["returns"]);
+        } else if (!ok) {
+            expectPlace.fail(access.kind == MemberAccess::Kind::Call
+                                 ? "a call expects \"ok\" or {\"returns\": value}"
+                                 : "a " + std::string(kindWord(access.kind)) +
+                                       " expects only \"ok\" (a read names its value in \"read\")");
+        }
+    }
+    out.access = std::move(access);
+    return out;
+}
+
+// The step's name (empty when it has none); its note is checked and left.
+std::string nameAndNote(const Place& place, const Json& value) {
+    std::string name;
+    if (value.contains("name")) {
+        const Place namePlace = place.at("\"name\"");
+        name = automation::toUtf8(text(namePlace, value["name"]));
+        if (name.empty())
+            namePlace.fail("the name is empty");
+    }
+    if (value.contains("note"))
+        (void)text(place.at("\"note\""), value["note"]);
+    return name;
+}
+
+constexpr std::array stepKinds{"command", "read", "put", "call"};
 
 Step step(const Place& place, const Json& value) {
     if (!value.is_object())
         wrongKind(place, "an object", value);
-    onlyKnownKeys(place, value, {"command", "name", "note", "fields", "expect"}, "key");
-    if (!value.contains("command"))
-        place.fail("no \"command\"");
+    onlyKnownKeys(place, value, {"command", "read", "put", "call", "name", "note", "fields", "expect"},
+                  "key");
+    const auto given = std::count_if(stepKinds.begin(), stepKinds.end(),
+                                     [&](const char* key) { return value.contains(key); });
+    if (given == 0)
+        place.fail("no \"command\" (or \"read\", \"put\", \"call\" for one member)");
+    if (given > 1)
+        place.fail("a step is one of \"command\", \"read\", \"put\", \"call\"");
+    if (!value.contains("command")) {
+        if (value.contains("fields"))
+            place.fail("\"fields\" belong to a command");
+        Step out = accessStep(place, value);
+        out.name = nameAndNote(place, value);
+        return out;
+    }
     const auto name = text(place.at("\"command\""), value["command"]);
     Step out;
     out.command = driver::findCommand(automation::toUtf8(name));
@@ -261,14 +432,7 @@ Step step(const Place& place, const Json& value) {
         place.at("\"command\"")
             .fail("unknown command \"" + automation::toUtf8(name) + "\" (known: " + known + ")");
     }
-    if (value.contains("name")) {
-        const Place namePlace = place.at("\"name\"");
-        out.name = automation::toUtf8(text(namePlace, value["name"]));
-        if (out.name.empty())
-            namePlace.fail("the name is empty");
-    }
-    if (value.contains("note"))
-        (void)text(place.at("\"note\""), value["note"]);
+    out.name = nameAndNote(place, value);
     const Place commandPlace = place.at(std::string(out.command->unit));
     if (value.contains("fields"))
         out.fields = fields(commandPlace, *out.command, value["fields"]);
@@ -333,7 +497,8 @@ Json fieldJson(const driver::FieldValue& value) {
 
 Json expectationJson(const Expectation& expected) {
     using End = Expectation::End;
-    if (expected.end == End::Succeeded && !expected.log && expected.logContains.empty())
+    if (expected.end == End::Succeeded && !expected.log && expected.logContains.empty() &&
+        expected.report.empty())
         return "ok";
     Json out = Json::object();
     if (expected.end == End::DriverError)
@@ -350,13 +515,60 @@ Json expectationJson(const Expectation& expected) {
         out["log"] = textsJson(*expected.log);
     if (!expected.logContains.empty())
         out["log_contains"] = textsJson(expected.logContains);
+    if (!expected.report.empty()) {
+        Json lines = Json::object();
+        for (const auto& [label, value] : expected.report)
+            lines[automation::toUtf8(label)] = automation::toUtf8(value);
+        out["report"] = std::move(lines);
+    }
     return out;
+}
+
+Json expectedJson(const ExpectedValue& value) {
+    return std::visit(
+        [](const auto& x) -> Json {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::u16string>)
+                return automation::toUtf8(x);
+            else
+                return x;
+        },
+        value);
+}
+
+Json accessJson(const Step& step) {
+    const MemberAccess& access = *step.access;
+    Json line = Json::object();
+    switch (access.kind) {
+    case MemberAccess::Kind::Read:
+        line["read"] =
+            access.answer ? Json{{access.member, expectedJson(*access.answer)}} : Json(access.member);
+        break;
+    case MemberAccess::Kind::Put: {
+        const PutValue& value = *access.value;
+        const Json given =
+            value.kind == PutKind::Text ? Json(automation::toUtf8(value.text)) : Json(value.number);
+        line["put"] = Json{{access.member, Json{{putKindWord(value), given}}}};
+        break;
+    }
+    case MemberAccess::Kind::Call:
+        line["call"] = access.member;
+        if (access.answer)
+            line["expect"] = Json{{"returns", expectedJson(*access.answer)}};
+        break;
+    }
+    if (!step.name.empty())
+        line["name"] = step.name;
+    return line;
 }
 
 std::string stepsJson(const std::vector<Step>& steps) {
     std::string out;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
+        if (step.access) {
+            out += (i == 0 ? "\n    " : ",\n    ") + inlineJson(accessJson(step));
+            continue;
+        }
         Json line = Json::object();
         line["command"] = std::string(step.command->unit);
         if (!step.name.empty())
@@ -387,8 +599,46 @@ driver::TCOM ConnectionChoice::over(driver::TCOM fromComponent) const {
     return fromComponent;
 }
 
+ConnectionChoice ConnectionChoice::overriddenBy(const ConnectionChoice& above) const {
+    ConnectionChoice out = *this;
+    if (above.port)
+        out.port = above.port;
+    if (above.speed)
+        out.speed = above.speed;
+    if (above.timeout)
+        out.timeout = above.timeout;
+    if (above.serial)
+        out.serial = above.serial;
+    return out;
+}
+
+ConnectionChoice connectionSettings(const std::vector<std::string>& keyValues) {
+    Json block = Json::object();
+    for (const auto& keyValue : keyValues) {
+        const auto equals = keyValue.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw ScenarioError("\"" + keyValue + "\" is not KEY=VALUE");
+        const std::string key = keyValue.substr(0, equals);
+        if (block.contains(key))
+            throw ScenarioError("\"" + key + "\" is given twice");
+        block[key] = keyValue.substr(equals + 1);
+        try {
+            (void)connection(Place{}, Json{{key, block[key]}});
+        } catch (const ScenarioError& error) {
+            throw ScenarioError("\"" + keyValue + "\": " + error.what());
+        }
+    }
+    return connection(Place{}, block);
+}
+
 bool isSecretField(const driver::CatalogueEntry& command, std::string_view control) {
     return command.unit == "SmenReport" && control == "Edit1";
+}
+
+std::string Step::title() const {
+    if (access)
+        return std::string(kindWord(access->kind)) + " " + access->member;
+    return std::string(command->unit);
 }
 
 driver::FrameEntries Step::entries() const {
@@ -398,10 +648,8 @@ driver::FrameEntries Step::entries() const {
         if (text && isSecretField(*command, control) && *text == configuredSecretMark) {
             out.set(control, driver::bench_settings::operatorPassword());
         } else if (text && isSecretField(*command, control) && *text == differentSecretMark) {
-            // A number, so that it passes the field's check and reaches the driver.
-            std::int32_t configured = 0;
-            const bool numeric = driver::ParseInteger(driver::bench_settings::operatorPassword(), configured);
-            out.set(control, std::u16string(numeric && configured == 0 ? u"1" : u"0"));
+            out.set(control, driver::bench_settings::passwordDifferentFrom(
+                                 driver::bench_settings::operatorPassword()));
         } else {
             out.set(control, value);
         }

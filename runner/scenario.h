@@ -4,6 +4,7 @@
 // JSON, which is outside input: everything is checked before anything runs.
 
 #include "expectation.h"
+#include "member_access.h"
 
 #include "driver/catalogue.h"
 #include "driver/connection.h"
@@ -34,8 +35,15 @@ struct ConnectionChoice {
 
     // `fromComponent` with the settings this choice names put over it.
     driver::TCOM over(driver::TCOM fromComponent) const;
+    // This choice with `above`'s settings put over it.
+    ConnectionChoice overriddenBy(const ConnectionChoice& above) const;
     bool operator==(const ConnectionChoice&) const = default;
 };
+
+// The settings given as KEY=VALUE texts (the keys of a scenario's
+// "connection" block), checked as that block is. Throws ScenarioError naming
+// the key or the text.
+ConnectionChoice connectionSettings(const std::vector<std::string>& keyValues);
 
 // In place of a secret field's value (the operator password): "***" stands
 // for the configured value, "***x" for one that differs from it.
@@ -44,7 +52,9 @@ inline constexpr std::u16string_view differentSecretMark = u"***x";
 bool isSecretField(const driver::CatalogueEntry& command, std::string_view control);
 
 struct Step {
+    // A bench command, or (command null) an access to one member by name.
     const driver::CatalogueEntry* command = nullptr;
+    std::optional<MemberAccess> access;
     std::string name; // the step's own name, for the output and reports; may be empty
     // The fields the step sets, in the scenario's order; the others keep the
     // frame's initial entries.
@@ -54,6 +64,9 @@ struct Step {
     // What the operator would have in the frame: its initial entries with
     // the step's fields set.
     driver::FrameEntries entries() const;
+    // What the step does, for the output: the command's unit name, or
+    // "read NameMember" and the like.
+    std::string title() const;
 };
 
 struct Scenario {

@@ -11,7 +11,7 @@ namespace {
 StepResult plannedStep(const Step& step, std::size_t number, bool finallyStep) {
     StepResult result;
     result.number = number;
-    result.command = std::string(step.command->unit);
+    result.command = step.title();
     result.name = step.name;
     result.finallyStep = finallyStep;
     result.unmet = "not run";
@@ -75,25 +75,41 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& obser
             continue;
         }
         observer.stepStarting(i + 1, count, step);
-        const auto entries = step.entries();
-        host.beginStep();
         const auto start = Clock::now();
-        driver::Outcome outcome = driver::Outcome::Aborted;
-        try {
-            outcome = step.command->run(host, entries);
-        } catch (const std::exception& error) {
-            // The command run reports automation failures itself; anything
-            // else escaping it leaves the driver just as unknown.
-            host.reportCause(error.what());
-            host.closeMainWindow();
+        bool endsRun = false;
+        if (step.access) {
+            auto access = runMemberAccess(host.driver(), *step.access);
+            result.time = Clock::now() - start;
+            result.ran = true;
+            result.record = std::move(access.record);
+            result.unmet = std::move(access.unmet);
+            if (access.componentGone) {
+                host.closeMainWindow();
+                endRunAt(run, i, automationFailureReason(result.unmet));
+                endsRun = true;
+            }
+        } else {
+            const auto entries = step.entries();
+            host.beginStep();
+            driver::Outcome outcome = driver::Outcome::Aborted;
+            try {
+                outcome = step.command->run(host, entries);
+            } catch (const std::exception& error) {
+                // The command run reports automation failures itself; anything
+                // else escaping it leaves the driver just as unknown.
+                host.reportCause(error.what());
+                host.closeMainWindow();
+            }
+            result.time = Clock::now() - start;
+            result.ran = true;
+            result.record = host.endStep(outcome);
+            result.unmet = unmetReason(step.expect, result.record);
+            if (outcome == driver::Outcome::Aborted) {
+                endRunAt(run, i, host.cause().empty() ? result.unmet : automationFailureReason(host.cause()));
+                endsRun = true;
+            }
         }
-        result.time = Clock::now() - start;
-        result.ran = true;
-        result.record = host.endStep(outcome);
-        result.unmet = unmetReason(step.expect, result.record);
-        if (outcome == driver::Outcome::Aborted)
-            endRunAt(run, i, host.cause().empty() ? result.unmet : automationFailureReason(host.cause()));
-        else if (options.failFast && !result.unmet.empty() && !finallyStep && !stopped) {
+        if (!endsRun && options.failFast && !result.unmet.empty() && !finallyStep && !stopped) {
             stopped = true;
             for (std::size_t later = i + 1; later < scenario.steps.size(); ++later)
                 run.steps[later].unmet = "not run: --fail-fast after step " + std::to_string(result.number);

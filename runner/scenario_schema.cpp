@@ -1,5 +1,6 @@
 #include "scenario_schema.h"
 
+#include "member_access.h"
 #include "strict_json.h"
 
 #include "automation/variant.h"
@@ -82,10 +83,77 @@ Json expectation() {
                                 {{"error", {{"anyOf", Json::array({Json{{"const", true}}, errorNumber})}}},
                                  {"rejected", {{"type", "string"}}},
                                  {"log", texts},
-                                 {"log_contains", texts}}},
+                                 {"log_contains", texts},
+                                 {"report",
+                                  {{"type", "object"},
+                                   {"minProperties", 1},
+                                   {"propertyNames", {{"minLength", 1}}},
+                                   {"additionalProperties", {{"type", "string"}}},
+                                   {"description", "state report lines by label, each with its value"}}}}},
                                {"minProperties", 1},
                                {"not", {{"required", Json::array({"error", "rejected"})}}},
                                {"additionalProperties", false}}})}};
+}
+
+const Json memberName = {{"type", "string"}, {"pattern", "^[A-Za-z0-9_]{1,255}$"}};
+
+// A value a read or a call must answer.
+Json answer() {
+    return {{"anyOf",
+             Json::array({Json{{"type", "integer"}}, Json{{"type", "string"}}, Json{{"type", "boolean"}}})}};
+}
+
+// {"int32": 5} and the other kinds, by value or by reference.
+Json putValue() {
+    Json kinds = Json::array();
+    for (const auto& word : putKindWords()) {
+        Json value;
+        const std::string base = word.substr(0, word.find('_'));
+        if (base == "text")
+            value = {{"type", "string"}};
+        else if (base == "uint8")
+            value = {{"type", "integer"}, {"minimum", 0}, {"maximum", 255}};
+        else if (base == "int32")
+            value = {{"type", "integer"},
+                     {"minimum", std::numeric_limits<std::int32_t>::min()},
+                     {"maximum", std::numeric_limits<std::int32_t>::max()}};
+        else
+            value = {{"type", "integer"}};
+        kinds.push_back({{"type", "object"},
+                         {"properties", {{word, value}}},
+                         {"required", Json::array({word})},
+                         {"additionalProperties", false}});
+    }
+    return {{"oneOf", kinds}};
+}
+
+Json oneMember(const Json& value) {
+    return {{"type", "object"},
+            {"minProperties", 1},
+            {"maxProperties", 1},
+            {"propertyNames", memberName},
+            {"additionalProperties", value}};
+}
+
+// Steps that reach one member of the driver by name.
+Json accessSteps() {
+    const Json common = {{"name", {{"type", "string"}, {"minLength", 1}}}, {"note", {{"type", "string"}}}};
+    const auto step = [&](const char* key, const Json& value, const Json& expect) {
+        Json properties = common;
+        properties[key] = value;
+        properties["expect"] = expect;
+        return Json{{"type", "object"},
+                    {"properties", properties},
+                    {"required", Json::array({key})},
+                    {"additionalProperties", false}};
+    };
+    const Json ok = {{"const", "ok"}};
+    const Json returns = {{"anyOf", Json::array({ok, Json{{"type", "object"},
+                                                          {"properties", {{"returns", answer()}}},
+                                                          {"required", Json::array({"returns"})},
+                                                          {"additionalProperties", false}}})}};
+    return Json::array({step("read", {{"anyOf", Json::array({memberName, oneMember(answer())})}}, ok),
+                        step("put", oneMember(putValue()), ok), step("call", memberName, returns)});
 }
 
 Json connection() {
@@ -107,6 +175,8 @@ std::string scenarioSchema() {
     Json steps = Json::array();
     for (const auto& entry : driver::catalogue())
         steps.push_back(commandStep(entry));
+    for (auto& access : accessSteps())
+        steps.push_back(std::move(access));
     const Json stepList = {{"type", "array"}, {"items", {{"$ref", "#/$defs/step"}}}};
     Json required = stepList;
     required["minItems"] = 1;

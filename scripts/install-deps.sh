@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     xvfb xauth fonts-dejavu-core fonts-liberation
     python3-jsonschema
+    # xmllint, which checks the runner's JUnit reports against the junit-10 constraints.
+    libxml2-utils
 )
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 missing=()

@@ -174,6 +174,11 @@ struct ComponentCodeCase {
     SCODE scode;
 };
 
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const ComponentCodeCase& value, std::ostream* out) {
+    *out << "code " << value.code;
+}
+
 class ComponentCodes : public ServerAdapter, public testing::WithParamInterface<ComponentCodeCase> {};
 
 INSTANTIATE_TEST_SUITE_P(EveryRange, ComponentCodes,

@@ -80,6 +80,19 @@ Expectation logContains(std::vector<std::u16string> parts, End end = End::Unchec
     return e;
 }
 
+Expectation reportLines(std::vector<std::pair<std::u16string, std::u16string>> lines) {
+    Expectation e = expect(End::Succeeded);
+    e.report = std::move(lines);
+    return e;
+}
+
+// As the window's state report writes them: labels padded with full stops.
+const std::vector<std::u16string> stateReport{
+    u"Режим работы ККТ................: Р",
+    u"Номер текущего документа........: 3",
+    u"Заводской номер.................: 0010000001",
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnmetReasonTest,
     testing::Values(
@@ -130,6 +143,26 @@ INSTANTIATE_TEST_SUITE_P(
              record(Outcome::Succeeded, okLog, {}, {u"Заводской номер: 10000001"}), ""},
         Case{"LogContainsMissing", logContains({u"Ок", u"Итог"}), record(Outcome::Succeeded, okLog),
              "expected the log to contain \"Итог\", but no line does"},
+        Case{"ReportLinesMet",
+             reportLines({{u"Номер текущего документа", u"3"}, {u"Режим работы ККТ", u"Р"}}),
+             record(Outcome::Succeeded, okLog, {}, stateReport), ""},
+        Case{"ReportValueDiffers", reportLines({{u"Номер текущего документа", u"4"}}),
+             record(Outcome::Succeeded, okLog, {}, stateReport),
+             "state report line \"Номер текущего документа\": expected \"4\", got \"3\""},
+        Case{"ReportValueIsWhole", reportLines({{u"Заводской номер", u"10000001"}}),
+             record(Outcome::Succeeded, okLog, {}, stateReport),
+             "state report line \"Заводской номер\": expected \"10000001\", got \"0010000001\""},
+        Case{"ReportLabelMissing", reportLines({{u"Номер смены", u"1"}}),
+             record(Outcome::Succeeded, okLog, {}, stateReport),
+             "expected the state report line \"Номер смены\", but the report has no such line"},
+        Case{"ReportLabelIsWhole", reportLines({{u"Номер текущего", u"3"}}),
+             record(Outcome::Succeeded, okLog, {}, stateReport),
+             "expected the state report line \"Номер текущего\", but the report has no such line"},
+        Case{
+            "ReportWithoutReport", reportLines({{u"Режим работы ККТ", u"Р"}}),
+            record(Outcome::Succeeded, okLog),
+            "expected the state report line \"Режим работы ККТ\", but the report has no such line (no report "
+            "was shown)"},
         Case{"EndCheckedBeforeLog", logContains({u"Ок"}, End::DriverError), record(Outcome::Succeeded, okLog),
              "expected an error, but it succeeded"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -85,6 +85,33 @@ TEST_F(ReplayTest, SameComponentReplaysWithoutDifferences) {
     EXPECT_EQ(port.front().args.front().value, Variant(std::u16string(u"COM1")));
 }
 
+TEST_F(ReplayTest, AWrongPasswordReplaysAsOneThatDiffersFromTheConfigured) {
+    const std::string wrong =
+        R"({"time":"2024-05-01T09:30:00.000000Z","member":"PasswordOper","kind":"put",)"
+        R"("args":[{"vt":"VT_I4","byref":false,"value":"***x"}],"result":null,"status":"0x00000000",)"
+        R"("status_name":"S_OK","description":"","duration_us":1})"
+        "\n";
+    const std::string wrongText =
+        R"({"time":"2024-05-01T09:30:00.000000Z","member":"PasswordOper","kind":"put",)"
+        R"("args":[{"vt":"VT_BSTR","byref":false,"value":"***x"}],"result":null,"status":"0x00000000",)"
+        R"("status_name":"S_OK","description":"","duration_us":1})"
+        "\n";
+    const std::tuple<std::string, std::u16string, Variant> cases[] = {
+        {wrong, u"2222", Variant(std::int32_t{0})},
+        {wrong, u"0", Variant(std::int32_t{1})},
+        {wrong, u"000", Variant(std::int32_t{1})},
+        {wrongText, u"0", Variant(std::u16string(u"1"))},
+        {wrongText, u"пароль", Variant(std::u16string(u"0"))},
+    };
+    for (const auto& [trace, configured, sent] : cases) {
+        scripted::control().reset();
+        EXPECT_EQ(replay(trace, configured), std::vector<std::string>{});
+        const auto password = scripted::callsTo("PasswordOper");
+        ASSERT_EQ(password.size(), 1u);
+        EXPECT_EQ(password.front().args.front().value, sent) << automation::toUtf8(configured);
+    }
+}
+
 TEST_F(ReplayTest, EachDifferenceInStatusResultOrByReferenceValueIsReported) {
     const auto trace = recordSession();
     answerAsRecorded();

@@ -121,4 +121,97 @@ TEST_F(ScenarioRunTest, AutomationFailureFailsItsStepAndEndsTheRun) {
     EXPECT_TRUE(output_.str().ends_with("1 passed, 3 failed\n")) << output_.str();
 }
 
+TEST_F(ScenarioRunTest, MemberStepsReachAnyMemberAndCompareTheAnswers) {
+    scripted::control().setResult("DescriptionError", Variant(std::u16string(u"Ошибок нет")));
+    scripted::control().setResult("ModeVx", Variant(std::int32_t{1}));
+    scripted::control().setResult("NewMethod", Variant(std::int32_t{7}));
+    const auto result = run(R"({"steps": [
+        {"read": {"DescriptionError": "Ошибок нет"}},
+        {"read": {"ModeVx": "1"}, "name": "the number read as text"},
+        {"read": {"ModeVx": 2}},
+        {"read": {"DescriptionError": 0}},
+        {"put": {"NewPrice": {"int32": -5}}},
+        {"put": {"NewFlag": {"uint8_ref": 3}}},
+        {"put": {"NewText": {"text_ref": "строка"}}},
+        {"put": {"NewSum": {"int64": 5000000000}}},
+        {"call": "NewMethod", "expect": {"returns": 7}},
+        {"call": "NewMethod", "expect": {"returns": 0}},
+        {"call": "NewMethod"}]})");
+    ASSERT_EQ(result.steps.size(), 11u);
+    for (std::size_t i : {0u, 1u, 4u, 5u, 6u, 7u, 8u, 10u})
+        EXPECT_TRUE(result.steps[i].passed()) << i << ": " << result.steps[i].unmet;
+    EXPECT_EQ(result.steps[2].unmet, "read ModeVx: expected 2, got VT_I4 1");
+    EXPECT_EQ(result.steps[3].unmet, "read DescriptionError: expected 0, got VT_BSTR \"Ошибок нет\"");
+    EXPECT_EQ(result.steps[9].unmet, "call NewMethod: expected 0, got VT_I4 7");
+    EXPECT_EQ(result.steps[1].name, "the number read as text");
+    EXPECT_EQ(result.steps[4].command, "put NewPrice");
+
+    // Each put reaches the component as the kind named, by value or by reference.
+    const std::pair<const char*, scripted::Arg> puts[] = {
+        {"NewPrice", {0x0003, Variant(std::int32_t{-5})}},
+        {"NewFlag", {0x0011 | automation::byRefFlag, Variant(std::uint8_t{3})}},
+        {"NewText", {0x0008 | automation::byRefFlag, Variant(std::u16string(u"строка"))}},
+        {"NewSum", {0x0014, Variant(std::int64_t{5000000000})}},
+    };
+    for (const auto& [member, sent] : puts) {
+        const auto calls = scripted::callsTo(member);
+        ASSERT_EQ(calls.size(), 1u) << member;
+        EXPECT_TRUE(calls.front().isPut) << member;
+        ASSERT_EQ(calls.front().args.size(), 1u) << member;
+        EXPECT_EQ(calls.front().args.front().vt, sent.vt) << member;
+        EXPECT_EQ(calls.front().args.front().value, sent.value) << member;
+    }
+    EXPECT_EQ(callsOf("NewMethod"), 3u);
+    EXPECT_TRUE(output_.str().ends_with("8 passed, 3 failed\n")) << output_.str();
+}
+
+TEST_F(ScenarioRunTest, FailedMemberAccessFailsItsStepWithTheDescriptionAndTheRunGoesOn) {
+    scripted::control().failLookup("Missing");
+    scripted::control().failInvoke("Broken", automation::status::exception, u"нет такого режима");
+    const auto result = run(R"({"steps": [
+        {"read": "Missing"},
+        {"call": "Broken"},
+        {"put": {"Broken": {"int32": 1}}},
+        {"command": "OpenCheck"}]})");
+    ASSERT_EQ(result.steps.size(), 4u);
+    EXPECT_EQ(result.steps[0].unmet,
+              "read Missing failed: the driver has no member \"Missing\" (0x80020006)");
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_NE(result.steps[i].unmet.find("нет такого режима"), std::string::npos)
+            << result.steps[i].unmet;
+        EXPECT_FALSE(result.steps[i].endedRun);
+        EXPECT_EQ(result.steps[i].record.log.size(), 1u);
+    }
+    EXPECT_TRUE(result.steps[3].passed()) << "the driver is known after a refused access";
+    EXPECT_EQ(result.errors(), 0u);
+}
+
+TEST_F(ScenarioRunTest, StateReportLinesAreCheckedByLabel) {
+    const auto result = run(R"({"steps": [
+        {"command": "State", "expect": {"report": {"Номер текущего документа": "0"}}},
+        {"command": "State", "expect": {"report": {"Номер текущего документа": "9"}}},
+        {"command": "OpenCheck", "expect": {"report": {"Номер текущего документа": "0"}}}]})");
+    ASSERT_EQ(result.steps.size(), 3u);
+    EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet << output_.str();
+    EXPECT_EQ(result.steps[1].unmet,
+              "state report line \"Номер текущего документа\": expected \"9\", got \"0\"");
+    EXPECT_EQ(
+        result.steps[2].unmet,
+        "expected the state report line \"Номер текущего документа\", but the report has no such line (no "
+        "report was shown)");
+}
+
+TEST_F(ScenarioRunTest, AComponentThatEndsDuringAMemberStepEndsTheRun) {
+    scripted::control().failInvoke("Gone", automation::status::callFailed, u"the component ended");
+    const auto result = run(R"({"steps": [
+        {"call": "Gone"},
+        {"command": "OpenCheck"}]})");
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_TRUE(result.steps[0].endedRun);
+    EXPECT_TRUE(result.steps[0].unmet.starts_with("the automation failed (call Gone failed: "))
+        << result.steps[0].unmet;
+    EXPECT_FALSE(result.steps[1].ran);
+    EXPECT_EQ(methodCalls("OpenCheck"), 0u);
+}
+
 } // namespace

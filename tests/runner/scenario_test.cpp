@@ -117,15 +117,65 @@ INSTANTIATE_TEST_SUITE_P(
             "NumberForATickBox", third(R"({"command": "Text", "fields": {"CheckBox1": 1}})"),
             "step 3, Text, field \"CheckBox1\": expected true or false (a tick box), got a whole number"},
         BadScenario{"UnknownStepKey", third(R"({"command": "Cancel", "expected": "ok"})"),
-                    "step 3: unknown key \"expected\" (known: command, name, note, fields, expect)"},
-        BadScenario{"NoCommand", third(R"({"fields": {}})"), "step 3: no \"command\""},
+                    "step 3: unknown key \"expected\" (known: command, read, put, call, name, note, fields, "
+                    "expect)"},
+        BadScenario{"NoCommand", third(R"({"fields": {}})"),
+                    "step 3: no \"command\" (or \"read\", \"put\", \"call\" for one member)"},
+        BadScenario{"CommandAndRead", third(R"({"command": "State", "read": "ModeVx"})"),
+                    "step 3: a step is one of \"command\", \"read\", \"put\", \"call\""},
+        BadScenario{"FieldsOfARead", third(R"({"read": "ModeVx", "fields": {}})"),
+                    "step 3: \"fields\" belong to a command"},
+        BadScenario{"MemberNameNotAscii", third(R"({"read": "Режим"})"),
+                    "step 3, \"read\": \"Режим\" is not a member name (1 to 255 ASCII letters, digits and "
+                    "underscores)"},
+        BadScenario{"MemberNameEmpty", third(R"({"call": ""})"),
+                    "step 3, \"call\": \"\" is not a member name (1 to 255 ASCII letters, digits and "
+                    "underscores)"},
+        BadScenario{"ReadOfTwoMembers", third(R"({"read": {"ModeVx": 1, "LastSmen": 0}})"),
+                    "step 3, \"read\": expected a member name, or an object of one member and the value it "
+                    "must read, got an object"},
+        BadScenario{"ReadExpectingAList", third(R"({"read": {"ModeVx": [1]}})"),
+                    "step 3, \"read\", ModeVx: expected a whole number (64-bit), a text or true/false, got a "
+                    "list"},
+        BadScenario{"PutOfUnknownKind", third(R"({"put": {"Sum": {"int16": 5}}})"),
+                    "step 3, \"put\", Sum: unknown kind \"int16\" (kinds: int32, uint8, int64, text, "
+                    "int32_ref, uint8_ref, int64_ref, text_ref)"},
+        BadScenario{
+            "PutWithoutKind", third(R"({"put": {"Sum": 5}})"),
+            "step 3, \"put\", Sum: expected an object of one kind and its value ({\"int32\": 5}; "
+            "kinds: int32, uint8, int64, text, int32_ref, uint8_ref, int64_ref, text_ref), got a whole "
+            "number"},
+        BadScenario{
+            "PutByteBeyondItsRange", third(R"({"put": {"IsMark": {"uint8_ref": 256}}})"),
+            "step 3, \"put\", IsMark, \"uint8_ref\": expected a whole number from 0 to 255, got a whole "
+            "number"},
+        BadScenario{
+            "PutInt32BeyondItsRange", third(R"({"put": {"Sum": {"int32": -2147483649}}})"),
+            "step 3, \"put\", Sum, \"int32\": expected a whole number from -2147483648 to 2147483647, "
+            "got a whole number"},
+        BadScenario{"PutTextAsNumber", third(R"({"put": {"Text": {"text": 5}}})"),
+                    "step 3, \"put\", Text, \"text\": expected text, got a whole number"},
+        BadScenario{"ReadExpectingAnError", third(R"({"read": "ModeVx", "expect": {"error": 1}})"),
+                    "step 3, read ModeVx, \"expect\": a read expects only \"ok\" (a read names its value in "
+                    "\"read\")"},
+        BadScenario{"CallExpectingALog", third(R"({"call": "Sale", "expect": {"log": []}})"),
+                    "step 3, call Sale, \"expect\": unknown expectation of a call \"log\" (known: returns)"},
+        BadScenario{"ReportNotAnObject", third(R"({"command": "State", "expect": {"report": ["ИНН"]}})"),
+                    "step 3, State, \"expect\", \"report\": expected an object of report labels and their "
+                    "values, got a list"},
+        BadScenario{"ReportValueNotText",
+                    third(R"({"command": "State", "expect": {"report": {"Номер текущего документа": 3}}})"),
+                    "step 3, State, \"expect\", \"report\", \"Номер текущего документа\": expected text, got "
+                    "a whole number"},
+        BadScenario{"ReportEmpty", third(R"({"command": "State", "expect": {"report": {}}})"),
+                    "step 3, State, \"expect\", \"report\": no report line named"},
         BadScenario{"StepNotAnObject", third(R"("Cancel")"), "step 3: expected an object, got text"},
         BadScenario{"UnknownExpectationWord", third(R"({"command": "Cancel", "expect": "fail"})"),
                     "step 3, Cancel, \"expect\": unknown expectation \"fail\" (the only word is \"ok\")"},
         BadScenario{
             "UnknownExpectationKey", third(R"({"command": "Cancel", "expect": {"errors": 3}})"),
             "step 3, Cancel, \"expect\": unknown expectation \"errors\" (known: error, rejected, log, "
-            "log_contains)"},
+            "log_contains, report)"},
         BadScenario{"ErrorFalse", third(R"({"command": "Cancel", "expect": {"error": false}})"),
                     "step 3, Cancel, \"expect\", \"error\": false expects nothing: write \"ok\" for success"},
         BadScenario{"ErrorAsText", third(R"({"command": "Cancel", "expect": {"error": "3"}})"),
@@ -262,6 +312,76 @@ TEST(ScenarioTest, WrittenScenarioReadsBackTheSame) {
         EXPECT_EQ(again.steps[i].command, scenario.steps[i].command) << i;
         EXPECT_EQ(again.steps[i].fields, scenario.steps[i].fields) << i;
         EXPECT_EQ(again.steps[i].expect, scenario.steps[i].expect) << i;
+    }
+}
+
+TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
+    const auto scenario = parseScenario(R"({"steps": [
+        {"read": "ModeVx"},
+        {"read": {"DescriptionError": "Ошибок нет"}, "name": "no error"},
+        {"read": {"LastSmen": -1}},
+        {"put": {"PriceGoods": {"int32": -5}}},
+        {"put": {"IsMark": {"uint8_ref": 255}}},
+        {"put": {"Sum": {"int64": 9223372036854775807}}},
+        {"put": {"Text": {"text_ref": "строка"}}},
+        {"call": "Sale", "expect": {"returns": 0}},
+        {"call": "Beep", "expect": "ok"},
+        {"command": "State", "expect": {"report": {"Номер текущего документа": "3", "ИНН": ""}}}]})");
+    ASSERT_EQ(scenario.steps.size(), 10u);
+    using Kind = runner::MemberAccess::Kind;
+    using runner::PutKind;
+    const auto access = [&](std::size_t i) { return scenario.steps[i].access.value(); };
+    EXPECT_EQ(access(0), (runner::MemberAccess{Kind::Read, "ModeVx", {}, {}}));
+    EXPECT_EQ(access(1).answer, runner::ExpectedValue(std::u16string(u"Ошибок нет")));
+    EXPECT_EQ(scenario.steps[1].name, "no error");
+    EXPECT_EQ(access(2).answer, runner::ExpectedValue(std::int64_t{-1}));
+    EXPECT_EQ(access(3).value, (runner::PutValue{PutKind::Int32, false, -5, {}}));
+    EXPECT_EQ(access(4).value, (runner::PutValue{PutKind::Byte, true, 255, {}}));
+    EXPECT_EQ(access(5).value, (runner::PutValue{PutKind::Int64, false, 9223372036854775807, {}}));
+    EXPECT_EQ(access(6).value, (runner::PutValue{PutKind::Text, true, 0, u"строка"}));
+    EXPECT_EQ(access(7),
+              (runner::MemberAccess{Kind::Call, "Sale", {}, runner::ExpectedValue(std::int64_t{0})}));
+    EXPECT_EQ(access(8), (runner::MemberAccess{Kind::Call, "Beep", {}, {}}));
+    EXPECT_EQ(scenario.steps[7].title(), "call Sale");
+    EXPECT_FALSE(scenario.steps[9].access);
+    EXPECT_EQ(scenario.steps[9].expect.report, (std::vector<std::pair<std::u16string, std::u16string>>{
+                                                   {u"Номер текущего документа", u"3"}, {u"ИНН", u""}}));
+
+    // Written and read back, every step is the same.
+    const auto again = parseScenario(runner::scenarioJson(scenario));
+    ASSERT_EQ(again.steps.size(), scenario.steps.size());
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+        EXPECT_EQ(again.steps[i].access, scenario.steps[i].access) << i;
+        EXPECT_EQ(again.steps[i].name, scenario.steps[i].name) << i;
+        EXPECT_EQ(again.steps[i].expect, scenario.steps[i].expect) << i;
+    }
+}
+
+TEST(ScenarioTest, ConnectionSettingsFromTheCommandLineAreCheckedAsTheBlock) {
+    const auto choice = runner::connectionSettings({"port=COM7", "speed=9600", "serial=12"});
+    EXPECT_EQ(choice.over(driver::TCOM{u"COM1", 19200, 7500, 0}), (driver::TCOM{u"COM7", 9600, 7500, 12}));
+    // Over a scenario's block, what is given wins and the rest stays.
+    runner::ConnectionChoice block;
+    block.port = u"COM2";
+    block.timeout = 100;
+    EXPECT_EQ(block.overriddenBy(choice).over(driver::TCOM{u"COM1", 19200, 7500, 0}),
+              (driver::TCOM{u"COM7", 9600, 100, 12}));
+    const std::pair<std::vector<std::string>, std::string> bad[] = {
+        {{"baud=9600"}, "\"baud=9600\": unknown setting \"baud\" (known: port, speed, timeout, serial)"},
+        {{"speed=fast"},
+         "\"speed=fast\": \"speed\": expected a whole number from 0 to 4294967295 (or its decimal text), got "
+         "text"},
+        {{"port="}, "\"port=\": \"port\": the port name is empty"},
+        {{"COM1"}, "\"COM1\" is not KEY=VALUE"},
+        {{"port=COM1", "port=COM2"}, "\"port\" is given twice"},
+    };
+    for (const auto& [given, message] : bad) {
+        try {
+            (void)runner::connectionSettings(given);
+            ADD_FAILURE() << given.front() << " accepted";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
     }
 }
 

@@ -132,6 +132,27 @@ TEST_F(TraceTest, TheOperatorPasswordIsNeverWrittenInTheClear) {
     }
 }
 
+TEST(TraceLineTest, TheOperatorPasswordIsMarkedByWhetherItIsTheConfiguredOne) {
+    const automation::SecretMatcher configured = [](const Variant& sent) {
+        return automation::toText(sent) == u"1111";
+    };
+    const auto argValue = [&](const Variant& sent, const automation::SecretMatcher& matcher) {
+        automation::TraceRecord record;
+        record.member = u"PasswordOper";
+        record.flags = automation::invokePropertyPut;
+        record.args.push_back({sent.vt(), sent, std::nullopt});
+        const auto line = automation::traceLine(record, matcher);
+        const auto at = line.find("\"value\":");
+        return line.substr(at + 8, line.find('}', at) - at - 8);
+    };
+    EXPECT_EQ(argValue(Variant(std::int32_t{1111}), configured), "\"***\"");
+    EXPECT_EQ(argValue(Variant(std::u16string(u"1111")), configured), "\"***\"");
+    EXPECT_EQ(argValue(Variant(std::int32_t{1112}), configured), "\"***x\"");
+    EXPECT_EQ(argValue(Variant(std::u16string(u"abc")), configured), "\"***x\"");
+    // Without a configured password to compare with, only the mask.
+    EXPECT_EQ(argValue(Variant(std::int32_t{1112}), {}), "\"***\"");
+}
+
 TEST_F(TraceTest, ByReferenceArgumentsShowTheirValueAfterTheCall) {
     std::u16string port = u"COM1";
     std::int32_t speed = 9600;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace emulator {
 namespace {
 
@@ -91,6 +93,11 @@ struct EanCase {
     const char* code;
     EanCheck expected;
 };
+
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const EanCase& value, std::ostream* out) {
+    *out << '"' << value.code << "\" expecting " << static_cast<int>(value.expected);
+}
 
 class Ean : public ::testing::TestWithParam<EanCase> {};
 

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+
 #include <memory>
+#include <ostream>
 
 namespace emulator {
 namespace {
@@ -232,6 +234,11 @@ struct LineRefusal {
     std::function<void(Inputs&)> change;
     Error expected;
 };
+
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const LineRefusal& value, std::ostream* out) {
+    *out << value.what;
+}
 
 class LineChecks : public DeviceTest, public ::testing::WithParamInterface<LineRefusal> {};
 
@@ -914,6 +921,11 @@ struct ReceiptRefusal {
     std::function<Error(Till&)> refused;
     Error expected;
 };
+
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const ReceiptRefusal& value, std::ostream* out) {
+    *out << value.what;
+}
 
 class RefusedReceipts : public DeviceTest, public ::testing::WithParamInterface<ReceiptRefusal> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace emulator {
 namespace {
 
@@ -10,6 +12,11 @@ struct AmountCase {
     std::int64_t price;
     Kopecks expected;
 };
+
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const AmountCase& value, std::ostream* out) {
+    *out << value.quantity << " thousandths at " << value.price << " kopecks";
+}
 
 class LineAmount : public ::testing::TestWithParam<AmountCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace emulator {
 namespace {
 
@@ -51,6 +53,11 @@ struct Refusal {
     FormField field;
     const char* reason;
 };
+
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const Refusal& value, std::ostream* out) {
+    *out << value.name;
+}
 
 class Refusals : public testing::TestWithParam<Refusal> {};
 

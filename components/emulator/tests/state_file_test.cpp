@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -212,6 +214,11 @@ struct OutOfRange {
     const char* what;
     std::function<void(DeviceState&)> change;
 };
+
+// ctest lists each case by this instead of its bytes.
+void PrintTo(const OutOfRange& value, std::ostream* out) {
+    *out << value.what;
+}
 
 class StateRanges : public ::testing::TestWithParam<OutOfRange> {};
 

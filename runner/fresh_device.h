@@ -1,0 +1,49 @@
+#pragma once
+// A new cash register for one run: the bundled emulator with its state and
+// settings in a temporary folder of their own, removed after the run. Only
+// the bundled emulator can be given one; a real driver's device is what it is.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace runner {
+
+class FreshDeviceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class FreshDevice {
+public:
+    // Checks that `progId` is served by the emulator shipped with the bench
+    // (the module the bench's own registry names), makes a private folder
+    // (0700) in /dev/shm when the machine has it, else in the temporary
+    // folder, and points the emulator's data and settings there
+    // (XDG_DATA_HOME, XDG_CONFIG_HOME) for this process and the component
+    // host it starts. Throws FreshDeviceError naming the cause.
+    static std::unique_ptr<FreshDevice> make(const std::string& progId);
+
+    ~FreshDevice();
+    FreshDevice(const FreshDevice&) = delete;
+    FreshDevice& operator=(const FreshDevice&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    // Removes the folder and all in it; the destructor does it too.
+    void remove() noexcept;
+
+private:
+    explicit FreshDevice(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    std::mutex removing_; // the interruption's thread may remove it too
+    std::filesystem::path folder_;
+};
+
+// The module the bench ships for `progId`: what the registry beside the
+// executable (or in the install tree's share folder) names. Nothing when
+// neither names it.
+std::optional<std::filesystem::path> bundledModule(const std::string& progId);
+
+} // namespace runner
