@@ -85,15 +85,11 @@ int main(int argc, char* argv[]) {
     // asks for the bench's own process: a component that crashes, exits or
     // hangs then fails its call instead of ending the bench.
     const auto notAnswering = std::make_shared<shell::NotAnsweringBox>();
-#if defined(_WIN32)
-    const auto platformFactory = automation::makeDefaultObjectFactory();
-#else
     automation::IsolationOptions isolation;
     isolation.slowAnswer = notAnswering;
     const std::unique_ptr<automation::ObjectFactory> platformFactory =
         commandLine.inProcess ? automation::makeDefaultObjectFactory()
                               : std::make_unique<automation::IsolatedObjectFactory>(isolation);
-#endif
     std::unique_ptr<automation::ObjectFactory> tracingFactory;
     std::shared_ptr<automation::TraceFile> trace;
     if (const auto traceFile = automation::chosenTraceFile(commandLine.traceFile); !traceFile.empty()) {
