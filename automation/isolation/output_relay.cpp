@@ -136,6 +136,13 @@ void OutputRelay::drain(std::chrono::milliseconds timeout) {
 void OutputRelay::pass(std::string_view bytes) {
     for (const char c : bytes) {
         if (c == '\n') {
+#if defined(_WIN32)
+            // A Windows program's line ends in CR LF (the C runtime's text
+            // mode): the CR belongs to the line break.
+            if (!partial_.empty() && partial_.back() == '\r') {
+                partial_.pop_back();
+            }
+#endif
             writeAll(target_, markedLine(partial_));
             partial_.clear();
             continue;

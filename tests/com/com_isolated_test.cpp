@@ -107,8 +107,11 @@ TEST(IsolatedCom, AnswersComeBackThroughTheHost) {
 TEST(IsolatedCom, TheScriptedServerAnswersAsInProcess) {
     automation::IsolatedObjectFactory factory;
     driver::DriverObject driver(factory.create("DrvTest.Scripted"));
-    const Failure unknown = failureOf([&] { driver.call("NoSuchMemberAnywhere"); });
-    EXPECT_EQ(unknown.status, status::unknownName) << unknown.message;
+    // The scripted component keeps what is put and answers it when read.
+    driver.put("StringForPrinting", Variant(std::u16string(u"Молоко 2,5%")));
+    EXPECT_EQ(driver.readText("StringForPrinting"), u"Молоко 2,5%");
+    driver.put("Quantity", Variant(std::int32_t{42}));
+    EXPECT_EQ(driver.readInt32("Quantity"), 42);
 }
 
 TEST(IsolatedCom, AnUnregisteredProgIdFailsInComsWords) {
