@@ -7,6 +7,7 @@
 //   segfault        writes through a wild pointer (an access violation)
 //   exit0, exit3    exit(0), exit(3)
 //   hang            never returns
+//   slow            answers after a second and a half
 //   chatter         writes an escape sequence, BEL and CR to its standard
 //                   output, then answers as usual
 // Only a component host survives these; the bench must fail the call and go
@@ -44,6 +45,8 @@ void doHarm() {
         for (;;) {
             Sleep(INFINITE);
         }
+    } else if (mode == "slow") {
+        Sleep(1500);
     } else if (mode == "chatter") {
         std::printf("hostile says \x1b[31mred\x07\rback\n");
         std::fflush(stdout);
