@@ -49,11 +49,7 @@ CommandLineParser::CommandLineParser()
     parser_.setApplicationDescription(
         QStringLiteral("Test bench for the fiscal cash-register driver \"AddIn.tarvik_v2019y\".\n\n") +
         QString::fromUtf8(environmentText));
-    parser_.addOptions({register_, unregister_, trace_, record_});
-#ifndef Q_OS_WIN
-    // On Windows COM decides where an in-process server runs.
-    parser_.addOption(inProcess_);
-#endif
+    parser_.addOptions({register_, unregister_, trace_, record_, inProcess_});
 }
 
 CommandLine CommandLineParser::parse(const QStringList& arguments) {

@@ -49,9 +49,9 @@ int main(int argc, char* argv[]) {
     // The component host starts and creates the driver while Qt starts, on
     // the other core: the window's start-up then hardly waits for it.
     const auto notAnswering = std::make_shared<shell::NotAnsweringBox>();
-#if !defined(_WIN32)
     automation::IsolationOptions isolation;
     isolation.slowAnswer = notAnswering;
+#if !defined(_WIN32)
     std::unique_ptr<automation::IsolatedObjectFactory> isolatedFactory;
     if (!app::asksForNoWindow(argc, argv) && !app::asksForInProcess(argc, argv)) {
         isolatedFactory = std::make_unique<automation::IsolatedObjectFactory>(isolation);
@@ -99,17 +99,15 @@ int main(int argc, char* argv[]) {
     // The component runs in a component host of its own unless --in-process
     // asks for the bench's own process: a component that crashes, exits or
     // hangs then fails its call instead of ending the bench.
-#if defined(_WIN32)
-    const auto platformFactory = automation::makeDefaultObjectFactory();
-#else
     std::unique_ptr<automation::ObjectFactory> platformFactory;
     if (commandLine.inProcess)
         platformFactory = automation::makeDefaultObjectFactory();
+#if !defined(_WIN32)
     else if (isolatedFactory)
         platformFactory = std::move(isolatedFactory);
+#endif
     else
         platformFactory = std::make_unique<automation::IsolatedObjectFactory>(isolation);
-#endif
     std::unique_ptr<automation::ObjectFactory> tracingFactory;
     std::shared_ptr<automation::TraceFile> trace;
     if (const auto traceFile = automation::chosenTraceFile(commandLine.traceFile); !traceFile.empty()) {

@@ -2,12 +2,7 @@
 
 #include "automation/error.h"
 #include "automation/isolation/protocol.h"
-#include "automation/module_host.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -27,41 +22,6 @@ using automation::protocol::Writer;
 namespace protocol = automation::protocol;
 namespace status = automation::status;
 
-// Reads exactly size bytes; false at the end of the channel or on an error.
-bool readAll(int fd, unsigned char* out, std::size_t size, bool& atEnd) {
-    atEnd = false;
-    std::size_t have = 0;
-    while (have < size) {
-        const ssize_t got = ::read(fd, out + have, size - have);
-        if (got > 0) {
-            have += static_cast<std::size_t>(got);
-            continue;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        atEnd = got == 0 && have == 0;
-        return false;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::vector<unsigned char>& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t written = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (written > 0) {
-            sent += static_cast<std::size_t>(written);
-            continue;
-        }
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
 // A by-reference argument's variable, in the host for the length of a call.
 struct RefSlot {
     std::int32_t i4 = 0;
@@ -72,13 +32,13 @@ struct RefSlot {
 
 class Server {
 public:
-    explicit Server(int channel) : channel_(channel) {}
+    Server(Channel& channel, ObjectSource& source) : channel_(channel), source_(source) {}
 
     int run() {
         for (;;) {
             unsigned char header[protocol::headerSize];
             bool atEnd = false;
-            if (!readAll(channel_, header, sizeof header, atEnd)) {
+            if (!channel_.read(header, sizeof header, atEnd)) {
                 // The bench let go (or went): the object is released, the host ends.
                 object_.reset();
                 if (atEnd) {
@@ -97,7 +57,7 @@ public:
                 return 2;
             }
             in_.resize(read->length);
-            if (read->length != 0 && !readAll(channel_, in_.data(), in_.size(), atEnd)) {
+            if (read->length != 0 && !channel_.read(in_.data(), in_.size(), atEnd)) {
                 std::fprintf(stderr, "drvtest-host: the channel broke inside a request\n");
                 object_.reset();
                 return 2;
@@ -145,7 +105,7 @@ private:
             return refuse(sequence_, "the answer is larger than the channel carries (" +
                                          std::to_string(out_.size()) + " bytes)");
         }
-        return writeAll(channel_, out_);
+        return channel_.write(out_);
     }
 
     bool refuse(std::uint32_t sequence, const std::string& reason) {
@@ -153,7 +113,7 @@ private:
         writer.begin(Type::refused, sequence);
         writer.text8(reason);
         writer.finish();
-        return writeAll(channel_, out_);
+        return channel_.write(out_);
     }
 
     bool malformed(const Reader& reader) {
@@ -172,7 +132,7 @@ private:
         Status created = status::ok;
         std::string message;
         try {
-            object_ = automation::createFromModule(module, progId);
+            object_ = source_.create(module, progId);
         } catch (const automation::Error& e) {
             created = e.status();
             message = e.what();
@@ -195,7 +155,7 @@ private:
         std::string message;
         std::vector<std::string> ids;
         try {
-            ids = automation::moduleProgIds(module);
+            ids = source_.progIds(module);
         } catch (const automation::Error& e) {
             listed = e.status();
             message = e.what();
@@ -322,7 +282,8 @@ private:
         });
     }
 
-    int channel_;
+    Channel& channel_;
+    ObjectSource& source_;
     std::uint32_t sequence_ = 0;
     std::vector<unsigned char> in_;
     std::vector<unsigned char> out_;
@@ -335,8 +296,8 @@ private:
 
 } // namespace
 
-int serve(int channel) {
-    return Server(channel).run();
+int serve(Channel& channel, ObjectSource& source) {
+    return Server(channel, source).run();
 }
 
 } // namespace host

@@ -1,11 +1,45 @@
 #pragma once
+// The component host's serving loop, the same on every platform: requests
+// in, answers out over a channel (automation/isolation/protocol.h), for one
+// object that an ObjectSource creates. What differs per platform is the
+// channel's transport (a socket on Linux, a named pipe on Windows) and where
+// the object comes from (a component module on Linux, COM on Windows).
+
+#include "automation/dispatch.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace host {
 
-// Serves one component object over the channel (automation/isolation/protocol.h)
-// until the bench closes it: creates the object, answers lookups and invokes
-// through the module host's checked marshalling, refuses anything malformed.
-// Returns the host's exit status.
-int serve(int channel);
+// The host's end of the channel, blocking.
+class Channel {
+public:
+    virtual ~Channel() = default;
+    // Reads exactly `size` bytes; false at the end of the channel (atEnd:
+    // before the first byte) or on an error.
+    virtual bool read(unsigned char* out, std::size_t size, bool& atEnd) = 0;
+    // Writes all of `bytes`; false when the channel broke.
+    virtual bool write(const std::vector<unsigned char>& bytes) = 0;
+};
+
+// Where the served object comes from. Both throw automation::Error naming
+// the cause.
+class ObjectSource {
+public:
+    virtual ~ObjectSource() = default;
+    // `module` is the file the bench found for the ProgID (Linux) or empty
+    // (Windows: the platform's registry decides).
+    virtual std::unique_ptr<automation::Dispatch> create(const std::string& module,
+                                                         const std::string& progId) = 0;
+    virtual std::vector<std::string> progIds(const std::string& module) = 0;
+};
+
+// Serves one component object over the channel until the bench closes it:
+// creates the object, answers lookups and invokes, refuses anything
+// malformed. Returns the host's exit status.
+int serve(Channel& channel, ObjectSource& source);
 
 } // namespace host

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows installer from the two cross builds. The 64-bit build's
 # install step lays out the program folder (the window with Qt's libraries,
-# plugins and translations, the runtime DLLs, the runner; stripped); the
+# plugins and translations, the runtime DLLs, the runner, the component
+# host; stripped), with the 32-bit build's component host added; the
 # installer takes that folder whole, and its uninstaller removes the same
 # files, listed here from it.
 #
@@ -25,6 +26,15 @@ program=$stage/tree/bin
     echo "installer: $build64 has no drvtest.exe (build it with Qt for Windows: .ci/com.sh)" >&2
     exit 1
 }
+# The 32-bit component host goes beside the window: the 64-bit bench reaches
+# 32-bit in-process servers through it.
+[ -f "$build32/drvtest-host32.exe" ] || {
+    echo "installer: $2 has no drvtest-host32.exe (the 32-bit build: .ci/com.sh)" >&2
+    exit 1
+}
+cp "$build32/drvtest-host32.exe" "$program/"
+i686-w64-mingw32-strip --strip-unneeded "$program/drvtest-host32.exe"
+
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build64/CMakeCache.txt")
 [ -n "$version" ] || {
     echo "installer: no project version in $build64/CMakeCache.txt" >&2

@@ -26,6 +26,8 @@
 #include <memory>
 #include <sstream>
 
+#include "automation/isolation/isolated_factory.h"
+
 #if defined(_WIN32)
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -33,8 +35,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include "automation/isolation/isolated_factory.h"
-
 #include <unistd.h>
 #endif
 
@@ -52,19 +52,14 @@ bool stderrIsTerminal() {
 }
 
 // The component in a component host of its own unless --in-process asks for
-// the runner's own process (Windows: COM decides).
+// the runner's own process (Windows: the host of the server's bitness).
 std::unique_ptr<automation::ObjectFactory> platformFactory(const runner::CommandLine& line) {
-#if defined(_WIN32)
-    (void)line;
-    return automation::makeDefaultObjectFactory();
-#else
     if (line.inProcess)
         return automation::makeDefaultObjectFactory();
     automation::IsolationOptions options;
     options.slowAnswer = std::make_shared<automation::CallTimeLimit>(
         std::chrono::milliseconds(static_cast<std::int64_t>(line.callTimeout * 1000)));
     return std::make_unique<automation::IsolatedObjectFactory>(std::move(options));
-#endif
 }
 
 // The connection as the window starts with it: read from the component (the

@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#if defined(Q_OS_WIN)
+#include <QWinEventNotifier>
+#else
 #include <QSocketNotifier>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -46,7 +50,8 @@ QString NotAnsweringBox::text(std::string_view what, std::chrono::milliseconds w
         .arg(seconds);
 }
 
-bool NotAnsweringBox::keepWaiting(std::string_view what, std::chrono::milliseconds waited, int answerReady) {
+bool NotAnsweringBox::keepWaiting(std::string_view what, std::chrono::milliseconds waited,
+                                  automation::AnswerReady answerReady) {
     // The component's own settings page waits on the operator, not on the device.
     if (what == "ShowPropPage")
         return true;
@@ -64,9 +69,15 @@ bool NotAnsweringBox::keepWaiting(std::string_view what, std::chrono::millisecon
     box.setDefaultButton(wait);
     box.setEscapeButton(wait);
     // The answer (or the component's end) closes the box by itself.
+#if defined(Q_OS_WIN)
+    QWinEventNotifier answered(answerReady);
+    const auto activated = &QWinEventNotifier::activated;
+#else
     QSocketNotifier answered(static_cast<qintptr>(answerReady), QSocketNotifier::Read);
+    const auto activated = &QSocketNotifier::activated;
+#endif
     bool cameAnyway = false;
-    QObject::connect(&answered, &QSocketNotifier::activated, &box, [&] {
+    QObject::connect(&answered, activated, &box, [&] {
         answered.setEnabled(false);
         cameAnyway = true;
         box.close();

@@ -28,7 +28,8 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     std::chrono::milliseconds interval() const override { return after_; }
-    bool keepWaiting(std::string_view what, std::chrono::milliseconds waited, int answerReady) override;
+    bool keepWaiting(std::string_view what, std::chrono::milliseconds waited,
+                     automation::AnswerReady answerReady) override;
 
     // The box's text for a call of `what` unanswered for `waited`.
     static QString text(std::string_view what, std::chrono::milliseconds waited);

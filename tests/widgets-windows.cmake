@@ -69,6 +69,20 @@ foreach(name IN LISTS windows_widget_tests)
         TIMEOUT 600)
 endforeach()
 
+# The window against a COM server that crashes, exits or hangs in its
+# component host.
+add_executable(component_end_windows_test widgets/component_end_windows_test.cpp)
+target_link_libraries(component_end_windows_test PRIVATE widget_support)
+drvtest_run_from_build_folder(component_end_windows_test)
+add_dependencies(component_end_windows_test drvtest-host drvtest_hostile_com)
+add_test(NAME component_end_windows_test COMMAND component_end_windows_test)
+set_tests_properties(component_end_windows_test PROPERTIES
+    FIXTURES_REQUIRED "com_prefix;com_servers"
+    ENVIRONMENT "${drvtest_com_environment}"
+    ENVIRONMENT_MODIFICATION "DISPLAY=unset:"
+    LABELS widgets
+    TIMEOUT 600)
+
 # The bench's command line as the program answers it on Windows.
 add_executable(command_line_test app/command_line_test.cpp)
 target_link_libraries(command_line_test PRIVATE app_options Qt6::Test)

@@ -41,6 +41,30 @@ bool hasInprocServer(const CLSID& clsid, int bitness) {
     return true;
 }
 
+bool hasLocalServer(const CLSID& clsid) {
+    wchar_t guid[40] = {};
+    if (StringFromGUID2(clsid, guid, 40) == 0) {
+        return false;
+    }
+    const std::wstring key = std::wstring(L"CLSID\\") + guid + L"\\LocalServer32";
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) {
+        return false;
+    }
+    RegCloseKey(handle);
+    return true;
+}
+
+CLSID requireClass(const std::string& progId) {
+    const std::u16string utf16 = fromUtf8(progId);
+    const std::wstring name(utf16.begin(), utf16.end());
+    CLSID clsid{};
+    if (const HRESULT hr = CLSIDFromProgID(name.c_str(), &clsid); FAILED(hr)) {
+        throw Error(hr, "ProgID \"" + progId + "\" is not registered: " + statusText(hr));
+    }
+    return clsid;
+}
+
 // Why creation failed, in plain words where the registry tells more than the
 // status: a server registered for the other bitness only cannot load here.
 std::string creationFailure(const std::string& progId, const CLSID& clsid, HRESULT hr) {
@@ -78,18 +102,22 @@ std::string systemMessage(unsigned long code) {
     return toUtf8(text);
 }
 
-ComObjectFactory::ComObjectFactory() : apartment_(joinApartment()) {}
+ComObjectFactory::ComObjectFactory(unsigned long context) : apartment_(joinApartment()), context_(context) {}
+
+isolation::ClassRegistration classRegistration(const std::string& progId) {
+    const CLSID clsid = requireClass(progId);
+    isolation::ClassRegistration registration;
+    registration.inprocOwnView = hasInprocServer(clsid, thisBitness);
+    registration.inprocOtherView = hasInprocServer(clsid, thisBitness == 64 ? 32 : 64);
+    registration.localServer = hasLocalServer(clsid);
+    return registration;
+}
 
 std::unique_ptr<Dispatch> ComObjectFactory::create(const std::string& progId) {
-    const std::u16string utf16 = fromUtf8(progId);
-    const std::wstring name(utf16.begin(), utf16.end());
-    CLSID clsid{};
-    if (const HRESULT hr = CLSIDFromProgID(name.c_str(), &clsid); FAILED(hr)) {
-        throw Error(hr, "ProgID \"" + progId + "\" is not registered: " + statusText(hr));
-    }
+    const CLSID clsid = requireClass(progId);
     IDispatch* object = nullptr;
-    const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                        IID_IDispatch, reinterpret_cast<void**>(&object));
+    const HRESULT hr = CoCreateInstance(clsid, nullptr, static_cast<DWORD>(context_), IID_IDispatch,
+                                        reinterpret_cast<void**>(&object));
     if (FAILED(hr) || object == nullptr) {
         throw Error(FAILED(hr) ? hr : status::fail, creationFailure(progId, clsid, hr));
     }

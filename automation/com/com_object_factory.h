@@ -1,5 +1,6 @@
 #pragma once
 
+#include "automation/isolation/host_choice.h"
 #include "automation/object_factory.h"
 #include "com_apartment.h"
 
@@ -14,14 +15,22 @@ namespace automation::com {
 // lives; use all of them on that thread.
 class ComObjectFactory : public ObjectFactory {
 public:
-    ComObjectFactory();
+    // `context`: the CLSCTX flags CoCreateInstance gets (the component host
+    // asks for an in-process server only).
+    explicit ComObjectFactory(unsigned long context = 0x1 | 0x4);
 
     // Throws automation::Error with the system's status and its text.
     std::unique_ptr<Dispatch> create(const std::string& progId) override;
 
 private:
     std::shared_ptr<ComApartment> apartment_;
+    unsigned long context_;
 };
+
+// What the registry says about the class a ProgID names (its in-process
+// server in each registry view, its local server). Throws automation::Error
+// when the ProgID is not registered, as create() does.
+isolation::ClassRegistration classRegistration(const std::string& progId);
 
 // The system's text for a status or an error number, in UTF-8, or nothing
 // when it has none.

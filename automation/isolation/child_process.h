@@ -1,8 +1,11 @@
 #pragma once
-// Starting, watching and ending a child process (Linux): what the component
-// host needs and nothing else.
+// Starting, watching and ending a child process: what the component host
+// needs and nothing else. Linux: a descriptor-based child; Windows: a process
+// in a job of its own that inherits only its channel and its output.
 
+#if !defined(_WIN32)
 #include <sys/types.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +14,78 @@
 #include <vector>
 
 namespace automation::isolation {
+
+#if defined(_WIN32)
+
+// A kernel handle closed when it goes.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(void* handle) : handle_(handle) {}
+    ~UniqueHandle() { reset(); }
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+
+    void* get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+    void* release() {
+        void* handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
+    void reset(void* handle = nullptr);
+
+private:
+    void* handle_ = nullptr;
+};
+
+// How a Windows process ended, in words: "it exited with status 3",
+// "exception 0xC0000005 (access violation)".
+std::string describeExitCode(unsigned long exitCode);
+
+// A started child. It inherits its channel's end and the write end of its
+// output pipe (as standard output and error) and nothing else, and runs in a
+// job object that ends it when the parent goes.
+class ChildProcess {
+public:
+    struct Handles {
+        void* channel = nullptr; // named on the child's command line
+        void* output = nullptr;  // the child's standard output and error
+    };
+
+    // Starts `program` with `arguments` (without argv[0], UTF-8). Throws
+    // automation::Error naming the program and the cause when it cannot.
+    ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                 Handles handles);
+    // Ends a child that is still running.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The process handle: signalled when the child ends.
+    void* endedHandle() const { return process_.get(); }
+
+    // Waits for the child to end, at most `timeout`; its exit code, or
+    // nothing while it runs on.
+    std::optional<unsigned long> waitFor(std::chrono::milliseconds timeout);
+    // Ends the child (if it still runs) and waits for it.
+    unsigned long kill();
+    std::optional<unsigned long> status() const { return status_; }
+
+private:
+    UniqueHandle process_;
+    UniqueHandle job_;
+    std::optional<unsigned long> status_;
+};
+
+#else
 
 // A file descriptor closed when it goes.
 class UniqueFd {
@@ -87,5 +162,7 @@ private:
     UniqueFd pidFd_;
     std::optional<int> status_;
 };
+
+#endif
 
 } // namespace automation::isolation

@@ -2,85 +2,10 @@
 
 #include "automation/error.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iostream>
 
 namespace automation::isolation {
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// How long a host that closed its channel may take to end, and how long one
-// may take to release its object and end when the bench lets it go.
-constexpr std::chrono::milliseconds endingGrace{2000};
-constexpr std::chrono::milliseconds releaseGrace{10000};
-// How long the component's last output may take to arrive.
-constexpr std::chrono::milliseconds outputGrace{1000};
-
-std::string seconds(std::chrono::milliseconds waited) {
-    const auto whole = waited.count() / 1000;
-    const auto tenths = (waited.count() % 1000) / 100;
-    return std::to_string(whole) + (tenths != 0 ? "." + std::to_string(tenths) : "") + " s";
-}
-
-} // namespace
-
-HostConnection::HostConnection(const IsolationOptions& options) : options_(options) {
-    int channel[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
-        throw Error(status::fail,
-                    std::string("cannot make the component host's channel: ") + std::strerror(errno));
-    }
-    UniqueFd bench(channel[0]);
-    UniqueFd host(channel[1]);
-    int output[2] = {-1, -1};
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        throw Error(status::fail,
-                    std::string("cannot make the component host's output pipe: ") + std::strerror(errno));
-    }
-    UniqueFd outputRead(output[0]);
-    UniqueFd outputWrite(output[1]);
-    const std::filesystem::path program =
-        options_.hostProgram.empty() ? hostProgramPath() : options_.hostProgram;
-    child_ = std::make_unique<ChildProcess>(program, std::vector<std::string>{"--channel", "3"},
-                                            ChildProcess::Descriptors{host.get(), outputWrite.get()});
-    // Only the host holds its ends now: its end turns the bench's end to
-    // end-of-file when the host goes.
-    host.reset();
-    outputWrite.reset();
-    relay_ = std::make_unique<OutputRelay>(std::move(outputRead));
-    channel_ = std::move(bench);
-    out_.reserve(4096);
-    in_.resize(4096);
-}
-
-HostConnection::~HostConnection() {
-    // End-of-file tells the host to release its object and end.
-    channel_.reset();
-    if (child_ && !child_->status()) {
-        const auto waitStatus = child_->waitFor(releaseGrace);
-        if (!waitStatus) {
-            child_->kill();
-            std::cerr << "drvtest: the component did not end within " << seconds(releaseGrace)
-                      << " after it was let go; it was stopped" << std::endl;
-        } else if (*waitStatus != 0) {
-            relay_->drain(outputGrace);
-            std::cerr << "drvtest: the component ended while it was let go: "
-                      << describeWaitStatus(*waitStatus) << std::endl;
-        }
-    }
-    child_.reset();
-    relay_.reset();
-}
 
 protocol::Writer HostConnection::begin(protocol::Type type) {
     protocol::Writer writer(out_);
@@ -92,97 +17,9 @@ std::span<const unsigned char> HostConnection::answer() const {
     return std::span(in_.data() + protocol::headerSize, answerSize_ - protocol::headerSize);
 }
 
-void HostConnection::stop(std::string account) {
-    child_->kill();
-    relay_->drain(outputGrace);
-    channel_.reset();
-    failure_ = std::move(account);
-}
-
-void HostConnection::endedBy(std::string_view during) {
-    const auto waitStatus = child_->waitFor(endingGrace);
-    if (!waitStatus) {
-        stop("the component closed its channel " + std::string(during) + "; it was stopped");
-        return;
-    }
-    relay_->drain(outputGrace);
-    channel_.reset();
-    failure_ = "the component ended " + std::string(during) + ": " + describeWaitStatus(*waitStatus);
-}
-
 void HostConnection::malformed(std::string_view during, const std::string& problem) {
     stop("the component host sent a malformed answer " + std::string(during) + " (" + problem +
          "); it was stopped");
-}
-
-HostConnection::Wait HostConnection::waitFor(short events, std::string_view during) {
-    SlowAnswerPolicy* policy = options_.slowAnswer.get();
-    const auto start = Clock::now();
-    auto deadline = policy ? start + policy->interval() : Clock::time_point::max();
-    for (;;) {
-        pollfd watched[2] = {{channel_.get(), events, 0}, {child_->endedFd(), POLLIN, 0}};
-        int timeout = -1;
-        if (policy) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            timeout = static_cast<int>(std::max<std::int64_t>(0, left.count()));
-        }
-        const int ready = ::poll(watched, watched[1].fd >= 0 ? 2 : 1, timeout);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready < 0) {
-            stop("the bench cannot watch the component's channel " + std::string(during) + ": " +
-                 std::strerror(errno) + "; it was stopped");
-            return Wait::stopped;
-        }
-        // What the host wrote before it ended is still read.
-        if (watched[0].revents != 0) {
-            return Wait::ready;
-        }
-        if (watched[1].revents != 0) {
-            endedBy(during);
-            return Wait::ended;
-        }
-        if (ready == 0 && policy != nullptr && Clock::now() >= deadline) {
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-            std::string what(during);
-            if (what.starts_with("during ")) {
-                what.erase(0, 7);
-            }
-            if (!policy->keepWaiting(what, waited, channel_.get())) {
-                const auto total =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-                stop("the component did not answer " + std::string(during) + " for " + seconds(total) +
-                     " and was stopped");
-                return Wait::stopped;
-            }
-            deadline = Clock::now() + policy->interval();
-        }
-    }
-}
-
-bool HostConnection::send(std::string_view during) {
-    std::size_t sent = 0;
-    while (sent < out_.size()) {
-        const ssize_t written =
-            ::send(channel_.get(), out_.data() + sent, out_.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (written > 0) {
-            sent += static_cast<std::size_t>(written);
-            continue;
-        }
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (waitFor(POLLOUT, during) != Wait::ready) {
-                return false;
-            }
-            continue;
-        }
-        endedBy(during);
-        return false;
-    }
-    return true;
 }
 
 bool HostConnection::receive(std::string_view during) {
@@ -194,22 +31,11 @@ bool HostConnection::receive(std::string_view during) {
             if (in_.size() < need) {
                 in_.resize(need);
             }
-            const ssize_t got = ::recv(channel_.get(), in_.data() + have, in_.size() - have, MSG_DONTWAIT);
-            if (got > 0) {
-                have += static_cast<std::size_t>(got);
-                continue;
+            std::size_t got = 0;
+            if (!readSome(in_.data() + have, in_.size() - have, got, during)) {
+                return false;
             }
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (waitFor(POLLIN, during) != Wait::ready) {
-                    return false;
-                }
-                continue;
-            }
-            endedBy(during);
-            return false;
+            have += got;
         }
         if (headerRead) {
             break;

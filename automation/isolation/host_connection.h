@@ -1,6 +1,10 @@
 #pragma once
 // The bench's side of one component host: the process, its channel and its
-// output, one request and one answer at a time.
+// output, one request and one answer at a time. The framing and the checks
+// of the answers are shared (host_connection.cpp); starting the process,
+// moving bytes and waiting are the platform's (host_connection_posix.cpp:
+// a socketpair and poll; host_connection_windows.cpp: a named pipe with
+// overlapped I/O and WaitForMultipleObjects).
 
 #include "automation/isolation/child_process.h"
 #include "automation/isolation/isolated_factory.h"
@@ -52,9 +56,11 @@ public:
     const std::string& refusal() const { return refusal_; }
 
 private:
-    enum class Wait { ready, ended, stopped };
-    Wait waitFor(short events, std::string_view during);
+    // The platform's part: sends out_ whole, or reads what there is (at
+    // least one byte, at most `room`) into `at`. False when the host has
+    // ended or was stopped meanwhile (failure() says how).
     bool send(std::string_view during);
+    bool readSome(unsigned char* at, std::size_t room, std::size_t& got, std::string_view during);
     bool receive(std::string_view during);
     // The host ended by itself (or its channel closed): find out how.
     void endedBy(std::string_view during);
@@ -63,7 +69,21 @@ private:
     IsolationOptions options_;
     std::unique_ptr<OutputRelay> relay_;
     std::unique_ptr<ChildProcess> child_;
+#if defined(_WIN32)
+    enum class Wait { ready, ended, stopped };
+    // Waits for the pending overlapped operation, the host's end or the
+    // slow-answer policy's verdict.
+    Wait waitIo(std::string_view during);
+    bool finishIo(bool started, std::size_t& transferred, std::string_view during);
+    void cancelIo();
+    struct Io;
+    std::unique_ptr<Io> io_;
+    UniqueHandle channel_;
+#else
+    enum class Wait { ready, ended, stopped };
+    Wait waitFor(short events, std::string_view during);
     UniqueFd channel_;
+#endif
     std::vector<unsigned char> out_;
     std::vector<unsigned char> in_;
     std::size_t answerSize_ = 0;

@@ -2,7 +2,18 @@
 
 #include "automation/error.h"
 #include "automation/isolation/host_connection.h"
+
+#if defined(_WIN32)
+#include "automation/com/com_object_factory.h"
+#include "automation/isolation/host_choice.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include "automation/registry.h"
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -226,6 +237,38 @@ private:
 
 } // namespace
 
+#if defined(_WIN32)
+
+namespace {
+constexpr int benchBitness = sizeof(void*) * 8;
+}
+
+std::filesystem::path hostProgramPath(int bitness) {
+    if (const char* named = std::getenv("DRVTEST_HOST");
+        bitness == benchBitness && named != nullptr && *named != '\0') {
+        return named;
+    }
+    std::wstring file(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
+        if (length == 0) {
+            return isolation::hostFileName(bitness);
+        }
+        if (length < file.size()) {
+            file.resize(length);
+            break;
+        }
+        file.resize(file.size() * 2);
+    }
+    return std::filesystem::path(file).parent_path() / isolation::hostFileName(bitness);
+}
+
+std::filesystem::path hostProgramPath() {
+    return hostProgramPath(benchBitness);
+}
+
+#else
+
 std::filesystem::path hostProgramPath() {
     if (const char* named = std::getenv("DRVTEST_HOST"); named != nullptr && *named != '\0') {
         return named;
@@ -234,6 +277,8 @@ std::filesystem::path hostProgramPath() {
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path("drvtest-host") : exe.parent_path() / "drvtest-host";
 }
+
+#endif
 
 namespace isolation {
 PendingCreation::PendingCreation() = default;
@@ -252,11 +297,15 @@ PendingCreation startCreation(const std::filesystem::path& module, const std::st
     pending.progId = progId;
     pending.host = std::make_unique<HostConnection>(options);
     auto writer = pending.host->begin(Type::create);
-    const std::string file = std::filesystem::absolute(module).lexically_normal().string();
+    // Windows: no module; the host creates the ProgID's in-process server.
+    const std::string file =
+        module.empty() ? std::string() : std::filesystem::absolute(module).lexically_normal().string();
     writer.text8(file);
     writer.text8(progId);
     writer.finish();
-    pending.during = "while it loaded module " + quoted(file) + " and created " + quoted(progId);
+    pending.during = file.empty()
+                         ? "while it loaded and created " + quoted(progId)
+                         : "while it loaded module " + quoted(file) + " and created " + quoted(progId);
     // A host that cannot even take the request has ended: finishCreation
     // tells how.
     pending.host->post(pending.during);
@@ -341,6 +390,37 @@ bool pingIsolated(Dispatch& object, std::span<const unsigned char> bytes) {
     return answer.size() == bytes.size() && std::memcmp(answer.data(), bytes.data(), bytes.size()) == 0;
 }
 
+#if defined(_WIN32)
+
+IsolatedObjectFactory::IsolatedObjectFactory(IsolationOptions options) : options_(std::move(options)) {}
+
+std::unique_ptr<Dispatch> IsolatedObjectFactory::create(const std::string& progId) {
+    const auto choice = isolation::chooseHost(com::classRegistration(progId));
+    if (choice == isolation::HostChoice::direct) {
+        // A local server runs in a process of its own already; anything else
+        // fails in COM's words, as it does in-process.
+        if (!direct_) {
+            direct_ = std::make_unique<com::ComObjectFactory>();
+        }
+        return direct_->create(progId);
+    }
+    IsolationOptions options = options_;
+    if (options.hostProgram.empty() || choice == isolation::HostChoice::otherBitness) {
+        options.hostProgram = hostProgramPath(isolation::hostBitness(choice, benchBitness));
+    }
+    try {
+        return createIsolated({}, progId, options);
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        if (message.starts_with("cannot create")) {
+            throw;
+        }
+        throw Error(e.status(), "cannot create \"" + progId + "\": " + message);
+    }
+}
+
+#else
+
 IsolatedObjectFactory::IsolatedObjectFactory(IsolationOptions options)
     : finder_(&findModule), searchesRegistries_(true), options_(std::move(options)) {}
 
@@ -375,5 +455,7 @@ std::unique_ptr<Dispatch> IsolatedObjectFactory::create(const std::string& progI
         throw Error(e.status(), "cannot create \"" + progId + "\": " + e.what());
     }
 }
+
+#endif
 
 } // namespace automation

@@ -1,9 +1,11 @@
 #pragma once
-// The component in a process of its own (Linux): every object is created in
-// a component host, drvtest-host, started for it, and reached over a private
+// The component in a process of its own: every object is created in a
+// component host, drvtest-host, started for it, and reached over a private
 // channel (automation/isolation/protocol.h) through the same Dispatch
 // interface as a component loaded into the bench. A component that crashes,
 // aborts, exits or hangs fails the call in progress; the bench goes on.
+// Linux: the host loads the component module; Windows: the host creates the
+// in-process COM server by its ProgID, in a host of the server's bitness.
 
 #include "automation/module_host.h"
 #include "automation/object_factory.h"
@@ -18,6 +20,15 @@
 #include <vector>
 
 namespace automation {
+
+// What turns ready when a call's answer (or the component's end) arrives:
+// Linux: a descriptor that turns readable (QSocketNotifier); Windows: an
+// event handle that is signalled (QWinEventNotifier).
+#if defined(_WIN32)
+using AnswerReady = void*;
+#else
+using AnswerReady = int;
+#endif
 
 namespace isolation {
 class HostConnection;
@@ -47,7 +58,8 @@ public:
     // component, which fails the call. `answerReady` turns readable when the
     // answer (or the component's end) arrives, so that a question put to an
     // operator can withdraw itself then.
-    virtual bool keepWaiting(std::string_view what, std::chrono::milliseconds waited, int answerReady) = 0;
+    virtual bool keepWaiting(std::string_view what, std::chrono::milliseconds waited,
+                             AnswerReady answerReady) = 0;
 };
 
 // Whether `what` (as keepWaiting hears it) is the loading of the module and
@@ -66,7 +78,7 @@ public:
 
     explicit CallTimeLimit(std::chrono::milliseconds limit) : limit_(limit) {}
     std::chrono::milliseconds interval() const override { return limit_; }
-    bool keepWaiting(std::string_view what, std::chrono::milliseconds waited, int) override {
+    bool keepWaiting(std::string_view what, std::chrono::milliseconds waited, AnswerReady) override {
         return isCreation(what) && waited < creationLimit;
     }
 
@@ -82,34 +94,55 @@ struct IsolationOptions {
 };
 
 // The component host program: the file DRVTEST_HOST names, else drvtest-host
-// beside the running program.
+// beside the running program (Windows: the host of the bench's own bitness).
 std::filesystem::path hostProgramPath();
+
+#if defined(_WIN32)
+// Windows: the host of the given bitness beside the running program:
+// drvtest-host.exe (64-bit) or drvtest-host32.exe (32-bit). DRVTEST_HOST
+// names the one of the bench's own bitness instead.
+std::filesystem::path hostProgramPath(int bitness);
+#endif
 
 // Creates each object in a component host of its own. The module is found as
 // ModuleHost finds it (the registry search path by default); the errors of a
 // failed creation read as ModuleHost's, and a component that ends during its
 // creation is one more cause.
+//
+// Windows: the class's registration decides (isolation/host_choice.h): an
+// in-process server of the bench's bitness runs in drvtest-host.exe, one
+// registered for the other bitness only in the host of that bitness, and a
+// local server (already a process of its own) is created directly.
 class IsolatedObjectFactory : public ObjectFactory {
 public:
     explicit IsolatedObjectFactory(IsolationOptions options = {});
+#if !defined(_WIN32)
     IsolatedObjectFactory(ModuleHost::ModuleFinder finder, IsolationOptions options = {});
+#endif
 
+#if !defined(_WIN32)
     // Starts creating progId's object in a host now, without waiting: the
     // next create(progId) takes it over, so that the host's start overlaps
     // with the caller's own (the window's start-up). A fault is not reported
     // here: create() meets it again and reports it.
     void prepare(const std::string& progId);
+#endif
 
     std::unique_ptr<Dispatch> create(const std::string& progId) override;
 
 private:
+#if defined(_WIN32)
+    std::unique_ptr<ObjectFactory> direct_; // for local servers, made when first needed
+#else
     std::optional<isolation::PendingCreation> pending_;
     ModuleHost::ModuleFinder finder_;
     bool searchesRegistries_ = false;
+#endif
     IsolationOptions options_;
 };
 
-// Creates the object a module serves under progId in a component host.
+// Creates the object a module serves under progId in a component host
+// (Windows: `module` is empty and the host creates progId through COM).
 std::unique_ptr<Dispatch> createIsolated(const std::filesystem::path& module, const std::string& progId,
                                          const IsolationOptions& options = {});
 

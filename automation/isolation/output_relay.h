@@ -24,9 +24,16 @@ std::string markedLine(std::string_view line);
 
 class OutputRelay {
 public:
+#if defined(_WIN32)
+    // Reads `pipe` (the read end of the component's output) on a thread of
+    // its own and writes to `target` (standard error by default) until every
+    // writer has closed it: the host's end goes with the host.
+    explicit OutputRelay(UniqueHandle pipe, int target = 2);
+#else
     // Reads `pipe` (the read end of the component's output) on a thread of
     // its own and writes to `target` (standard error by default).
     explicit OutputRelay(UniqueFd pipe, int target = 2);
+#endif
     // Passes on what is there still and stops.
     ~OutputRelay();
     OutputRelay(const OutputRelay&) = delete;
@@ -42,8 +49,12 @@ private:
     void pass(std::string_view bytes);
     void flushPartial();
 
+#if defined(_WIN32)
+    UniqueHandle pipe_;
+#else
     UniqueFd pipe_;
     UniqueFd stop_; // an eventfd that ends the thread
+#endif
     int target_;
     std::string partial_;
     std::mutex mutex_;

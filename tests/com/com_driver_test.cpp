@@ -6,6 +6,7 @@
 #include "automation/com/com_apartment.h"
 #include "automation/com/com_dispatch.h"
 #include "automation/error.h"
+#include "automation/isolation/isolated_factory.h"
 #include "automation/object_factory.h"
 #include "driver/driver_object.h"
 
@@ -428,6 +429,24 @@ TEST(ComCreation, ServerOfTheOtherBitnessOnlyIsExplained) {
             << message;
         EXPECT_NE(message.find("this bench is " + self + "-bit"), std::string::npos) << message;
         EXPECT_NE(message.find("surrogate"), std::string::npos) << message;
+    }
+}
+
+// Isolated (the default), such a server goes to the component host of its
+// bitness: a 64-bit bench starts drvtest-host32.exe for it. No 32-bit Wine
+// runs here, and the 64-bit build has no such host beside it: the attempt
+// names the program it chose.
+TEST(ComCreation, IsolatedServerOfTheOtherBitnessGoesToTheOtherHost) {
+    const OtherBitnessRegistration registration;
+    automation::IsolatedObjectFactory factory;
+    const std::string other = sizeof(void*) == 8 ? "drvtest-host32.exe" : "drvtest-host.exe";
+    try {
+        factory.create("DrvTest.OtherBitness");
+        FAIL() << "no exception";
+    } catch (const automation::Error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("cannot start the component host"), std::string::npos) << message;
+        EXPECT_NE(message.find(other + "\""), std::string::npos) << message;
     }
 }
 

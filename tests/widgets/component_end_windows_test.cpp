@@ -1,0 +1,162 @@
+// The window on Windows against a COM server that crashes, exits or hangs
+// inside OpenSmen in its component host (drvtest-host.exe): the
+// automation-failure path (the box, the window closes, the cause on
+// standard error), the not-answering question and its Stop, and the
+// question's box withdrawn by itself when the answer comes (the answer's
+// event through QWinEventNotifier). The Linux twin is component_end_test.
+#include "captured_errors.h"
+#include "widget_support.h"
+
+#include "automation/isolation/isolated_factory.h"
+#include "frames/command_frame.h"
+#include "shell/drv_frame.h"
+#include "shell/not_answering_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+
+using namespace testing_support;
+
+namespace {
+
+constexpr int openShiftButton = 6;
+
+// The hostile server's mode for the hosts started while it lives.
+class HostileMode {
+public:
+    explicit HostileMode(const char* mode) {
+        _putenv_s("DRVTEST_HOSTILE_MODE", mode);
+        _putenv_s("DRVTEST_HOSTILE_AT", "OpenSmen");
+    }
+    ~HostileMode() {
+        _putenv_s("DRVTEST_HOSTILE_MODE", "");
+        _putenv_s("DRVTEST_HOSTILE_AT", "");
+    }
+    HostileMode(const HostileMode&) = delete;
+    HostileMode& operator=(const HostileMode&) = delete;
+};
+
+// The driver's ProgID served by the hostile COM server, in a component host.
+class HostileAsDriver : public automation::ObjectFactory {
+public:
+    explicit HostileAsDriver(automation::IsolationOptions options) : isolated_(std::move(options)) {}
+    std::unique_ptr<automation::Dispatch> create(const std::string&) override {
+        return isolated_.create("DrvTest.Hostile");
+    }
+
+private:
+    automation::IsolatedObjectFactory isolated_;
+};
+
+struct IsolatedBench {
+    BoxRecorder boxes;
+    HostileAsDriver factory;
+    TForm1 form;
+
+    explicit IsolatedBench(automation::IsolationOptions options = {})
+        : factory(std::move(options)), form(factory) {
+        form.show();
+        form.N1->trigger();
+    }
+
+    frames::CommandFrame* showOpenShift() {
+        click(form.commandPanel()->button(openShiftButton));
+        return form.currentFrame();
+    }
+};
+
+} // namespace
+
+class ComponentEndWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { shell::NotAnsweringBox::setAnswer({}); }
+    void cleanup() { shell::NotAnsweringBox::setAnswer({}); }
+
+    void aComponentThatEndsTakesTheFailurePath_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("access violation")
+            << QByteArray("segfault") << QStringLiteral("exception 0xC0000005 \\(access violation\\)");
+        QTest::newRow("exit 3") << QByteArray("exit3") << QStringLiteral("it exited with status 3");
+    }
+    void aComponentThatEndsTakesTheFailurePath() {
+        QFETCH(QByteArray, mode);
+        QFETCH(QString, cause);
+        const HostileMode hostile(mode.constData());
+        IsolatedBench bench;
+        auto* frame = bench.showOpenShift();
+        QVERIFY(frame);
+        CapturedErrors errors;
+        click(frame->Button1);
+        QTRY_VERIFY(!bench.form.isVisible());
+        QVERIFY(bench.form.closedByFailure());
+        QCOMPARE(bench.boxes.boxes().size(), std::size_t{1});
+        QCOMPARE(bench.boxes.boxes()[0].kind, shell::MessageBoxes::Kind::Error);
+        const QString text = QString::fromStdString(errors.text());
+        const QRegularExpression expected(
+            QStringLiteral("drvtest: automation failure, the bench closes: call of \"OpenSmen\" failed: "
+                           "0x800706BE RPC_S_CALL_FAILED: the component ended during OpenSmen: ") +
+            cause);
+        QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
+    }
+
+    void aComponentThatDoesNotAnswerIsAskedAboutThenStopped() {
+        const HostileMode hostile("hang");
+        automation::IsolationOptions options;
+        options.slowAnswer = std::make_shared<shell::NotAnsweringBox>(std::chrono::milliseconds(200));
+        IsolatedBench bench(options);
+        auto* frame = bench.showOpenShift();
+        QStringList questions;
+        shell::NotAnsweringBox::setAnswer([&](const QString& text) {
+            questions << text;
+            return questions.size() == 1 ? shell::NotAnsweringBox::Choice::Wait
+                                         : shell::NotAnsweringBox::Choice::Stop;
+        });
+        CapturedErrors errors;
+        click(frame->Button1);
+        QTRY_VERIFY(!bench.form.isVisible());
+        QVERIFY(bench.form.closedByFailure());
+        QCOMPARE(questions.size(), 2);
+        QVERIFY2(questions[0].contains(QStringLiteral("(OpenSmen)")), qPrintable(questions[0]));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("the component did not answer during OpenSmen for [0-9.]+ s "
+                                              "and was stopped"))
+                .match(QString::fromStdString(errors.text()))
+                .hasMatch(),
+            errors.text().c_str());
+    }
+
+    void theQuestionWithdrawsItselfWhenTheAnswerComes() {
+        const HostileMode hostile("slow");
+        automation::IsolationOptions options;
+        options.slowAnswer = std::make_shared<shell::NotAnsweringBox>(std::chrono::milliseconds(200));
+        IsolatedBench bench(options);
+        auto* frame = bench.showOpenShift();
+        bool boxShown = false;
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr)
+                boxShown = true;
+        });
+        watcher.start(20);
+        click(frame->Button1);
+        watcher.stop();
+        QVERIFY(boxShown);
+        QVERIFY(bench.form.isVisible());
+        QVERIFY(!bench.form.closedByFailure());
+        QVERIFY2(bench.form.commandPanel()->Memo1->toPlainText().contains(QStringLiteral("Ок...")),
+                 qPrintable(bench.form.commandPanel()->Memo1->toPlainText()));
+    }
+};
+
+QTEST_MAIN(ComponentEndWindowsTest)
+#include "component_end_windows_test.moc"
