@@ -71,7 +71,7 @@ endforeach()
 
 # The window against a COM server that crashes, exits or hangs in its
 # component host.
-add_executable(component_end_windows_test widgets/component_end_windows_test.cpp)
+add_executable(component_end_windows_test com/component_end_windows_test.cpp)
 target_link_libraries(component_end_windows_test PRIVATE widget_support)
 drvtest_run_from_build_folder(component_end_windows_test)
 add_dependencies(component_end_windows_test drvtest-host drvtest_hostile_com)
