@@ -657,10 +657,56 @@ driver::FrameEntries Step::entries() const {
     return out;
 }
 
+namespace {
+
+// The steps of one list ("steps" or "finally"), each made as soon as the
+// reader has it. The first one that does not read is kept and the rest only
+// counted: the document is still read to its end, so that a fault in its text
+// (or in a key before the list's) is still what is reported, as when the whole
+// document was checked before any step.
+class StepList {
+public:
+    explicit StepList(std::string placePrefix) : placePrefix_(std::move(placePrefix)) {}
+
+    void add(std::size_t index, const Json& value) {
+        ++count_;
+        if (fault_)
+            return;
+        try {
+            steps_.push_back(step(Place{placePrefix_ + std::to_string(index + 1)}, value));
+        } catch (const ScenarioError& error) {
+            fault_ = error;
+        }
+    }
+
+    std::size_t count() const { return count_; }
+    // The steps, or the fault of the first that did not read.
+    std::vector<Step> take() {
+        if (fault_)
+            throw *fault_;
+        return std::move(steps_);
+    }
+
+private:
+    std::string placePrefix_;
+    std::vector<Step> steps_;
+    std::size_t count_ = 0;
+    std::optional<ScenarioError> fault_;
+};
+
+} // namespace
+
 Scenario parseScenario(std::string_view json) {
+    StepList steps("step ");
+    StepList finallySteps("finally step ");
     Json root;
     try {
-        root = parseStrictJson(json);
+        // The step lists are the bulk of a scenario: each step is made as it is
+        // read, so that the document never exists whole next to its steps.
+        root = parseStrictJson(json, {"steps", "finally"},
+                               [&](std::string_view key, std::size_t index, Json&& item) {
+                                   (key == "steps" ? steps : finallySteps).add(index, item);
+                               });
     } catch (const JsonTextError& error) {
         if (error.kind == JsonTextError::Kind::Syntax)
             throw ScenarioError(std::string("not JSON: ") + error.what());
@@ -675,20 +721,15 @@ Scenario parseScenario(std::string_view json) {
         scenario.connection = connection(Place{"\"connection\""}, root["connection"]);
     if (!root.contains("steps"))
         top.fail("no \"steps\"");
-    const Json& steps = root["steps"];
-    if (!steps.is_array())
-        wrongKind(Place{"\"steps\""}, "a list", steps);
-    if (steps.empty())
+    if (!root["steps"].is_array())
+        wrongKind(Place{"\"steps\""}, "a list", root["steps"]);
+    if (steps.count() == 0)
         Place{"\"steps\""}.fail("no steps to run");
-    for (std::size_t i = 0; i < steps.size(); ++i)
-        scenario.steps.push_back(step(Place{"step " + std::to_string(i + 1)}, steps[i]));
+    scenario.steps = steps.take();
     if (root.contains("finally")) {
-        const Json& finallySteps = root["finally"];
-        if (!finallySteps.is_array())
-            wrongKind(Place{"\"finally\""}, "a list", finallySteps);
-        for (std::size_t i = 0; i < finallySteps.size(); ++i)
-            scenario.finallySteps.push_back(
-                step(Place{"finally step " + std::to_string(i + 1)}, finallySteps[i]));
+        if (!root["finally"].is_array())
+            wrongKind(Place{"\"finally\""}, "a list", root["finally"]);
+        scenario.finallySteps = finallySteps.take();
     }
     return scenario;
 }

@@ -3,6 +3,7 @@
 // fields the operator would set and what it is expected to do. Read from
 // JSON, which is outside input: everything is checked before anything runs.
 
+#include "boxed_optional.h"
 #include "expectation.h"
 #include "member_access.h"
 
@@ -54,7 +55,8 @@ bool isSecretField(const driver::CatalogueEntry& command, std::string_view contr
 struct Step {
     // A bench command, or (command null) an access to one member by name.
     const driver::CatalogueEntry* command = nullptr;
-    std::optional<MemberAccess> access;
+    // Boxed: most steps are commands, and a large scenario holds many steps.
+    BoxedOptional<MemberAccess> access;
     std::string name; // the step's own name, for the output and reports; may be empty
     // The fields the step sets, in the scenario's order; the others keep the
     // frame's initial entries.

@@ -32,15 +32,17 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    explicit StrictBuilder(std::string_view text) : text_(text) {}
+    StrictBuilder(std::string_view text, std::initializer_list<std::string_view> streamedKeys,
+                  const ListItemSink* sink)
+        : text_(text), streamedKeys_(streamedKeys), sink_(sink) {}
 
-    bool null() { return add(Json(nullptr)) != nullptr; }
-    bool boolean(bool value) { return add(Json(value)) != nullptr; }
-    bool number_integer(number_integer_t value) { return add(Json(value)) != nullptr; }
-    bool number_unsigned(number_unsigned_t value) { return add(Json(value)) != nullptr; }
-    bool number_float(number_float_t value, const string_t&) { return add(Json(value)) != nullptr; }
-    bool string(string_t& value) { return add(Json(std::move(value))) != nullptr; }
-    bool binary(binary_t& value) { return add(Json::binary(std::move(value))) != nullptr; }
+    bool null() { return scalar(Json(nullptr)); }
+    bool boolean(bool value) { return scalar(Json(value)); }
+    bool number_integer(number_integer_t value) { return scalar(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) { return scalar(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) { return scalar(Json(value)); }
+    bool string(string_t& value) { return scalar(Json(std::move(value))); }
+    bool binary(binary_t& value) { return scalar(Json::binary(std::move(value))); }
 
     bool start_object(std::size_t) { return open(Json::object()); }
     bool start_array(std::size_t) { return open(Json::array()); }
@@ -82,6 +84,7 @@ private:
         std::unordered_set<std::string> keys; // of an object
         std::string key;                      // of an object: the value being read
         std::size_t count = 0;                // of a list: the values read so far
+        bool streamed = false;                // of a list: its items go to the sink
     };
 
     JsonPath path() const {
@@ -97,12 +100,23 @@ private:
         return out;
     }
 
+    bool scalar(Json value) {
+        add(std::move(value));
+        handOverFinishedItem();
+        return true;
+    }
+
     Json* add(Json value) {
         if (open_.empty()) {
             root_ = std::move(value);
             return &root_;
         }
         Open& parent = open_.back();
+        if (parent.streamed) {
+            ++parent.count;
+            item_ = std::move(value);
+            return &item_;
+        }
         if (parent.value->is_array()) {
             ++parent.count;
             parent.value->push_back(std::move(value));
@@ -117,17 +131,41 @@ private:
                            "the values nest deeper than " + std::to_string(maxJsonDepth) + " levels", path());
             return false;
         }
+        const bool streamed = empty.is_array() && opensStreamedList();
         // Only the innermost open value grows, so pointers to the outer ones stay valid.
-        open_.push_back(Open{add(std::move(empty)), {}, {}, 0});
+        open_.push_back(Open{add(std::move(empty)), {}, {}, 0, streamed});
         return true;
     }
 
     bool close() {
         open_.pop_back();
+        handOverFinishedItem();
         return true;
     }
 
+    // A list under one of the streamed keys of the top object.
+    bool opensStreamedList() const {
+        if (sink_ == nullptr || open_.size() != 1 || !open_.front().value->is_object())
+            return false;
+        const std::string& key = open_.front().key;
+        return std::find(streamedKeys_.begin(), streamedKeys_.end(), key) != streamedKeys_.end();
+    }
+
+    // Once an item of a streamed list is whole, the sink takes it and the
+    // document keeps nothing of it.
+    void handOverFinishedItem() {
+        if (open_.empty() || !open_.back().streamed)
+            return;
+        const Open& list = open_.back();
+        Json item = std::move(item_);
+        item_ = Json();
+        (*sink_)(open_.front().key, list.count - 1, std::move(item));
+    }
+
     std::string_view text_;
+    std::initializer_list<std::string_view> streamedKeys_;
+    const ListItemSink* sink_;
+    Json item_; // the item of a streamed list being read
     Json root_;
     std::vector<Open> open_;
     std::optional<JsonTextError> error_;
@@ -136,7 +174,12 @@ private:
 } // namespace
 
 Json parseStrictJson(std::string_view text) {
-    StrictBuilder builder(text);
+    return parseStrictJson(text, {}, ListItemSink());
+}
+
+Json parseStrictJson(std::string_view text, std::initializer_list<std::string_view> streamedKeys,
+                     const ListItemSink& sink) {
+    StrictBuilder builder(text, streamedKeys, sink ? &sink : nullptr);
     const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder);
     if (builder.error())
         throw *builder.error();

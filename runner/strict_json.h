@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,5 +41,17 @@ public:
 // Throws JsonTextError. A syntax error's message starts with "line L, column
 // C: "; a duplicate key's names the key; a too deep value's names the limit.
 Json parseStrictJson(std::string_view text);
+
+// Receives one item of a streamed list: the list's key in the top object, the
+// item's position in the list (from 0) and the item, whole.
+using ListItemSink = std::function<void(std::string_view key, std::size_t index, Json&& item)>;
+
+// As parseStrictJson, but the items of the lists under `streamedKeys` of the
+// top object are handed to `sink` one by one as soon as each is read, while
+// the rest of the text is still unread, and are not kept: the document holds
+// those lists empty. A long list then never exists whole in memory. The same
+// checks apply to every item; what the sink throws ends the reading.
+Json parseStrictJson(std::string_view text, std::initializer_list<std::string_view> streamedKeys,
+                     const ListItemSink& sink);
 
 } // namespace runner

@@ -117,6 +117,9 @@ FileRead readRegular(const fs::path& file, std::uintmax_t maxBytes) {
         result.status = FileRead::Status::TooLarge;
     } else {
         result.status = FileRead::Status::Read;
+        // Grown chunk by chunk, the text would be copied each time its
+        // storage doubles, the old copy held next to the new one.
+        result.content.reserve(static_cast<std::size_t>(info.st_size));
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);

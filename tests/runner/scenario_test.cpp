@@ -208,6 +208,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"connection\", \"port\": the port name is empty"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Steps are made while the text is still being read; a fault met later in
+// the text, or one checked before the steps, is still the one reported.
+INSTANTIATE_TEST_SUITE_P(
+    FaultsInTheirOrder, BadScenarioTest,
+    testing::Values(
+        BadScenario{"FirstBadStepOfSeveral", R"({"steps": [{"command": "Cancel"}, "Cancel", 5]})",
+                    "step 2: expected an object, got text"},
+        BadScenario{"DuplicateKeyAfterABadStep", R"({"steps": [5, {"command": "State", "command": "Sale"}]})",
+                    "step 2: the key \"command\" is given twice"},
+        BadScenario{"DuplicateListAfterABadStep", R"({"steps": [5], "finally": [], "finally": []})",
+                    "the key \"finally\" is given twice"},
+        BadScenario{"UnknownTopKeyAfterABadStep", R"({"steps": [5], "name": "x"})",
+                    "unknown key \"name\" (known: $schema, note, connection, steps, finally)"},
+        BadScenario{"BadConnectionAfterABadStep", R"({"steps": [5], "connection": {"port": ""}})",
+                    "\"connection\", \"port\": the port name is empty"},
+        BadScenario{
+            "BadStepAfterABadFinallyStep",
+            R"({"finally": [5], "steps": [{"command": "Cancel"}, {"command": "Cancel", "expect": "fail"}]})",
+            "step 2, Cancel, \"expect\": unknown expectation \"fail\" (the only word is \"ok\")"},
+        BadScenario{"NoStepsAfterABadFinallyStep", R"({"finally": [5], "steps": []})",
+                    "\"steps\": no steps to run"},
+        BadScenario{"StepsNotAList", R"({"steps": {"command": "Cancel"}})",
+                    "\"steps\": expected a list, got an object"},
+        BadScenario{"BadFinallyStep",
+                    R"({"steps": [{"command": "Cancel"}], "finally": [{"command": "Cancel"}, 5]})",
+                    "finally step 2: expected an object, got a whole number"},
+        BadScenario{"FinallyNotAList", R"({"steps": [{"command": "Cancel"}], "finally": {}})",
+                    "\"finally\": expected a list, got an object"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScenarioTest, TextBrokenAfterABadStepIsRefusedAsNotJson) {
+    const auto message = errorOf("{\"steps\": [5,\n{\"command\": \"Cancel\",}\n]}");
+    EXPECT_TRUE(message.starts_with("not JSON: line 2, column ")) << message;
+}
+
 TEST(ScenarioTest, TextThatIsNotJsonIsRefusedWithTheLine) {
     const auto message = errorOf("{\"steps\": [\n{\"command\": \"Cancel\",}\n]}");
     EXPECT_TRUE(message.starts_with("not JSON: ")) << message;

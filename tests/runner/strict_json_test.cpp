@@ -5,6 +5,8 @@
 #include <ostream>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
 using runner::JsonPath;
 using runner::JsonTextError;
@@ -62,6 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Duplicate{"AfterOtherKeys", R"({"a": 1, "b": {"x": 1}, "c": 2, "a": 3})", "a", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same text read with the top lists streamed: the same refusal, the same place.
+TEST_P(DuplicateKeyTest, IsRefusedAlikeWhenTheListsAreStreamed) {
+    try {
+        parseStrictJson(GetParam().text, {"steps"}, [](std::string_view, std::size_t, runner::Json&&) {});
+        ADD_FAILURE() << "accepted: " << GetParam().text;
+    } catch (const JsonTextError& error) {
+        EXPECT_EQ(error.kind, JsonTextError::Kind::DuplicateKey);
+        EXPECT_EQ(std::string(error.what()), "the key \"" + GetParam().key + "\" is given twice");
+        EXPECT_EQ(error.path, GetParam().path);
+    }
+}
+
 TEST(StrictJsonTest, SameKeyInSeparateObjectsIsFine) {
     EXPECT_NO_THROW(parseStrictJson(R"([{"a": 1}, {"a": 2}, {"b": {"a": 3}}])"));
 }
@@ -104,6 +118,67 @@ INSTANTIATE_TEST_SUITE_P(Texts, SyntaxErrorTest,
                                          Syntax{"Empty", "", "line 1, column "},
                                          Syntax{"BrokenUtf8", "[\"a\xff\"]", "line 1, column "}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the sink of streamed lists was handed, in order.
+using Handed = std::vector<std::tuple<std::string, std::size_t, std::string>>;
+
+runner::ListItemSink recordInto(Handed& handed) {
+    return [&handed](std::string_view key, std::size_t index, runner::Json&& item) {
+        handed.emplace_back(std::string(key), index, item.dump());
+    };
+}
+
+TEST(StrictJsonTest, StreamedItemsAreHandedOverWhileTheRestIsStillUnread) {
+    Handed handed;
+    // The text breaks only after both lists: what was handed over by then was
+    // handed over while the reading was still under way.
+    const std::string text = R"({"steps": [{"a": [1, {"b": 2}]}, 3, [4]], "finally": ["x"], "after": [})";
+    try {
+        parseStrictJson(text, {"steps", "finally"}, recordInto(handed));
+        ADD_FAILURE() << "accepted: " << text;
+    } catch (const JsonTextError& error) {
+        EXPECT_EQ(error.kind, JsonTextError::Kind::Syntax);
+    }
+    EXPECT_EQ(handed, (Handed{{"steps", 0, R"({"a":[1,{"b":2}]})"},
+                              {"steps", 1, "3"},
+                              {"steps", 2, "[4]"},
+                              {"finally", 0, R"("x")"}}));
+}
+
+TEST(StrictJsonTest, StreamedListsAreLeftEmptyAndOtherListsWhole) {
+    Handed handed;
+    // Only lists right under the top object's streamed keys are streamed.
+    const auto value =
+        parseStrictJson(R"({"other": [1, {"steps": [2]}], "steps": [5, 6], "finally": "no list"})",
+                        {"steps", "finally"}, recordInto(handed));
+    EXPECT_EQ(value.dump(), R"({"other":[1,{"steps":[2]}],"steps":[],"finally":"no list"})");
+    EXPECT_EQ(handed, (Handed{{"steps", 0, "5"}, {"steps", 1, "6"}}));
+}
+
+TEST(StrictJsonTest, TooDeepInAStreamedItemIsPlacedInItsList) {
+    const std::size_t limit = runner::maxJsonDepth;
+    const std::string text = R"({"steps": [1, )" + std::string(limit, '[') + std::string(limit, ']') + "]}";
+    try {
+        parseStrictJson(text, {"steps"}, [](std::string_view, std::size_t, runner::Json&&) {});
+        ADD_FAILURE() << "accepted";
+    } catch (const JsonTextError& error) {
+        EXPECT_EQ(error.kind, JsonTextError::Kind::TooDeep);
+        ASSERT_EQ(error.path.size(), limit);
+        EXPECT_EQ(error.path[0], JsonPath::value_type(std::string("steps")));
+        EXPECT_EQ(error.path[1], JsonPath::value_type(std::size_t{1}));
+    }
+}
+
+TEST(StrictJsonTest, WhatTheSinkThrowsEndsTheReading) {
+    std::size_t calls = 0;
+    const auto refuseSecond = [&](std::string_view, std::size_t index, runner::Json&&) {
+        ++calls;
+        if (index == 1)
+            throw std::invalid_argument("second item");
+    };
+    EXPECT_THROW(parseStrictJson(R"({"steps": [1, 2, 3]})", {"steps"}, refuseSecond), std::invalid_argument);
+    EXPECT_EQ(calls, 2u);
+}
 
 TEST(StrictJsonTest, NumberTooLargeSaysSo) {
     EXPECT_NE(std::string(errorOf("[1e309]").what()).find("number overflow"), std::string::npos);
