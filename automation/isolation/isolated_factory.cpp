@@ -395,6 +395,9 @@ bool pingIsolated(Dispatch& object, std::span<const unsigned char> bytes) {
 IsolatedObjectFactory::IsolatedObjectFactory(IsolationOptions options) : options_(std::move(options)) {}
 
 std::unique_ptr<Dispatch> IsolatedObjectFactory::create(const std::string& progId) {
+    if (!apartment_) {
+        apartment_ = joinApartment();
+    }
     const auto choice = isolation::chooseHost(com::classRegistration(progId));
     if (choice == isolation::HostChoice::direct) {
         // A local server runs in a process of its own already; anything else

@@ -9,6 +9,9 @@
 
 #include "automation/module_host.h"
 #include "automation/object_factory.h"
+#if defined(_WIN32)
+#include "automation/com/com_apartment.h"
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -132,6 +135,9 @@ public:
 
 private:
 #if defined(_WIN32)
+    // Looking the class up is a COM call: the thread joins an apartment for
+    // it (a window's thread is one already; the runner's is not).
+    std::shared_ptr<ComApartment> apartment_;
     std::unique_ptr<ObjectFactory> direct_; // for local servers, made when first needed
 #else
     std::optional<isolation::PendingCreation> pending_;
