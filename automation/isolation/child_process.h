@@ -49,6 +49,9 @@ private:
 // How a Windows process ended, in words: "it exited with status 3",
 // "exception 0xC0000005 (access violation)".
 std::string describeExitCode(unsigned long exitCode);
+inline std::string describeEnding(unsigned long exitCode) {
+    return describeExitCode(exitCode);
+}
 
 // A started child. It inherits its channel's end and the write end of its
 // output pipe (as standard output and error) and nothing else, and runs in a
@@ -119,6 +122,9 @@ private:
 // How a child ended, in words: "it exited with status 0",
 // "signal 11 (SIGSEGV)", "signal 6 (SIGABRT), core dumped".
 std::string describeWaitStatus(int waitStatus);
+inline std::string describeEnding(int waitStatus) {
+    return describeWaitStatus(waitStatus);
+}
 
 // "SIGSEGV" for 11; "signal 77" for a number without a name.
 std::string signalName(int signal);

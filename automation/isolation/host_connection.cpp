@@ -4,8 +4,81 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 
 namespace automation::isolation {
+
+namespace {
+
+// How long a host that closed its channel may take to end, and how long one
+// may take to release its object and end when the bench lets it go.
+constexpr std::chrono::milliseconds endingGrace{2000};
+constexpr std::chrono::milliseconds releaseGrace{10000};
+// How long the component's last output may take to arrive.
+constexpr std::chrono::milliseconds outputGrace{1000};
+
+std::string seconds(std::chrono::milliseconds waited) {
+    const auto whole = waited.count() / 1000;
+    const auto tenths = (waited.count() % 1000) / 100;
+    return std::to_string(whole) + (tenths != 0 ? "." + std::to_string(tenths) : "") + " s";
+}
+
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+} // namespace
+
+void HostConnection::letGo() {
+    // Closing the channel tells the host to release its object and end.
+    channel_.reset();
+    if (child_ && !child_->status()) {
+        const auto ending = child_->waitFor(releaseGrace);
+        if (!ending) {
+            child_->kill();
+            std::cerr << "drvtest: the component did not end within " << seconds(releaseGrace)
+                      << " after it was let go; it was stopped" << std::endl;
+        } else if (*ending != 0) {
+            relay_->drain(outputGrace);
+            std::cerr << "drvtest: the component ended while it was let go: " << describeEnding(*ending)
+                      << std::endl;
+        }
+    }
+    child_.reset();
+    relay_.reset();
+}
+
+void HostConnection::stop(std::string account) {
+    child_->kill();
+    relay_->drain(outputGrace);
+    channel_.reset();
+    failure_ = std::move(account);
+}
+
+void HostConnection::endedBy(std::string_view during) {
+    const auto ending = child_->waitFor(endingGrace);
+    if (!ending) {
+        stop("the component closed its channel " + std::string(during) + "; it was stopped");
+        return;
+    }
+    relay_->drain(outputGrace);
+    channel_.reset();
+    failure_ = "the component ended " + std::string(during) + ": " + describeEnding(*ending);
+}
+
+bool HostConnection::keepWaiting(std::string_view during, std::chrono::steady_clock::time_point start,
+                                 AnswerReady ready) {
+    std::string_view what = during;
+    if (what.starts_with("during ")) {
+        what.remove_prefix(7);
+    }
+    return options_.slowAnswer->keepWaiting(what, since(start), ready);
+}
+
+void HostConnection::stopUnanswered(std::string_view during, std::chrono::steady_clock::time_point start) {
+    stop("the component did not answer " + std::string(during) + " for " + seconds(since(start)) +
+         " and was stopped");
+}
 
 protocol::Writer HostConnection::begin(protocol::Type type) {
     protocol::Writer writer(out_);

@@ -11,6 +11,7 @@
 #include "automation/isolation/output_relay.h"
 #include "automation/isolation/protocol.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -65,6 +66,13 @@ private:
     // The host ended by itself (or its channel closed): find out how.
     void endedBy(std::string_view during);
     void stop(std::string account);
+    // What the destructor does on either platform: lets the host end, or
+    // ends it.
+    void letGo();
+    // A call unanswered since `start`: asks the slow-answer policy whether
+    // to wait on; stopUnanswered ends the host when it says no.
+    bool keepWaiting(std::string_view during, std::chrono::steady_clock::time_point start, AnswerReady ready);
+    void stopUnanswered(std::string_view during, std::chrono::steady_clock::time_point start);
 
     IsolationOptions options_;
     std::unique_ptr<OutputRelay> relay_;

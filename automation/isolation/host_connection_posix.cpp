@@ -19,19 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a host that closed its channel may take to end, and how long one
-// may take to release its object and end when the bench lets it go.
-constexpr std::chrono::milliseconds endingGrace{2000};
-constexpr std::chrono::milliseconds releaseGrace{10000};
-// How long the component's last output may take to arrive.
-constexpr std::chrono::milliseconds outputGrace{1000};
-
-std::string seconds(std::chrono::milliseconds waited) {
-    const auto whole = waited.count() / 1000;
-    const auto tenths = (waited.count() % 1000) / 100;
-    return std::to_string(whole) + (tenths != 0 ? "." + std::to_string(tenths) : "") + " s";
-}
-
 } // namespace
 
 HostConnection::HostConnection(const IsolationOptions& options) : options_(options) {
@@ -64,40 +51,7 @@ HostConnection::HostConnection(const IsolationOptions& options) : options_(optio
 }
 
 HostConnection::~HostConnection() {
-    // End-of-file tells the host to release its object and end.
-    channel_.reset();
-    if (child_ && !child_->status()) {
-        const auto waitStatus = child_->waitFor(releaseGrace);
-        if (!waitStatus) {
-            child_->kill();
-            std::cerr << "drvtest: the component did not end within " << seconds(releaseGrace)
-                      << " after it was let go; it was stopped" << std::endl;
-        } else if (*waitStatus != 0) {
-            relay_->drain(outputGrace);
-            std::cerr << "drvtest: the component ended while it was let go: "
-                      << describeWaitStatus(*waitStatus) << std::endl;
-        }
-    }
-    child_.reset();
-    relay_.reset();
-}
-
-void HostConnection::stop(std::string account) {
-    child_->kill();
-    relay_->drain(outputGrace);
-    channel_.reset();
-    failure_ = std::move(account);
-}
-
-void HostConnection::endedBy(std::string_view during) {
-    const auto waitStatus = child_->waitFor(endingGrace);
-    if (!waitStatus) {
-        stop("the component closed its channel " + std::string(during) + "; it was stopped");
-        return;
-    }
-    relay_->drain(outputGrace);
-    channel_.reset();
-    failure_ = "the component ended " + std::string(during) + ": " + describeWaitStatus(*waitStatus);
+    letGo();
 }
 
 HostConnection::Wait HostConnection::waitFor(short events, std::string_view during) {
@@ -129,16 +83,8 @@ HostConnection::Wait HostConnection::waitFor(short events, std::string_view duri
             return Wait::ended;
         }
         if (ready == 0 && policy != nullptr && Clock::now() >= deadline) {
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-            std::string what(during);
-            if (what.starts_with("during ")) {
-                what.erase(0, 7);
-            }
-            if (!policy->keepWaiting(what, waited, channel_.get())) {
-                const auto total =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-                stop("the component did not answer " + std::string(during) + " for " + seconds(total) +
-                     " and was stopped");
+            if (!keepWaiting(during, start, channel_.get())) {
+                stopUnanswered(during, start);
                 return Wait::stopped;
             }
             deadline = Clock::now() + policy->interval();

@@ -30,21 +30,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a host that closed its channel may take to end, and how long one
-// may take to release its object and end when the bench lets it go.
-constexpr std::chrono::milliseconds endingGrace{2000};
-constexpr std::chrono::milliseconds releaseGrace{10000};
-// How long the component's last output may take to arrive.
-constexpr std::chrono::milliseconds outputGrace{1000};
 // The pipe's buffers: a request or an answer larger than this waits for
 // the other side to read.
 constexpr DWORD pipeBuffer = 64 * 1024;
-
-std::string seconds(std::chrono::milliseconds waited) {
-    const auto whole = waited.count() / 1000;
-    const auto tenths = (waited.count() % 1000) / 100;
-    return std::to_string(whole) + (tenths != 0 ? "." + std::to_string(tenths) : "") + " s";
-}
 
 std::string lastError(const char* what) {
     return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
@@ -121,40 +109,7 @@ HostConnection::HostConnection(const IsolationOptions& options)
 }
 
 HostConnection::~HostConnection() {
-    // A broken pipe tells the host to release its object and end.
-    channel_.reset();
-    if (child_ && !child_->status()) {
-        const auto exitCode = child_->waitFor(releaseGrace);
-        if (!exitCode) {
-            child_->kill();
-            std::cerr << "drvtest: the component did not end within " << seconds(releaseGrace)
-                      << " after it was let go; it was stopped" << std::endl;
-        } else if (*exitCode != 0) {
-            relay_->drain(outputGrace);
-            std::cerr << "drvtest: the component ended while it was let go: " << describeExitCode(*exitCode)
-                      << std::endl;
-        }
-    }
-    child_.reset();
-    relay_.reset();
-}
-
-void HostConnection::stop(std::string account) {
-    child_->kill();
-    relay_->drain(outputGrace);
-    channel_.reset();
-    failure_ = std::move(account);
-}
-
-void HostConnection::endedBy(std::string_view during) {
-    const auto exitCode = child_->waitFor(endingGrace);
-    if (!exitCode) {
-        stop("the component closed its channel " + std::string(during) + "; it was stopped");
-        return;
-    }
-    relay_->drain(outputGrace);
-    channel_.reset();
-    failure_ = "the component ended " + std::string(during) + ": " + describeExitCode(*exitCode);
+    letGo();
 }
 
 void HostConnection::cancelIo() {
@@ -191,17 +146,9 @@ HostConnection::Wait HostConnection::waitIo(std::string_view during) {
             if (policy == nullptr || Clock::now() < deadline) {
                 continue;
             }
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-            std::string what(during);
-            if (what.starts_with("during ")) {
-                what.erase(0, 7);
-            }
-            if (!policy->keepWaiting(what, waited, io_->event.get())) {
-                const auto total =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            if (!keepWaiting(during, start, io_->event.get())) {
                 cancelIo();
-                stop("the component did not answer " + std::string(during) + " for " + seconds(total) +
-                     " and was stopped");
+                stopUnanswered(during, start);
                 return Wait::stopped;
             }
             deadline = Clock::now() + policy->interval();
