@@ -1,6 +1,7 @@
 #include "command_run.h"
 
 #include "automation/decimal.h"
+#include "automation/error.h"
 #include "automation/visible_text.h"
 
 #include "messages.h"
@@ -72,6 +73,13 @@ void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, std
     host.closeMainWindow();
 }
 
+void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const automation::Error*>(&error);
+        failure != nullptr && automation::componentGone(failure->status()))
+        host.componentEnded();
+    reportAutomationFailure(host, boxText, std::string_view(error.what()));
+}
+
 Outcome runExclusively(CommandHost& host, const std::function<Outcome()>& run) {
     if (host.commandRunning_)
         return Outcome::Busy;
@@ -131,7 +139,7 @@ Outcome runUnguarded(CommandHost& host, const Command& command) {
         host.SetCommandsEnabled(true);
         return outcome;
     } catch (const std::exception& error) {
-        reportAutomationFailure(host, messages::internalError, error.what());
+        reportAutomationFailure(host, messages::internalError, error);
         if (command.unlockAfterException)
             host.SetCommandsEnabled(true);
         return Outcome::Aborted;

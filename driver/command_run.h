@@ -59,6 +59,9 @@ public:
     // that a blocking driver call left queued.
     virtual void commandStarted() {}
     virtual void commandFinished() {}
+    // The automation failure just reported was the component's end: its
+    // process ended, or was ended after it stopped answering.
+    virtual void componentEnded() {}
 
 private:
     friend Outcome runExclusively(CommandHost& host, const std::function<Outcome()>& run);
@@ -126,5 +129,8 @@ Outcome runExclusively(CommandHost& host, const std::function<Outcome()>& run);
 // the box names no cause, so the cause (the member, the status and the
 // component's description) goes to standard error, before the window closes.
 void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, std::string_view cause);
+// The same for the failure `error`; the host also hears when it was the
+// component's end.
+void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, const std::exception& error);
 
 } // namespace driver

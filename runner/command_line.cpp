@@ -144,6 +144,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
+std::string junitFileNamed(const std::vector<std::string>& arguments) {
+    std::string named;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--junit" && i + 1 < arguments.size())
+            named = arguments[++i];
+        else if (arguments[i].starts_with("--junit="))
+            named = arguments[i].substr(8);
+    }
+    return named;
+}
+
 std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
            "                  [--in-process] [--fresh-device] [--connection KEY=VALUE]...\n"
@@ -156,7 +167,8 @@ std::string usageText() {
            "exactly as the window runs it, and checks what each step is expected to do.\n"
            "\n"
            "  --junit FILE     also write a JUnit XML report: one test suite per scenario,\n"
-           "                   one test case per step; written on every exit\n"
+           "                   one test case per step; it says the run did not finish\n"
+           "                   until the run has ended\n"
            "  --trace FILE     write a call trace of every driver access (as drvtest --trace)\n"
            "  --fail-fast      end a scenario at its first unmet step (\"finally\" steps still run)\n"
            "  --fresh-device   run the bundled emulator on a new register, in a temporary\n"
@@ -180,8 +192,12 @@ std::string usageText() {
            "                   that crashes then ends the run\n"
            "\n"
            "Exit status: 0 every step met its expectation (or the replay found no\n"
-           "difference), 1 one did not, 2 a bad scenario or trace, no component, or a\n"
-           "report or trace that could not be written.\n";
+           "difference), 1 one did not, 2 a usage error, a bad scenario or trace, or a\n"
+           "report or trace that could not be written, 3 the component ended, stopped\n"
+           "answering or could not be created; 128 + the signal's number when a signal\n"
+           "(SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT) ended the run. A first signal\n"
+           "ends the step running as interrupted and runs the \"finally\" steps; a second\n"
+           "one ends the run at once.\n";
 }
 
 } // namespace runner

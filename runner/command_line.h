@@ -29,4 +29,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string usageText();
 
+// The JUnit report that `arguments` name (the last --junit FILE), read
+// without the rest of the command line having to make sense; empty when
+// they name none.
+std::string junitFileNamed(const std::vector<std::string>& arguments);
+
 } // namespace runner

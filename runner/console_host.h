@@ -22,6 +22,7 @@ public:
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
     // After an automation failure the run ends with the step.
     void closeMainWindow() override { closed_ = true; }
+    void componentEnded() override { componentEnded_ = true; }
     // Kept as the step's cause and told on standard error.
     void reportCause(std::string_view cause) override;
     void clearReport() override { step_.report.clear(); }
@@ -38,6 +39,9 @@ public:
     StepRecord endStep(driver::Outcome outcome);
     // The window would have closed: the driver is in an unknown state.
     bool closed() const { return closed_; }
+    // The component's process ended (or was ended when it stopped
+    // answering): no call reaches this driver object any more.
+    bool lostComponent() const { return componentEnded_; }
 
 private:
     void clear() override { step_.log.clear(); }
@@ -48,6 +52,7 @@ private:
     StepRecord step_;
     std::string cause_;
     bool closed_ = false;
+    bool componentEnded_ = false;
 };
 
 } // namespace runner

@@ -53,13 +53,20 @@ void ConsoleReport::finish(const RunResult& run) {
 
 void ConsoleReport::finish(const std::vector<RunResult>& runs) {
     eraseProgress();
+    // As the JUnit report counts: a step not run is skipped, not failed; a
+    // failure and an error are both failed.
     std::size_t passed = 0;
     std::size_t failed = 0;
+    std::size_t skipped = 0;
     for (const auto& run : runs) {
         passed += run.passed();
-        failed += run.failed();
+        failed += run.failed() - run.skipped();
+        skipped += run.skipped();
     }
-    out_ << passed << " passed, " << failed << " failed\n" << std::flush;
+    out_ << passed << " passed, " << failed << " failed";
+    if (skipped != 0)
+        out_ << ", " << skipped << " skipped";
+    out_ << '\n' << std::flush;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "fresh_device.h"
 #include "interruption.h"
 #include "junit.h"
+#include "junit_file.h"
 #include "output_files.h"
 #include "replay.h"
 #include "report_keeper.h"
@@ -40,8 +41,11 @@
 
 namespace {
 
+// The exit statuses, as the usage text tells them.
+constexpr int exitMet = 0;
 constexpr int exitUnmet = 1;
 constexpr int exitBadInput = 2;
+constexpr int exitComponentLost = 3;
 
 bool stderrIsTerminal() {
 #if defined(_WIN32)
@@ -83,43 +87,43 @@ std::string suiteName(const std::string& input) {
     return std::filesystem::path(input).stem().string();
 }
 
-// The JUnit report, when one is asked for: written whole, or not at all, in
-// place of what the file held.
-class JUnitFile {
-public:
-    explicit JUnitFile(std::string file) : file_(std::move(file)) {}
+// The JUnit report is checked first: until it is in place (saying that the
+// run did not finish), nothing else may fail.
+std::optional<std::string> junitProblem(const runner::CommandLine& line) {
+    if (line.junitFile.empty())
+        return std::nullopt;
+    const std::vector<std::filesystem::path> inputs(line.inputs.begin(), line.inputs.end());
+    return runner::outputFileProblem(line.junitFile, "JUnit report", inputs);
+}
 
-    // False (after saying so) when the report could not be written.
-    bool write(const std::vector<runner::RunResult>& runs) const {
-        if (file_.empty())
-            return true;
-        std::ostringstream report;
-        runner::writeJUnit(report, runs);
-        if (files::writeFileAtomically(runner::writtenFile(file_), report.str()))
-            return true;
-        std::cerr << "drvtest-run: cannot write the JUnit report " << file_ << '\n';
-        return false;
-    }
-
-private:
-    std::string file_;
-};
-
-// The outputs are checked before anything is read or run: a run never
-// writes over one of its inputs, or into a FIFO or a device.
-std::optional<std::string> outputProblem(const runner::CommandLine& line, const std::string& traceFile) {
+// The trace is never one of the inputs, the JUnit report, a FIFO or a device.
+std::optional<std::string> traceProblem(const runner::CommandLine& line, const std::string& traceFile) {
+    if (traceFile.empty())
+        return std::nullopt;
     std::vector<std::filesystem::path> inputs(line.inputs.begin(), line.inputs.end());
-    if (!line.junitFile.empty()) {
-        if (auto problem = runner::outputFileProblem(line.junitFile, "JUnit report", inputs))
-            return problem;
+    if (!line.junitFile.empty())
+        inputs.emplace_back(line.junitFile);
+    if (auto problem = runner::outputFileProblem(traceFile, "trace file", inputs))
+        return problem;
+    if (traceFile == line.junitFile)
+        return "the trace and the JUnit report cannot be the same file " + traceFile;
+    return std::nullopt;
+}
+
+// Checks the outputs and puts the unfinished run's report in place. A
+// status to end with when that fails.
+std::optional<int> prepareOutputs(const runner::CommandLine& line, const std::string& traceFile,
+                                  runner::JUnitFile& junit) {
+    if (const auto problem = junitProblem(line)) {
+        std::cerr << "drvtest-run: " << *problem << '\n';
+        return exitBadInput;
     }
-    if (!traceFile.empty()) {
-        if (!line.junitFile.empty())
-            inputs.emplace_back(line.junitFile);
-        if (auto problem = runner::outputFileProblem(traceFile, "trace file", inputs))
-            return problem;
-        if (traceFile == line.junitFile)
-            return "the trace and the JUnit report cannot be the same file " + traceFile;
+    if (!junit.markUnfinished("the run did not finish"))
+        return exitBadInput;
+    if (const auto problem = traceProblem(line, traceFile)) {
+        std::cerr << "drvtest-run: " << *problem << '\n';
+        junit.markUnfinished(*problem);
+        return exitBadInput;
     }
     return std::nullopt;
 }
@@ -157,13 +161,72 @@ Tracing openFactory(const runner::CommandLine& line, const std::string& traceFil
     return out;
 }
 
-int runScenarioFiles(const runner::CommandLine& line) {
-    const std::string traceFile = automation::chosenTraceFile(line.traceFile).string();
-    if (const auto problem = outputProblem(line, traceFile)) {
-        std::cerr << "drvtest-run: " << *problem << '\n';
-        return exitBadInput;
+std::string creationFailure(const std::exception& error) {
+    return std::string("cannot create \"") + driver::driverProgId + "\": " + error.what();
+}
+
+// Where the interruption's forced stop and the run's end meet: whichever
+// comes first writes the report and removes the new register.
+struct RunEnding {
+    std::shared_ptr<runner::ReportKeeper> keeper;
+    std::shared_ptr<runner::JUnitFile> junit;
+    std::shared_ptr<runner::FreshDevice> device;
+
+    void forcedStop(int signal) const {
+        const std::string cause = std::string("the run was interrupted by ") + runner::interruptionSignalName(signal);
+        keeper->endAll(cause);
+        junit->finish(keeper->runs());
+        if (device)
+            device->remove();
+        std::cerr << "drvtest-run: interrupted by " << runner::interruptionSignalName(signal) << '\n';
     }
-    const JUnitFile junit(line.junitFile);
+};
+
+// What decides the exit status once the report is written.
+struct Verdict {
+    bool componentLost = false; // ended, hung or never created
+    bool reportLost = false;    // the report or the trace is not whole
+    bool allMet = false;
+};
+
+int exitStatus(const Verdict& verdict) {
+    if (verdict.reportLost)
+        return exitBadInput;
+    if (verdict.componentLost)
+        return exitComponentLost;
+    return verdict.allMet ? exitMet : exitUnmet;
+}
+
+bool allMet(const std::vector<runner::RunResult>& runs) {
+    return std::all_of(runs.begin(), runs.end(), [](const auto& run) { return run.failed() == 0; });
+}
+
+// Ends the run: the report whole, the new register gone; by the signal
+// that interrupted it, if one did.
+int endRun(runner::Interruption& interruption, const RunEnding& ending, Verdict verdict,
+           const std::shared_ptr<automation::TraceFile>& trace, const std::string& traceFile) {
+    const auto runs = ending.keeper->runs();
+    const auto held = interruption.holdEnding();
+    interruption.whenForced({});
+    verdict.allMet = allMet(runs);
+    if (!ending.junit->finish(runs))
+        verdict.reportLost = true;
+    if (ending.device)
+        ending.device->remove();
+    if (trace && trace->failed()) {
+        std::cerr << "drvtest-run: the trace " << traceFile << " is incomplete\n";
+        verdict.reportLost = true;
+    }
+    if (const int signal = interruption.signal())
+        runner::endBySignal(signal);
+    return exitStatus(verdict);
+}
+
+int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& interruption) {
+    const std::string traceFile = automation::chosenTraceFile(line.traceFile).string();
+    auto junit = std::make_shared<runner::JUnitFile>(line.junitFile);
+    if (const auto failed = prepareOutputs(line, traceFile, *junit))
+        return *failed;
 
     std::vector<runner::Scenario> scenarios;
     std::vector<runner::RunResult> planned;
@@ -185,75 +248,77 @@ int runScenarioFiles(const runner::CommandLine& line) {
                     step.unmet = "not run: another scenario of the run is refused";
             }
         }
-        junit.write(planned);
+        junit->finish(planned);
         return exitBadInput;
     }
 
-    runner::ReportKeeper keeper(std::move(planned));
+    RunEnding ending{std::make_shared<runner::ReportKeeper>(std::move(planned)), junit, nullptr};
     // Made before the component, let go after it (the emulator holds its
     // files until then).
-    std::unique_ptr<runner::FreshDevice> device;
     if (line.freshDevice) {
         try {
-            device = runner::FreshDevice::make(driver::driverProgId);
+            ending.device = runner::FreshDevice::make(driver::driverProgId);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
-            keeper.endAll(error.what());
-            junit.write(keeper.runs());
+            ending.keeper->endAll(error.what());
+            junit->finish(ending.keeper->runs());
             return exitBadInput;
         }
     }
-    runner::whenInterrupted([&keeper, &junit, &device](const char* signalName) {
-        keeper.endAll(std::string("the run was interrupted by ") + signalName);
-        junit.write(keeper.runs());
-        if (device)
-            device->remove();
-        std::cerr << "drvtest-run: interrupted by " << signalName << '\n';
-    });
+    interruption.whenForced([ending](int signal) { ending.forcedStop(signal); });
+    interruption.stopInOrder(true);
 
+    Verdict verdict;
     Tracing tracing;
-    std::unique_ptr<driver::DriverObject> driver;
     try {
         tracing = openFactory(line, traceFile);
-        driver = std::make_unique<driver::DriverObject>(tracing.factory().create(driver::driverProgId));
     } catch (const std::exception& error) {
-        const std::string cause =
-            std::string("cannot create \"") + driver::driverProgId + "\": " + error.what();
-        std::cerr << "drvtest-run: " << cause << '\n';
-        keeper.endAll(cause);
-        junit.write(keeper.runs());
-        return exitBadInput;
+        std::cerr << "drvtest-run: " << error.what() << '\n';
+        ending.keeper->endAll(error.what());
+        verdict.componentLost = true;
+        return endRun(interruption, ending, verdict, nullptr, traceFile);
     }
 
     runner::ConsoleReport report(std::cout, stderrIsTerminal() ? &std::cerr : nullptr);
     runner::RunOptions options;
     options.failFast = line.failFast;
-    std::vector<runner::RunResult> finished;
-    bool driverLost = false;
-    for (std::size_t i = 0; i < scenarios.size() && !driverLost; ++i) {
+    options.stopCause = [&interruption] { return interruption.cause(); };
+    // A component that ended (or was ended when it stopped answering) ends
+    // its scenario; the next one gets a new object in a new host.
+    std::unique_ptr<driver::DriverObject> driver;
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        if (!interruption.cause().empty()) {
+            ending.keeper->skipRest(interruption.cause());
+            break;
+        }
         if (scenarios.size() > 1)
             report.scenarioStarting(line.inputs[i]);
+        ending.keeper->beginRun(i, report);
+        if (!driver) {
+            try {
+                driver = std::make_unique<driver::DriverObject>(tracing.factory().create(driver::driverProgId));
+            } catch (const std::exception& error) {
+                const std::string cause = creationFailure(error);
+                std::cerr << "drvtest-run: " << cause << '\n';
+                ending.keeper->endAll(cause);
+                verdict.componentLost = true;
+                break;
+            }
+        }
         runner::ConsoleHost host(*driver, startingConnection(*driver, scenarios[i], line.connection));
-        keeper.beginRun(i, report);
         auto run = runner::plannedRun(scenarios[i], suiteName(line.inputs[i]));
-        runner::runScenario(scenarios[i], host, keeper, run, options);
-        finished.push_back(std::move(run));
-        driverLost = host.closed();
+        runner::runScenario(scenarios[i], host, *ending.keeper, run, options);
+        if (host.lostComponent()) {
+            verdict.componentLost = true;
+            driver.reset();
+        } else if (host.closed()) {
+            ending.keeper->skipRest("an automation failure ended the run in " + line.inputs[i]);
+            break;
+        }
     }
-    if (driverLost)
-        keeper.skipRest("an automation failure ended the run in " + line.inputs[finished.size() - 1]);
-    const auto runs = keeper.runs();
-    report.finish(runs);
-    const bool written = junit.write(runs);
-    if (tracing.trace && tracing.trace->failed()) {
-        std::cerr << "drvtest-run: the trace " << traceFile << " is incomplete\n";
-        return exitBadInput;
-    }
-    if (!written)
-        return exitBadInput;
-    const bool allPassed =
-        std::all_of(runs.begin(), runs.end(), [](const auto& run) { return run.failed() == 0; });
-    return allPassed ? 0 : exitUnmet;
+    driver.reset();
+    report.finish(ending.keeper->runs());
+    return endRun(interruption, ending, verdict, tracing.trace, traceFile);
 }
 
 // Far beyond a day of traced work at the bench; what is larger is a
@@ -282,17 +347,15 @@ runner::RunResult replayRun(const std::string& input, const runner::TraceReplay&
     return run;
 }
 
-int replayTraceFile(const runner::CommandLine& line) {
+int replayTraceFile(const runner::CommandLine& line, runner::Interruption& interruption) {
     const std::string& input = line.inputs.front();
     const std::string traceFile = automation::chosenTraceFile(line.traceFile).string();
-    if (const auto problem = outputProblem(line, traceFile)) {
-        std::cerr << "drvtest-run: " << *problem << '\n';
-        return exitBadInput;
-    }
-    const JUnitFile junit(line.junitFile);
+    auto junit = std::make_shared<runner::JUnitFile>(line.junitFile);
+    if (const auto failed = prepareOutputs(line, traceFile, *junit))
+        return *failed;
     const auto refuse = [&](const std::string& problem) {
         std::cerr << "drvtest-run: bad trace: " << input << ": " << problem << '\n';
-        junit.write({refusedScenario(input, problem)});
+        junit->finish({refusedScenario(input, problem)});
         return exitBadInput;
     };
     const auto read = files::readRegularFile(input, maxTraceBytes);
@@ -310,15 +373,18 @@ int replayTraceFile(const runner::CommandLine& line) {
     }
     // Before the password is read: the new register comes with the bench's
     // settings at their defaults.
-    std::unique_ptr<runner::FreshDevice> device;
+    std::shared_ptr<runner::FreshDevice> device;
     if (line.freshDevice) {
         try {
             device = runner::FreshDevice::make(driver::driverProgId);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
-            junit.write({refusedScenario(input, error.what())});
+            junit->finish({refusedScenario(input, error.what())});
             return exitBadInput;
         }
+        // A replay is not stopped in order: the report says where it stood
+        // (unfinished), the new register goes.
+        interruption.whenForced([device](int) { device->remove(); });
     }
     std::optional<runner::TraceReplay> replay;
     try {
@@ -340,15 +406,14 @@ int replayTraceFile(const runner::CommandLine& line) {
             newTrace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
         object = platform->create(driver::driverProgId);
     } catch (const std::exception& error) {
-        const std::string cause =
-            std::string("cannot create \"") + driver::driverProgId + "\": " + error.what();
+        const std::string cause = creationFailure(error);
         std::cerr << "drvtest-run: " << cause << '\n';
         auto run = replayRun(input, *replay, {});
         for (auto& step : run.steps)
             step.ran = false;
         runner::endRunAt(run, 0, cause);
-        junit.write({run});
-        return exitBadInput;
+        junit->finish({run});
+        return exitComponentLost;
     }
     std::vector<runner::TraceReplay::Difference> differences;
     const auto differing = replay->run(
@@ -360,39 +425,53 @@ int replayTraceFile(const runner::CommandLine& line) {
         },
         newTrace, ignored);
     std::cout << replay->accessCount() - differing << " same, " << differing << " different\n" << std::flush;
-    const bool written = junit.write({replayRun(input, *replay, differences)});
+    const auto held = interruption.holdEnding();
+    interruption.whenForced({});
+    Verdict verdict;
+    verdict.allMet = differing == 0;
+    verdict.reportLost = !junit->finish({replayRun(input, *replay, differences)});
+    if (device)
+        device->remove();
     if (newTrace && newTrace->failed()) {
         std::cerr << "drvtest-run: the trace " << traceFile << " is incomplete\n";
-        return exitBadInput;
+        verdict.reportLost = true;
     }
-    if (!written)
-        return exitBadInput;
-    return differing == 0 ? 0 : exitUnmet;
+    return exitStatus(verdict);
 }
 
 int run(const runner::CommandLine& line) {
     switch (line.action) {
     case runner::CommandLine::Action::Help:
         std::cout << runner::usageText();
-        return 0;
+        return exitMet;
     case runner::CommandLine::Action::Version:
         std::cout << "drvtest-run " << DRVTEST_VERSION << '\n';
-        return 0;
+        return exitMet;
     case runner::CommandLine::Action::Commands:
         std::cout << runner::commandsText();
-        return 0;
+        return exitMet;
     case runner::CommandLine::Action::Schema:
         std::cout << runner::scenarioSchema();
-        return 0;
+        return exitMet;
     case runner::CommandLine::Action::Invalid:
-        std::cerr << "drvtest-run: " << line.error << "\n\n" << runner::usageText();
-        return exitBadInput;
+        break;
     case runner::CommandLine::Action::Run:
-        return runScenarioFiles(line);
+        return runScenarioFiles(line, *runner::Interruption::listen());
     case runner::CommandLine::Action::Replay:
-        return replayTraceFile(line);
+        return replayTraceFile(line, *runner::Interruption::listen());
     }
+    std::cerr << "drvtest-run: " << line.error << "\n\n" << runner::usageText();
     return exitBadInput;
+}
+
+// A usage error still turns the JUnit report named on the command line red:
+// an earlier run's green report must not stay for a run that never began.
+void markUnusable(const std::vector<std::string>& arguments, const std::string& error) {
+    runner::CommandLine named;
+    named.junitFile = runner::junitFileNamed(arguments);
+    if (named.junitFile.empty() || junitProblem(named))
+        return;
+    runner::JUnitFile(named.junitFile).markUnfinished("the run did not begin: " + error);
 }
 
 } // namespace
@@ -402,8 +481,12 @@ int main(int argc, char* argv[]) {
     // The log lines are UTF-8; the console shows them only in its UTF-8 page.
     SetConsoleOutputCP(CP_UTF8);
 #endif
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
-        return run(runner::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
+        const auto line = runner::parseCommandLine(arguments);
+        if (line.action == runner::CommandLine::Action::Invalid)
+            markUnusable(arguments, line.error);
+        return run(line);
     } catch (const std::exception& error) {
         std::cerr << "drvtest-run: " << error.what() << '\n';
         return exitBadInput;

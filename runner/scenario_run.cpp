@@ -65,11 +65,18 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& obser
                  const RunOptions& options) {
     using Clock = std::chrono::steady_clock;
     const std::size_t count = scenario.steps.size() + scenario.finallySteps.size();
-    bool stopped = false; // by --fail-fast: only the "finally" steps run on
+    const auto stopCause = [&options] { return options.stopCause ? options.stopCause() : std::string(); };
+    bool stopped = false; // by --fail-fast or an interruption: only the "finally" steps run on
     for (std::size_t i = 0; i < count; ++i) {
         const bool finallyStep = i >= scenario.steps.size();
         const Step& step = finallyStep ? scenario.finallySteps[i - scenario.steps.size()] : scenario.steps[i];
         StepResult& result = run.steps[i];
+        if (!stopped && !finallyStep && !host.closed()) {
+            if (const auto cause = stopCause(); !cause.empty()) {
+                endRunAt(run, i, cause);
+                stopped = true;
+            }
+        }
         if (host.closed() || (stopped && !finallyStep)) {
             observer.stepFinished(result);
             continue;
@@ -84,6 +91,7 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& obser
             result.record = std::move(access.record);
             result.unmet = std::move(access.unmet);
             if (access.componentGone) {
+                host.componentEnded();
                 host.closeMainWindow();
                 endRunAt(run, i, automationFailureReason(result.unmet));
                 endsRun = true;
@@ -106,6 +114,13 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& obser
             result.unmet = unmetReason(step.expect, result.record);
             if (outcome == driver::Outcome::Aborted) {
                 endRunAt(run, i, host.cause().empty() ? result.unmet : automationFailureReason(host.cause()));
+                endsRun = true;
+            }
+        }
+        if (!endsRun && !finallyStep) {
+            if (const auto cause = stopCause(); !cause.empty()) {
+                endRunAt(run, i, result.unmet.empty() ? cause : cause + "; " + result.unmet);
+                stopped = true;
                 endsRun = true;
             }
         }

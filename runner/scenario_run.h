@@ -49,6 +49,10 @@ struct RunOptions {
     // The first step that does not meet its expectation ends the run (the
     // "finally" steps still run).
     bool failFast = false;
+    // Asked before and after each step: why the run is to stop (an
+    // interruption), or empty. The step running then is an error with that
+    // cause, the steps after it are not run, the "finally" steps are.
+    std::function<std::string()> stopCause;
 };
 
 // Every step of the run, none run yet: what a report holds when the run

@@ -136,7 +136,7 @@ Outcome runStateQuery(CommandHost& host, const FrameEntries&) {
         try {
             outcome = queryState(host, host.driver(), step);
         } catch (const std::exception& error) {
-            reportAutomationFailure(host, report::failureBoxText(step), error.what());
+            reportAutomationFailure(host, report::failureBoxText(step), error);
         }
         host.SetCommandsEnabled(true);
         return outcome;

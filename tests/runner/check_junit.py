@@ -3,12 +3,12 @@
 validator (xmllint) against the junit-10 constraints.
 
     check_junit.py PROGRAM XSD STATUS [--signal NAME --after SECONDS]
-                   [--contains TEXT]... -- ARGUMENTS...
+                   [--contains TEXT]... [--prints TEXT]... -- ARGUMENTS...
 
 STATUS is the exit status expected; with --signal the runner is sent that
 signal once it has run for SECONDS, and it must end as the signal ends a
 program (the shell's 128 + the signal's number). Each --contains text must
-appear in the report. Exit status 77 (skipped) when xmllint is missing.
+appear in the report, each --prints text in the runner's output. Exit status 77 (skipped) when xmllint is missing.
 """
 import os
 import shutil
@@ -26,7 +26,7 @@ def main(argv):
     split = argv.index("--")
     options, arguments = argv[1:split], argv[split + 1:]
     program, xsd, status = options[0], options[1], int(options[2])
-    sent, after, wanted = None, 0.0, []
+    sent, after, wanted, printed = None, 0.0, [], []
     rest = options[3:]
     while rest:
         if rest[0] == "--signal":
@@ -35,6 +35,8 @@ def main(argv):
             after = float(rest[1])
         elif rest[0] == "--contains":
             wanted.append(rest[1])
+        elif rest[0] == "--prints":
+            printed.append(rest[1])
         else:
             print("unknown option " + rest[0])
             return 2
@@ -52,7 +54,8 @@ def main(argv):
             time.sleep(after)
             runner.send_signal(sent)
         output, _ = runner.communicate(timeout=120)
-        print(output.decode("utf-8", "replace"))
+        shown = output.decode("utf-8", "replace")
+        print(shown)
         ended = runner.returncode
         if ended < 0:  # ended by a signal, as a shell shows it
             ended = 128 - ended
@@ -73,6 +76,10 @@ def main(argv):
         if check.returncode != 0:
             print("FAILED: the report does not validate")
             failed = True
+        for piece in printed:
+            if piece not in shown:
+                print(f"FAILED: the runner did not print {piece!r}")
+                failed = True
         for piece in wanted:
             if piece not in text:
                 print(f"FAILED: the report does not contain {piece!r}")

@@ -24,9 +24,11 @@ protected:
         host_ = std::make_unique<runner::ConsoleHost>(*driver_, driver::TCOM{u"COM4", 9600, 500, 0});
     }
 
-    runner::RunResult run(const std::string& json) {
+    runner::RunResult run(const std::string& json, const runner::RunOptions& options = {}) {
         runner::ConsoleReport report(output_, nullptr);
-        auto result = runner::runScenario(runner::parseScenario(json), *host_, report);
+        const auto scenario = runner::parseScenario(json);
+        auto result = runner::plannedRun(scenario, {});
+        runner::runScenario(scenario, *host_, report, result, options);
         report.finish(result);
         return result;
     }
@@ -37,11 +39,11 @@ protected:
     }
 
     std::ostringstream output_;
+    std::unique_ptr<runner::ConsoleHost> host_;
 
 private:
     std::unique_ptr<automation::ObjectFactory> factory_;
     std::unique_ptr<driver::DriverObject> driver_;
-    std::unique_ptr<runner::ConsoleHost> host_;
 };
 
 TEST_F(ScenarioRunTest, StepsRunTheCatalogueCommandsWithTheirFields) {
@@ -118,7 +120,10 @@ TEST_F(ScenarioRunTest, AutomationFailureFailsItsStepAndEndsTheRun) {
         EXPECT_FALSE(result.steps[i].passed());
     }
     EXPECT_EQ(methodCalls("Close"), 0u) << "nothing is sent after the failure";
-    EXPECT_TRUE(output_.str().ends_with("1 passed, 3 failed\n")) << output_.str();
+    // Counted as the JUnit report counts them: the steps not run are skipped.
+    EXPECT_TRUE(output_.str().ends_with("1 passed, 1 failed, 2 skipped\n")) << output_.str();
+    EXPECT_TRUE(host_->closed());
+    EXPECT_FALSE(host_->lostComponent()) << "the component is alive, only in an unknown state";
 }
 
 TEST_F(ScenarioRunTest, MemberStepsReachAnyMemberAndCompareTheAnswers) {
@@ -212,6 +217,71 @@ TEST_F(ScenarioRunTest, AComponentThatEndsDuringAMemberStepEndsTheRun) {
         << result.steps[0].unmet;
     EXPECT_FALSE(result.steps[1].ran);
     EXPECT_EQ(methodCalls("OpenCheck"), 0u);
+    EXPECT_TRUE(host_->lostComponent());
+}
+
+// A command or a state query whose call finds the component gone tells the
+// host so: the run gets a new component for its next scenario.
+TEST_F(ScenarioRunTest, AComponentThatEndsDuringACommandIsToldApartFromOtherFailures) {
+    const struct {
+        const char* command;
+        automation::Status status;
+        bool lost;
+    } cases[] = {
+        {"OpenSmen", automation::status::callFailed, true},
+        {"OpenSmen", automation::status::disconnected, true},
+        {"OpenSmen", automation::status::exception, false},
+        {"State", automation::status::callFailed, true},
+    };
+    for (const auto& each : cases) {
+        SetUp();
+        scripted::control().failInvoke(std::string(driver::findCommand(each.command)->method), each.status,
+                                       u"нет ответа");
+        const auto result = run(std::string(R"({"steps": [{"command": ")") + each.command + R"("}]})");
+        ASSERT_EQ(result.steps.size(), 1u);
+        EXPECT_TRUE(result.steps[0].endedRun) << each.command;
+        EXPECT_TRUE(host_->closed()) << each.command;
+        EXPECT_EQ(host_->lostComponent(), each.lost) << each.command << " " << automation::statusName(each.status);
+    }
+}
+
+// An interruption ends the step running as an error with its cause; the
+// steps after it are not run, the "finally" steps are.
+TEST_F(ScenarioRunTest, AnInterruptionEndsTheStepRunningAndTheFinallyStepsStillRun) {
+    const std::string scenario = R"({"steps": [
+        {"command": "OpenCheck"},
+        {"command": "Sale"},
+        {"command": "Close"}],
+        "finally": [{"command": "Cancel"}]})";
+    const std::string cause = "the run was interrupted by SIGINT";
+    // The signal comes while OpenCheck runs (it is asked after the call).
+    runner::RunOptions options;
+    options.stopCause = [&] { return methodCalls("OpenCheck") > 0 ? cause : std::string(); };
+    const auto result = run(scenario, options);
+    ASSERT_EQ(result.steps.size(), 4u);
+    EXPECT_TRUE(result.steps[0].ran);
+    EXPECT_TRUE(result.steps[0].endedRun);
+    EXPECT_EQ(result.steps[0].unmet, cause);
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_FALSE(result.steps[i].ran) << i;
+        EXPECT_EQ(result.steps[i].unmet, "not run: the run ended at step 1") << i;
+    }
+    EXPECT_TRUE(result.steps[3].passed()) << result.steps[3].unmet;
+    EXPECT_EQ(methodCalls("Sale"), 0u);
+    EXPECT_EQ(methodCalls("Cancel"), 1u);
+    EXPECT_TRUE(output_.str().ends_with("1 passed, 1 failed, 2 skipped\n")) << output_.str();
+
+    // Before the first step: nothing but the "finally" steps reaches the driver.
+    SetUp();
+    options.stopCause = [&] { return cause; };
+    const auto early = run(scenario, options);
+    EXPECT_FALSE(early.steps[0].ran);
+    EXPECT_TRUE(early.steps[0].endedRun);
+    EXPECT_EQ(early.steps[0].unmet, cause);
+    EXPECT_EQ(methodCalls("OpenCheck"), 0u);
+    EXPECT_TRUE(early.steps[3].passed()) << early.steps[3].unmet;
+    EXPECT_EQ(early.errors(), 1u);
+    EXPECT_EQ(early.skipped(), 2u);
 }
 
 } // namespace
