@@ -658,18 +658,28 @@ TEST(IsolatedComponent, TheDefaultMemoryLimitIsHalfThePhysicalMemory) {
     EXPECT_EQ(automation::defaultHostMemoryMiB(), kib / 2048);
 }
 
+// Straight through the object's interface: what the texts cross is the
+// channel, not the driver layer's messages.
 TEST(IsolatedComponent, HugeTextsCrossTheChannel) {
     const HostileMode mode("huge-text");
-    auto driver = isolatedDriver();
+    auto object = isolated("AddIn.tarvik_v2019y");
+    automation::DispId id = 0;
+    ASSERT_EQ(object->lookup(u"OpenSmen", id), status::ok);
     std::u16string text = u"short";
-    driver->put("OpenSmen", Variant::byRef(&text));
+    Variant byRef[] = {Variant::byRef(&text)};
+    automation::ExceptionInfo exception;
+    EXPECT_EQ(object->invoke(id, automation::invokeMethod, byRef, nullptr, exception), status::ok);
     EXPECT_EQ(text.size(), 20000000u);
     EXPECT_EQ(text.find_first_not_of(u'h'), std::u16string::npos);
-    const Failure raised = failureOf([&] { driver->call("OpenSmen"); });
-    EXPECT_EQ(raised.status, status::exception);
-    EXPECT_NE(raised.message.find(std::string(25u << 20, 'd')), std::string::npos)
-        << raised.message.substr(0, 200);
-    EXPECT_EQ(driver->readInt32("NumKKM"), 0);
+
+    Variant result;
+    EXPECT_EQ(object->invoke(id, automation::invokeMethod, {}, &result, exception), status::exception);
+    EXPECT_EQ(exception.source, u"Hostile");
+    EXPECT_EQ(exception.description.size(), 25u << 20);
+    EXPECT_EQ(exception.description.find_first_not_of(u'd'), std::u16string::npos);
+    // The host answers on.
+    driver::DriverObject driver(std::move(object));
+    EXPECT_EQ(driver.readInt32("NumKKM"), 0);
 }
 
 // A host that does not end cleanly as its object is let go is told to the
