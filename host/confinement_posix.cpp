@@ -173,7 +173,7 @@ std::string refuseSignalsOutsideGroup(pid_t bench) {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         return std::string("cannot set no_new_privs: ") + std::strerror(errno);
     }
-    // Every thread at once: a module's constructor may have started some.
+    // Every thread at once: a sanitizer's runtime may have started some.
     if (::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) != 0) {
         return std::string("cannot install the signal filter: ") + std::strerror(errno);
     }

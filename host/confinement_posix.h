@@ -20,7 +20,7 @@ std::string limitMemory(std::uint64_t mebibytes);
 // signal sent to `bench` or to any process group but the host's own (kill,
 // tkill, tgkill, rt_sigqueueinfo, rt_tgsigqueueinfo; pidfd_send_signal
 // always; pidfd_open and ptrace of the bench), to leaving the group
-// (setsid, setpgid) and to raising a resource limit (setrlimit, prlimit64
+// (setsid, setpgid) and to setting a resource limit (setrlimit, prlimit64
 // with a new value). A positive pid other than the bench's cannot be told
 // apart from the host's own children by a filter: a component that finds
 // another process of the bench's user (or any, as root) can still signal it.

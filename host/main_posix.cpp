@@ -82,10 +82,6 @@ public:
     }
 };
 
-} // namespace
-
-namespace {
-
 int usage(const char* problem) {
     if (problem != nullptr) {
         std::fprintf(stderr, "drvtest-host: %s\n", problem);

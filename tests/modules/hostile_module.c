@@ -32,6 +32,8 @@
  *   kill-parent     kill(getppid(), SIGKILL); answers 0, or the errno of a
  *                   refusal
  *   stop-parent     kill(getppid(), SIGSTOP); answers as kill-parent
+ *   kill-parent-group  SIGKILL to the process group of its parent; answers
+ *                   as kill-parent
  *   release-crash   writes through a wild pointer when its object is released
  *                   (whatever DRVTEST_HOSTILE_AT names)
  *   huge-text       puts a text of 20 million characters through a
@@ -434,8 +436,14 @@ static dt_status answering_harm(const char* mode, const dt_invoke_args* args, dt
         answer_i4(result, (int32_t)child);
         return DT_S_OK;
     }
-    if (strcmp(mode, "kill-parent") == 0 || strcmp(mode, "stop-parent") == 0) {
-        const int sent = kill(getppid(), strcmp(mode, "kill-parent") == 0 ? SIGKILL : SIGSTOP);
+    if (strcmp(mode, "kill-parent") == 0 || strcmp(mode, "stop-parent") == 0 ||
+        strcmp(mode, "kill-parent-group") == 0) {
+        int sent;
+        if (strcmp(mode, "kill-parent-group") == 0) {
+            sent = kill(-getpgid(getppid()), SIGKILL);
+        } else {
+            sent = kill(getppid(), strcmp(mode, "kill-parent") == 0 ? SIGKILL : SIGSTOP);
+        }
         answer_i4(result, sent == 0 ? 0 : errno);
         return DT_S_OK;
     }

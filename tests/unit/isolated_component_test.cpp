@@ -587,16 +587,20 @@ std::string benchOutcome(const std::function<std::string()>& work) {
     return outcome;
 }
 
-// The host's filter refuses a signal to the bench: the call answers the
-// refusal's errno, and the bench and its component go on.
+// The host's filter refuses a signal to the bench or its group: the call
+// answers the refusal's errno, and the bench and its component go on.
 TEST(IsolatedComponent, TheComponentCannotSignalTheBench) {
 #if !defined(__x86_64__) && !defined(__aarch64__)
     GTEST_SKIP() << "the host has no signal filter for this architecture";
 #endif
-    for (const char* harm : {"kill-parent", "stop-parent"}) {
+    for (const char* harm : {"kill-parent", "stop-parent", "kill-parent-group"}) {
         SCOPED_TRACE(harm);
         const HostileMode mode(harm);
         const std::string outcome = benchOutcome([] {
+            // A group of its own: a signal that gets through to the bench's
+            // group must not reach the test.
+            if (::setpgid(0, 0) != 0)
+                return std::string("the bench cannot lead a group: ") + std::strerror(errno);
             auto driver = isolatedDriver();
             const std::int32_t answered = driver->callInt32("OpenSmen");
             if (answered != EPERM)
