@@ -1,9 +1,14 @@
 // drvtest-host: the component host. The bench starts it for one component
 // object and talks to it over a channel it made (a socket on descriptor 3);
 // the module is loaded here, so that a component that crashes, aborts, exits
-// or hangs ends this process, not the bench.
+// or hangs ends this process, not the bench. The bench starts it as the
+// leader of a session and process group of its own, which it ends together;
+// the host holds itself to a memory limit and keeps the component's signals
+// inside that group (confinement_posix.h).
+#include "host/confinement_posix.h"
 #include "host/host_server.h"
 
+#include "automation/isolation/isolated_factory.h"
 #include "automation/module_host.h"
 
 #include <sys/prctl.h>
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -76,10 +82,25 @@ public:
     }
 };
 
+int usage(const char* problem) {
+    if (problem != nullptr) {
+        std::fprintf(stderr, "drvtest-host: %s\n", problem);
+    }
+    std::fprintf(stderr,
+                 "drvtest-host: the bench's component host; it is started by drvtest and drvtest-run\n"
+                 "usage: drvtest-host --channel FD [--memory-limit MIB]\n"
+                 "  --channel FD         a socket made by the bench\n"
+                 "  --memory-limit MIB   the address space the component may add, %llu to %llu\n",
+                 static_cast<unsigned long long>(automation::minHostMemoryMiB),
+                 static_cast<unsigned long long>(automation::maxHostMemoryMiB));
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     int channel = -1;
+    std::optional<std::uint64_t> memoryLimit;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--channel") == 0 && i + 1 < argc) {
             char* end = nullptr;
@@ -87,26 +108,41 @@ int main(int argc, char* argv[]) {
             if (end != nullptr && *end == '\0' && fd >= 0 && fd < 1024) {
                 channel = static_cast<int>(fd);
             }
+        } else if (std::strcmp(argv[i], "--memory-limit") == 0 && i + 1 < argc) {
+            memoryLimit = automation::parseHostMemoryMiB(argv[++i]);
+            if (!memoryLimit) {
+                const std::string problem =
+                    std::string("--memory-limit needs a whole number of MiB, got \"") + argv[i] + "\"";
+                return usage(problem.c_str());
+            }
         } else if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("drvtest-host %s\n", DRVTEST_VERSION);
             return 0;
         } else {
-            channel = -1;
-            break;
+            return usage(nullptr);
         }
     }
     struct stat info {};
     if (channel < 0 || ::fstat(channel, &info) != 0 || !S_ISSOCK(info.st_mode)) {
-        std::fprintf(stderr,
-                     "drvtest-host: the bench's component host; it is started by drvtest and drvtest-run\n"
-                     "usage: drvtest-host --channel FD (a socket made by the bench)\n");
-        return 2;
+        return usage(nullptr);
     }
     // The host goes with the bench, even from inside a call that never returns.
     const pid_t bench = ::getppid();
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != bench) {
         return 2;
+    }
+    // Before the component is loaded: its constructors run under both. A
+    // failure is told (the bench shows it as the component's output) and
+    // the host serves on without: it is a fence, not the isolation itself.
+    if (memoryLimit) {
+        if (const std::string problem = host::limitMemory(*memoryLimit); !problem.empty()) {
+            std::fprintf(stderr, "drvtest-host: %s; the component runs without a memory limit\n",
+                         problem.c_str());
+        }
+    }
+    if (const std::string problem = host::refuseSignalsOutsideGroup(bench); !problem.empty()) {
+        std::fprintf(stderr, "drvtest-host: %s; the component can signal the bench\n", problem.c_str());
     }
     std::signal(SIGPIPE, SIG_IGN);
     // A component's printf reaches the bench line by line, also when it

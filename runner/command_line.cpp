@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "automation/isolation/isolated_factory.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -82,6 +84,21 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.callTimeout = value;
             continue;
         }
+        if (argument == "--host-memory" || argument.starts_with("--host-memory=")) {
+            std::string mebibytes;
+            if (argument.size() > 13) {
+                mebibytes = argument.substr(14);
+            } else if (i + 1 < arguments.size()) {
+                mebibytes = arguments[++i];
+            }
+            const auto value = automation::parseHostMemoryMiB(mebibytes);
+            if (!value)
+                return invalid("--host-memory needs a whole number of MiB from " +
+                               std::to_string(automation::minHostMemoryMiB) + " to " +
+                               std::to_string(automation::maxHostMemoryMiB) + ", got \"" + mebibytes + "\"");
+            line.hostMemoryMiB = *value;
+            continue;
+        }
         const std::string name = argument.substr(0, argument.find('='));
         const auto option = std::find_if(valueOptions.begin(), valueOptions.end(),
                                          [&](const ValueOption& known) { return name == known.name; });
@@ -131,6 +148,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         return invalid("--ignore leaves members out of a replay's comparison; give --replay TRACE");
     if (replay && line.failFast)
         return invalid("--fail-fast stops a scenario run, not a replay");
+    if (line.inProcess && line.hostMemoryMiB != 0)
+        return invalid(
+            "--host-memory limits the component host; --in-process runs the component without one");
     if (!settings.empty()) {
         if (replay)
             return invalid("--connection sets a scenario's connection; a replay sends what the trace holds");
@@ -157,10 +177,10 @@ std::string junitFileNamed(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
-           "                  [--in-process] [--fresh-device] [--connection KEY=VALUE]...\n"
-           "                  SCENARIO.json...\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device]\n"
+           "                  [--connection KEY=VALUE]... SCENARIO.json...\n"
            "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
-           "                  [--in-process] [--fresh-device] --replay TRACE.jsonl\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device] --replay TRACE.jsonl\n"
            "       drvtest-run --commands | --schema | --help | --version\n"
            "\n"
            "Runs the bench's commands from scenarios against the driver component, each\n"
@@ -187,6 +207,11 @@ std::string usageText() {
            "  --call-timeout SECONDS\n"
            "                   end the component when a call takes longer (default 60;\n"
            "                   its loading and creation get at least 60); the step fails\n"
+           "  --host-memory MIB\n"
+           "                   the memory the component host may take, in MiB (default:\n"
+           "                   half the machine's physical memory); a component that\n"
+           "                   wants more has its allocation fail or is ended, and the\n"
+           "                   step fails\n"
            "  --in-process     load the component into the runner itself instead of a\n"
            "                   component host (drvtest-host) of its own: a component\n"
            "                   that crashes then ends the run\n"

@@ -3,6 +3,7 @@
 
 #include "scenario.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,10 @@ struct CommandLine {
     // --connection KEY=VALUE...: put over each scenario's "connection" block.
     std::optional<ConnectionChoice> connection;
     double callTimeout = 60.0; // --call-timeout SECONDS: a call's limit, then the component is ended
-    std::string error;         // for Invalid
+    // --host-memory MIB: the component host's memory limit
+    // (automation::IsolationOptions::hostMemoryMiB); 0: half the physical memory.
+    std::uint64_t hostMemoryMiB = 0;
+    std::string error; // for Invalid
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);

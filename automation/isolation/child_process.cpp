@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
 
 extern char** environ;
@@ -21,6 +23,16 @@ extern char** environ;
 namespace automation::isolation {
 
 namespace {
+
+// The child leads a session and a process group of its own: the signals
+// sent to the bench's group (Ctrl+C in a terminal, a CI job that is
+// cancelled) do not reach it, it has no controlling terminal, and what it
+// starts stays in its group, which the bench ends together.
+#if defined(POSIX_SPAWN_SETSID)
+constexpr int ownGroup = POSIX_SPAWN_SETSID;
+#else
+constexpr int ownGroup = POSIX_SPAWN_SETPGROUP; // process group 0: one of its own
+#endif
 
 // The child's fixed descriptors.
 constexpr int childChannel = 3;
@@ -65,6 +77,17 @@ struct SpawnSetup {
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
+
+// The children not reaped yet: their pids still name their groups.
+std::mutex& unreapedLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<pid_t>& unreaped() {
+    static std::set<pid_t> pids;
+    return pids;
+}
 
 } // namespace
 
@@ -118,7 +141,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     sigfillset(&all);
     posix_spawnattr_setsigmask(&setup.attributes, &none);
     posix_spawnattr_setsigdefault(&setup.attributes, &all);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&setup.attributes,
+                             static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | ownGroup));
 
     std::vector<std::string> words;
     words.reserve(arguments.size() + 1);
@@ -139,6 +163,8 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     }
     pid_ = pid;
     pidFd_.reset(openPidFd(pid));
+    const std::lock_guard lock(unreapedLock());
+    unreaped().insert(pid_);
 }
 
 ChildProcess::~ChildProcess() {
@@ -151,25 +177,53 @@ std::optional<int> ChildProcess::reap(bool block) {
     if (status_) {
         return status_;
     }
-    int waitStatus = 0;
     for (;;) {
-        const pid_t done = ::waitpid(pid_, &waitStatus, block ? 0 : WNOHANG);
-        if (done == pid_) {
-            status_ = waitStatus;
-            pidFd_.reset();
-            return status_;
-        }
-        if (done < 0 && errno == EINTR) {
+        // Seen ended but not reaped yet: until it is, its pid still names its
+        // process group, and no other process can take that number.
+        siginfo_t ended{};
+        const int seen =
+            ::waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+        if (seen < 0 && errno == EINTR) {
             continue;
         }
-        if (done < 0) {
+        if (seen < 0) {
             // Reaped elsewhere (a SIGCHLD handler of the program's): its
-            // status is lost, the child is gone.
+            // status is lost, the child is gone, and its group can no longer
+            // be told apart from a newcomer's, so it is left alone.
+            const std::lock_guard lock(unreapedLock());
+            unreaped().erase(pid_);
             status_ = 0;
             pidFd_.reset();
             return status_;
         }
-        return std::nullopt;
+        if (ended.si_pid != pid_) {
+            return std::nullopt;
+        }
+        break;
+    }
+    // Whatever the child started goes with it, also after a clean end: a
+    // process it forked would hold its channel and its output open.
+    {
+        const std::lock_guard lock(unreapedLock());
+        endGroup();
+        unreaped().erase(pid_);
+    }
+    int waitStatus = 0;
+    while (::waitpid(pid_, &waitStatus, 0) < 0 && errno == EINTR) {
+    }
+    status_ = waitStatus;
+    pidFd_.reset();
+    return status_;
+}
+
+void ChildProcess::endGroup() {
+    ::kill(-pid_, SIGKILL);
+}
+
+void ChildProcess::killAll() {
+    const std::lock_guard lock(unreapedLock());
+    for (const pid_t pid : unreaped()) {
+        ::kill(-pid, SIGKILL);
     }
 }
 
@@ -195,7 +249,7 @@ std::optional<int> ChildProcess::waitFor(std::chrono::milliseconds timeout) {
 
 int ChildProcess::kill() {
     if (!status_) {
-        ::kill(pid_, SIGKILL);
+        endGroup();
         reap(true);
     }
     return *status_;

@@ -8,6 +8,7 @@
 #endif
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,7 +56,8 @@ inline std::string describeEnding(unsigned long exitCode) {
 
 // A started child. It inherits its channel's end and the write end of its
 // output pipe (as standard output and error) and nothing else, and runs in a
-// job object that ends it when the parent goes.
+// job object that ends it, and whatever it started, when the parent goes or
+// the child ends; it gets no console signals (a process group of its own).
 class ChildProcess {
 public:
     struct Handles {
@@ -63,10 +65,11 @@ public:
         void* output = nullptr;  // the child's standard output and error
     };
 
-    // Starts `program` with `arguments` (without argv[0], UTF-8). Throws
+    // Starts `program` with `arguments` (without argv[0], UTF-8); its job
+    // may commit at most `memoryLimit` bytes (0: no limit). Throws
     // automation::Error naming the program and the cause when it cannot.
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 Handles handles);
+                 Handles handles, std::uint64_t memoryLimit = 0);
     // Ends a child that is still running.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -82,7 +85,14 @@ public:
     unsigned long kill();
     std::optional<unsigned long> status() const { return status_; }
 
+    // For the same interface as on Linux: the jobs end every child when the
+    // program ends, however it ends.
+    static void killAll();
+
 private:
+    // Ends every process left in the job.
+    void endJob();
+
     UniqueHandle process_;
     UniqueHandle job_;
     std::optional<unsigned long> status_;
@@ -131,7 +141,9 @@ std::string signalName(int signal);
 
 // A started child. The bench's side of its channel and the read end of its
 // output are given to it on fixed descriptors; every other descriptor of the
-// parent stays closed in the child.
+// parent stays closed in the child. It leads a session and a process group
+// of its own, which ends with it: once the child has ended (or is ended),
+// every process left in its group is killed before the child is reaped.
 class ChildProcess {
 public:
     struct Descriptors {
@@ -156,13 +168,22 @@ public:
     // Waits for the child to end, at most `timeout`; its wait status, or
     // nothing while it runs on. Once reaped, the same status again.
     std::optional<int> waitFor(std::chrono::milliseconds timeout);
-    // Ends the child with SIGKILL (if it still runs) and reaps it.
+    // Ends the child and its group with SIGKILL (if it still runs) and
+    // reaps it.
     int kill();
     // The wait status, once the child has been reaped.
     std::optional<int> status() const { return status_; }
 
+    // Kills the groups of every child not reaped yet, for a program that
+    // ends without letting them go; each is reaped where it is held, as
+    // usual.
+    static void killAll();
+
 private:
     std::optional<int> reap(bool block);
+    // Kills every process of the child's group; only while the child is
+    // not reaped.
+    void endGroup();
 
     pid_t pid_ = -1;
     UniqueFd pidFd_;

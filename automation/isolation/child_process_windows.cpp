@@ -13,7 +13,10 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
+#include <limits>
 #include <memory>
 
 namespace automation::isolation {
@@ -126,7 +129,7 @@ std::string describeExitCode(unsigned long exitCode) {
 }
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                           Handles handles) {
+                           Handles handles, std::uint64_t memoryLimit) {
     const std::wstring file = program.wstring();
     std::wstring line;
     appendQuoted(line, file);
@@ -159,12 +162,25 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     startup.StartupInfo.hStdError = handles.output;
     startup.lpAttributeList = list;
 
-    // The job ends the host when the bench goes, however it goes.
+    // The job ends the host and whatever it started when the bench goes,
+    // however it goes, and holds them to their memory together.
     job_.reset(CreateJobObjectW(nullptr, nullptr));
     if (job_) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
         SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        // Apart: a system that refuses the memory limit still ends the job
+        // with the bench.
+        if (memoryLimit != 0) {
+            limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_JOB_MEMORY;
+            limits.JobMemoryLimit =
+                static_cast<SIZE_T>(std::min<std::uint64_t>(memoryLimit, std::numeric_limits<SIZE_T>::max()));
+            if (!SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
+                                         sizeof limits)) {
+                std::cerr << "drvtest: the component host runs without a memory limit: "
+                          << errorText(GetLastError()) << std::endl;
+            }
+        }
     }
 
     PROCESS_INFORMATION started{};
@@ -172,7 +188,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     mutableLine.push_back(L'\0');
     if (!CreateProcessW(file.c_str(), mutableLine.data(), nullptr, nullptr, TRUE,
                         EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED | CREATE_NO_WINDOW |
-                            CREATE_UNICODE_ENVIRONMENT,
+                            CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT,
                         nullptr, nullptr, &startup.StartupInfo, &started)) {
         const DWORD error = GetLastError();
         throw Error(status::fail,
@@ -181,7 +197,12 @@ ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vect
     process_.reset(started.hProcess);
     if (job_ && !AssignProcessToJobObject(job_.get(), started.hProcess)) {
         // A bench that runs in a job which allows no nested one: the host
-        // runs without (it still ends when its channel closes).
+        // runs without (it still ends when its channel closes), and so
+        // without its memory limit.
+        if (memoryLimit != 0) {
+            std::cerr << "drvtest: the component host runs without a memory limit: "
+                      << errorText(GetLastError()) << std::endl;
+        }
         job_.reset();
     }
     ResumeThread(started.hThread);
@@ -205,11 +226,13 @@ std::optional<unsigned long> ChildProcess::waitFor(std::chrono::milliseconds tim
     DWORD code = 0;
     GetExitCodeProcess(process_.get(), &code);
     status_ = code;
+    endJob();
     return status_;
 }
 
 unsigned long ChildProcess::kill() {
     if (!status_) {
+        endJob();
         TerminateProcess(process_.get(), 1);
         WaitForSingleObject(process_.get(), 10000);
         DWORD code = 1;
@@ -218,6 +241,19 @@ unsigned long ChildProcess::kill() {
     }
     job_.reset();
     return *status_;
+}
+
+void ChildProcess::killAll() {
+    // Nothing to do: the jobs end their processes when the bench's handles
+    // to them close, however the bench ends.
+}
+
+void ChildProcess::endJob() {
+    // What the host started goes with it, also after a clean end: a process
+    // it left running would hold its output open.
+    if (job_) {
+        TerminateJobObject(job_.get(), 1);
+    }
 }
 
 } // namespace automation::isolation

@@ -2,6 +2,7 @@
 
 #include "automation/error.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -29,19 +30,32 @@ std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
+std::uint64_t memoryLimitMiB(const IsolationOptions& options) {
+    // A value out of range has been refused where it was read; here it only
+    // cannot grow past the range.
+    return options.hostMemoryMiB == 0 ? defaultHostMemoryMiB()
+                                      : std::clamp(options.hostMemoryMiB, minHostMemoryMiB, maxHostMemoryMiB);
+}
+
 void HostConnection::letGo() {
     // Closing the channel tells the host to release its object and end.
     channel_.reset();
     if (child_ && !child_->status()) {
+        std::string account;
         const auto ending = child_->waitFor(releaseGrace);
         if (!ending) {
             child_->kill();
-            std::cerr << "drvtest: the component did not end within " << seconds(releaseGrace)
-                      << " after it was let go; it was stopped" << std::endl;
+            account = "the component did not end within " + seconds(releaseGrace) +
+                      " after it was let go; it was stopped";
         } else if (*ending != 0) {
             relay_->drain(outputGrace);
-            std::cerr << "drvtest: the component ended while it was let go: " << describeEnding(*ending)
-                      << std::endl;
+            account = "the component ended while it was let go: " + describeEnding(*ending);
+        }
+        if (!account.empty()) {
+            std::cerr << "drvtest: " << account << std::endl;
+            if (options_.releaseFailures) {
+                options_.releaseFailures->add(std::move(account));
+            }
         }
     }
     child_.reset();

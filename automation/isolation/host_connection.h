@@ -21,6 +21,9 @@
 
 namespace automation::isolation {
 
+// The memory limit the options give a host, in MiB.
+std::uint64_t memoryLimitMiB(const IsolationOptions& options);
+
 class HostConnection {
 public:
     // Starts the host. Throws automation::Error when it cannot.

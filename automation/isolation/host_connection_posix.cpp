@@ -38,8 +38,11 @@ HostConnection::HostConnection(const IsolationOptions& options) : options_(optio
     UniqueFd outputWrite(output[1]);
     const std::filesystem::path program =
         options_.hostProgram.empty() ? hostProgramPath() : options_.hostProgram;
-    child_ = std::make_unique<ChildProcess>(program, std::vector<std::string>{"--channel", "3"},
-                                            ChildProcess::Descriptors{host.get(), outputWrite.get()});
+    child_ =
+        std::make_unique<ChildProcess>(program,
+                                       std::vector<std::string>{"--channel", "3", "--memory-limit",
+                                                                std::to_string(memoryLimitMiB(options_))},
+                                       ChildProcess::Descriptors{host.get(), outputWrite.get()});
     // Only the host holds its ends now: its end turns the bench's end to
     // end-of-file when the host goes.
     host.reset();

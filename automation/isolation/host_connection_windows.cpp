@@ -97,7 +97,7 @@ HostConnection::HostConnection(const IsolationOptions& options)
     const auto handleValue = static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(host.get()));
     child_ = std::make_unique<ChildProcess>(
         program, std::vector<std::string>{"--channel", std::to_string(handleValue)},
-        ChildProcess::Handles{host.get(), outputWrite});
+        ChildProcess::Handles{host.get(), outputWrite}, memoryLimitMiB(options_) << 20);
     // Only the host holds its ends now: the bench's end breaks when the
     // host goes, and the output ends with it.
     host.reset();

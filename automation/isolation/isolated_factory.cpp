@@ -10,11 +10,18 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include "automation/registry.h"
+
+#include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -279,6 +286,64 @@ std::filesystem::path hostProgramPath() {
 }
 
 #endif
+
+void ReleaseFailures::add(std::string account) {
+    const std::lock_guard lock(mutex_);
+    accounts_.push_back(std::move(account));
+}
+
+bool ReleaseFailures::empty() const {
+    const std::lock_guard lock(mutex_);
+    return accounts_.empty();
+}
+
+std::vector<std::string> ReleaseFailures::accounts() const {
+    const std::lock_guard lock(mutex_);
+    return accounts_;
+}
+
+namespace {
+
+std::uint64_t physicalMemoryBytes() {
+#if defined(_WIN32)
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    return GlobalMemoryStatusEx(&memory) ? memory.ullTotalPhys : 0;
+#else
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0
+               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
+               : 0;
+#endif
+}
+
+} // namespace
+
+void endAllComponentHosts() {
+    isolation::ChildProcess::killAll();
+}
+
+std::optional<std::uint64_t> parseHostMemoryMiB(std::string_view text) {
+    std::uint64_t value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    if (text.empty() || failure != std::errc() || stop != end || value < minHostMemoryMiB ||
+        value > maxHostMemoryMiB) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::uint64_t defaultHostMemoryMiB() {
+    // A machine that does not tell gets the largest limit: no worse than
+    // none at all.
+    const std::uint64_t physical = physicalMemoryBytes();
+    if (physical == 0) {
+        return maxHostMemoryMiB;
+    }
+    return std::clamp<std::uint64_t>(physical / 2 >> 20, minHostMemoryMiB, maxHostMemoryMiB);
+}
 
 namespace isolation {
 PendingCreation::PendingCreation() = default;

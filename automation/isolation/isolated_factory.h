@@ -14,8 +14,10 @@
 #endif
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,12 +91,56 @@ private:
     std::chrono::milliseconds limit_;
 };
 
+// The accounts of component hosts that did not end cleanly when their object
+// was let go: the component crashed or exited with a status other than 0
+// while it released its object, or did not end in time and was stopped. The
+// object's owner learns of it here (a destructor cannot tell); each account
+// also goes to standard error as it happens.
+class ReleaseFailures {
+public:
+    void add(std::string account);
+    bool empty() const;
+    std::vector<std::string> accounts() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> accounts_;
+};
+
+// The range of a component host's memory limit, in MiB.
+inline constexpr std::uint64_t minHostMemoryMiB = 16;
+inline constexpr std::uint64_t maxHostMemoryMiB = std::uint64_t{1} << 24; // 16 TiB
+
+// A memory limit as a person writes it (a command line): a whole number of
+// MiB within the range, nothing else.
+std::optional<std::uint64_t> parseHostMemoryMiB(std::string_view text);
+
+// Half the machine's physical memory in MiB (at least minHostMemoryMiB, at
+// most maxHostMemoryMiB): the limit a host gets unless told otherwise.
+std::uint64_t defaultHostMemoryMiB();
+
 struct IsolationOptions {
     // Null: a call may take as long as it takes.
     std::shared_ptr<SlowAnswerPolicy> slowAnswer;
     // Empty: hostProgramPath().
     std::filesystem::path hostProgram;
+    // How much memory the component host may take, in MiB (drvtest-run
+    // --host-memory); 0: defaultHostMemoryMiB(). A component that wants more
+    // has its allocation fail (or ends, failing the call). Linux: the address
+    // space the host may add to what it had before it loaded the component;
+    // Windows: the memory committed by the host and what it starts, together.
+    std::uint64_t hostMemoryMiB = 0;
+    // Null: a host that does not end cleanly when let go is only told on
+    // standard error.
+    std::shared_ptr<ReleaseFailures> releaseFailures;
 };
+
+// Kills every component host this program started and has not let go yet,
+// with whatever they started, at once: for a program about to end on a
+// signal without destroying its objects (drvtest-run interrupted). The
+// objects fail their calls afterwards ("the component ended ...: signal 9").
+// Safe from any thread, not from a signal handler.
+void endAllComponentHosts();
 
 // The component host program: the file DRVTEST_HOST names, else drvtest-host
 // beside the running program (Windows: the host of the bench's own bitness).

@@ -14,6 +14,7 @@
  * by default; "(create)" for its creation, "(entry)" for the module's entry
  * point). Only a component host survives these; the bench must fail the call
  * and go on:
+ *   plain           no harm: the driver-like object only
  *   segfault        writes through a wild pointer
  *   abort           abort()
  *   exit0, exit3    exit(0), exit(3)
@@ -26,10 +27,28 @@
  *   slow            answers after a second and a half
  *   chatter         writes escape sequences, BEL, CR and a NUL to its standard
  *                   output and error, then answers as usual
+ *   fork-and-stay   forks a child that sleeps for a minute holding the host's
+ *                   channel and output; answers the child's pid
+ *   kill-parent     kill(getppid(), SIGKILL); answers 0, or the errno of a
+ *                   refusal
+ *   stop-parent     kill(getppid(), SIGSTOP); answers as kill-parent
+ *   kill-parent-group  SIGKILL to the process group of its parent; answers
+ *                   as kill-parent
+ *   release-crash   writes through a wild pointer when its object is released
+ *                   (whatever DRVTEST_HOSTILE_AT names)
+ *   huge-text       puts a text of 20 million characters through a
+ *                   by-reference text argument when there is one, else fails
+ *                   with an exception whose description is 50 MiB long
+ *   allocate        allocates and touches memory 16 MiB at a time until an
+ *                   allocation fails (an exception of E_OUTOFMEMORY, the MiB
+ *                   it had in its description), or answers the MiB it got
+ *                   once it has 1 GiB
  */
 #include <drvtest/component_abi.h>
 
+#include <errno.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -138,19 +157,10 @@ static dt_str ascii_str(const char* text) {
     return host_table->alloc_str(units, length);
 }
 
+static dt_str filled_str(dt_char fill, uint32_t length);
+
 static dt_str long_str(dt_char fill) {
-    dt_char* units = malloc(LONG_TEXT_LENGTH * sizeof(dt_char));
-    dt_str made;
-    uint32_t i;
-    if (units == NULL) {
-        return NULL;
-    }
-    for (i = 0; i < LONG_TEXT_LENGTH; ++i) {
-        units[i] = fill;
-    }
-    made = host_table->alloc_str(units, LONG_TEXT_LENGTH);
-    free(units);
-    return made;
+    return filled_str(fill, LONG_TEXT_LENGTH);
 }
 
 static uint32_t add_ref(dt_object* self) {
@@ -161,6 +171,22 @@ static uint32_t add_ref(dt_object* self) {
 static uint32_t release(dt_object* self) {
     (void)self;
     return 0;
+}
+
+/* A text of `length` copies of `fill`, or NULL. */
+static dt_str filled_str(dt_char fill, uint32_t length) {
+    dt_char* units = malloc((size_t)length * sizeof(dt_char));
+    dt_str made;
+    uint32_t i;
+    if (units == NULL) {
+        return NULL;
+    }
+    for (i = 0; i < length; ++i) {
+        units[i] = fill;
+    }
+    made = host_table->alloc_str(units, length);
+    free(units);
+    return made;
 }
 
 static dt_status get_id(dt_object* self, const dt_char* name, uint32_t length, dt_dispid* id) {
@@ -348,6 +374,96 @@ static void* late_writer(void* unused) {
     return NULL;
 }
 
+#define HUGE_REF_TEXT_LENGTH 20000000u
+#define HUGE_DESCRIPTION_LENGTH (25u << 20) /* UTF-16 units: 50 MiB */
+#define ALLOCATION_STEP_MIB 16u
+#define ALLOCATION_CEILING_MIB 1024u
+
+static void answer_i4(dt_variant* result, int32_t value) {
+    if (result != NULL) {
+        result->vt = DT_VT_I4;
+        result->u.i4 = value;
+    }
+}
+
+/* Fails the call with an exception of `code` and a description in ASCII. */
+static dt_status fail_with(dt_exception* exc, dt_status code, const char* description) {
+    exc->scode = code;
+    exc->source = ascii_str("Hostile");
+    exc->description = ascii_str(description);
+    return DT_DISP_E_EXCEPTION;
+}
+
+static dt_status allocate_until_refused(dt_variant* result, dt_exception* exc) {
+    /* The blocks are chained through their first bytes. */
+    void* last = NULL;
+    unsigned got = 0;
+    char description[64];
+    while (got < ALLOCATION_CEILING_MIB) {
+        void** block = malloc((size_t)ALLOCATION_STEP_MIB << 20);
+        if (block == NULL) {
+            break;
+        }
+        memset(block, 0x5A, (size_t)ALLOCATION_STEP_MIB << 20);
+        *block = last;
+        last = block;
+        got += ALLOCATION_STEP_MIB;
+    }
+    while (last != NULL) {
+        void* previous = *(void**)last;
+        free(last);
+        last = previous;
+    }
+    if (got >= ALLOCATION_CEILING_MIB) {
+        answer_i4(result, (int32_t)got);
+        return DT_S_OK;
+    }
+    snprintf(description, sizeof description, "no memory after %u MiB", got);
+    return fail_with(exc, DT_E_OUTOFMEMORY, description);
+}
+
+/* The modes that answer for themselves: DT_S_OK with *answered set, or the
+ * failure they end the call with. */
+static dt_status answering_harm(const char* mode, const dt_invoke_args* args, dt_variant* result,
+                                dt_exception* exc, int* answered) {
+    *answered = 1;
+    if (strcmp(mode, "fork-and-stay") == 0) {
+        const pid_t child = fork();
+        if (child == 0) {
+            sleep(60);
+            _exit(0);
+        }
+        answer_i4(result, (int32_t)child);
+        return DT_S_OK;
+    }
+    if (strcmp(mode, "kill-parent") == 0 || strcmp(mode, "stop-parent") == 0 ||
+        strcmp(mode, "kill-parent-group") == 0) {
+        int sent;
+        if (strcmp(mode, "kill-parent-group") == 0) {
+            sent = kill(-getpgid(getppid()), SIGKILL);
+        } else {
+            sent = kill(getppid(), strcmp(mode, "kill-parent") == 0 ? SIGKILL : SIGSTOP);
+        }
+        answer_i4(result, sent == 0 ? 0 : errno);
+        return DT_S_OK;
+    }
+    if (strcmp(mode, "huge-text") == 0) {
+        if (args != NULL && args->count >= 1 && args->args[0].vt == (DT_VT_STR | DT_VT_BYREF)) {
+            host_table->free_str(*args->args[0].u.pstr);
+            *args->args[0].u.pstr = filled_str('h', HUGE_REF_TEXT_LENGTH);
+            return DT_S_OK;
+        }
+        exc->source = ascii_str("Hostile");
+        exc->description = filled_str('d', HUGE_DESCRIPTION_LENGTH);
+        return DT_DISP_E_EXCEPTION;
+    }
+    if (strcmp(mode, "allocate") == 0) {
+        return allocate_until_refused(result, exc);
+    }
+    *answered = 0;
+    return DT_S_OK;
+}
+
 static void harm(const char* mode, const dt_invoke_args* args, dt_variant* result) {
     if (strcmp(mode, "segfault") == 0) {
         *(volatile int*)wild_address = 1;
@@ -420,7 +536,6 @@ static dt_status driver_get_id(dt_object* self, const dt_char* name, uint32_t le
 static dt_status driver_invoke(dt_object* self, dt_dispid id, uint32_t flags, const dt_invoke_args* args,
                                dt_variant* result, dt_exception* exc) {
     (void)self;
-    (void)exc;
     if (id < 1 || id > seen_count) {
         return DT_DISP_E_MEMBERNOTFOUND;
     }
@@ -429,6 +544,11 @@ static dt_status driver_invoke(dt_object* self, dt_dispid id, uint32_t flags, co
         sleep(2);
     }
     if (same_progid(seen_names[id - 1], hostile_at())) {
+        int answered = 0;
+        const dt_status status = answering_harm(hostile_mode(), args, result, exc, &answered);
+        if (answered) {
+            return status;
+        }
         harm(hostile_mode(), args, result);
         if (result != NULL && result->vt != DT_VT_EMPTY) {
             return DT_S_OK;
@@ -441,7 +561,15 @@ static dt_status driver_invoke(dt_object* self, dt_dispid id, uint32_t flags, co
     return DT_S_OK;
 }
 
-static const dt_object_vtbl driver_vtbl = {add_ref, release, driver_get_id, driver_invoke};
+static uint32_t driver_release(dt_object* self) {
+    (void)self;
+    if (hostile_mode() != NULL && strcmp(hostile_mode(), "release-crash") == 0) {
+        *(volatile int*)wild_address = 1;
+    }
+    return 0;
+}
+
+static const dt_object_vtbl driver_vtbl = {add_ref, driver_release, driver_get_id, driver_invoke};
 static dt_object driver_object = {&driver_vtbl};
 
 static const dt_object_vtbl vtbl = {add_ref, release, get_id, invoke};

@@ -18,12 +18,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -406,6 +410,314 @@ TEST(IsolatedComponent, TheTraceHoldsTheFatalCallWithItsCause) {
         << sink->lines[0];
 }
 
+// ---- The host is contained ----------------------------------------------------
+
+// A process's state letter and process group, from /proc; nothing when it is
+// gone.
+struct ProcessState {
+    char state = '?';
+    pid_t group = 0;
+};
+
+std::optional<ProcessState> processState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return std::nullopt;
+    // "PID (COMMAND) STATE PPID PGRP ...": the command may hold anything.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream rest(line.substr(close + 1));
+    ProcessState state;
+    pid_t parent = 0;
+    rest >> state.state >> parent >> state.group;
+    return rest ? std::optional(state) : std::nullopt;
+}
+
+// The processes of `group` that still run (a zombie has ended).
+std::vector<pid_t> runningMembers(pid_t group) {
+    std::vector<pid_t> members;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (const auto state = processState(pid); state && state->group == group && state->state != 'Z')
+            members.push_back(pid);
+    }
+    return members;
+}
+
+// Waits (a few seconds at most: a killed process takes a moment to go) until
+// no process of `group` runs; the ones still running then.
+std::vector<pid_t> membersLeft(pid_t group) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto members = runningMembers(group);
+    while (!members.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        members = runningMembers(group);
+    }
+    return members;
+}
+
+// What the component forks ends with its host, whether the host is let go
+// with its object or all hosts are ended at once (a bench that ends on a
+// signal).
+TEST(IsolatedComponent, WhatTheComponentForkedEndsWithItsHost) {
+    for (const bool endAll : {false, true}) {
+        SCOPED_TRACE(endAll ? "all hosts ended" : "let go");
+        const HostileMode mode("fork-and-stay");
+        pid_t group = 0;
+        {
+            auto driver = isolatedDriver();
+            const pid_t forked = driver->callInt32("OpenSmen");
+            ASSERT_GT(forked, 0);
+            const auto state = processState(forked);
+            ASSERT_TRUE(state);
+            group = state->group;
+            // The host leads a group of its own, which its forked child is in.
+            EXPECT_NE(group, ::getpgrp());
+            EXPECT_EQ(driver->readInt32("NumKKM"), 0);
+            if (endAll) {
+                automation::endAllComponentHosts();
+                EXPECT_EQ(membersLeft(group), std::vector<pid_t>{});
+                const Failure after = failureOf([&] { driver->readInt32("NumKKM"); });
+                expectMatch(after.message, "the component ended during NumKKM: signal 9 \\(SIGKILL\\)$");
+            }
+        }
+        EXPECT_EQ(membersLeft(group), std::vector<pid_t>{});
+    }
+}
+
+// A child's group ends with it, whether it ends by itself or is ended.
+TEST(ChildProcessTest, ItsGroupEndsWithIt) {
+    struct Case {
+        const char* name;
+        const char* script; // writes a background process's pid to descriptor 3
+        bool killed;
+    };
+    const Case cases[] = {
+        {"ended by itself", "sleep 60 & echo $! >&3; exit 0", false},
+        {"killed", "sleep 60 & echo $! >&3; exec sleep 60", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int report[2];
+        ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+        automation::isolation::UniqueFd reportRead(report[0]);
+        automation::isolation::UniqueFd reportWrite(report[1]);
+        automation::isolation::UniqueFd quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        automation::isolation::ChildProcess child("/bin/sh", {"-c", c.script},
+                                                  {reportWrite.get(), quiet.get()});
+        reportWrite.reset();
+        char text[32] = {};
+        ASSERT_GT(::read(reportRead.get(), text, sizeof text - 1), 0);
+        const pid_t background = static_cast<pid_t>(std::atol(text));
+        ASSERT_GT(background, 0);
+        const auto state = processState(background);
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->group, child.pid());
+        if (c.killed) {
+            child.kill();
+        } else {
+            const auto ended = child.waitFor(std::chrono::seconds(30));
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(automation::isolation::describeWaitStatus(*ended), "it exited with status 0");
+        }
+        EXPECT_EQ(membersLeft(child.pid()), std::vector<pid_t>{});
+    }
+}
+
+// What became of a bench run in a child process of the test's, so that a
+// bench that is stopped or killed does not stop or kill the test.
+std::string benchOutcome(const std::function<std::string()>& work) {
+    // A fork copies only the forking thread: with others running, a lock
+    // one of them held would never be let go in the child.
+    std::size_t threads = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task"))
+        ++threads;
+    if (threads != 1)
+        return "the test runs " + std::to_string(threads) + " threads; it cannot fork a bench";
+    int said[2];
+    if (::pipe2(said, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t bench = ::fork();
+    if (bench == 0) {
+        ::close(said[0]);
+        std::string problem;
+        try {
+            problem = work();
+        } catch (const std::exception& e) {
+            problem = e.what();
+        }
+        [[maybe_unused]] const auto written = ::write(said[1], problem.data(), problem.size());
+        ::_exit(problem.empty() ? 0 : 1);
+    }
+    ::close(said[1]);
+    automation::isolation::UniqueFd reading(said[0]);
+    std::string outcome;
+    int waitStatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
+    for (;;) {
+        const pid_t done = ::waitpid(bench, &waitStatus, WNOHANG | WUNTRACED);
+        if (done == bench && WIFSTOPPED(waitStatus)) {
+            outcome = "the bench was stopped by " + automation::isolation::signalName(WSTOPSIG(waitStatus));
+            ::kill(bench, SIGKILL);
+            ::waitpid(bench, &waitStatus, 0);
+            return outcome;
+        }
+        if (done == bench)
+            break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(bench, SIGKILL);
+            ::waitpid(bench, &waitStatus, 0);
+            return "the bench did not finish";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFSIGNALED(waitStatus))
+        return "the bench was ended: " + automation::isolation::describeWaitStatus(waitStatus);
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(reading.get(), buffer, sizeof buffer)) > 0)
+        outcome.append(buffer, static_cast<std::size_t>(got));
+    if (outcome.empty() && WEXITSTATUS(waitStatus) != 0)
+        outcome = "the bench " + automation::isolation::describeWaitStatus(waitStatus);
+    return outcome;
+}
+
+// The host's filter refuses a signal to the bench or its group: the call
+// answers the refusal's errno, and the bench and its component go on.
+TEST(IsolatedComponent, TheComponentCannotSignalTheBench) {
+#if !defined(__x86_64__) && !defined(__aarch64__)
+    GTEST_SKIP() << "the host has no signal filter for this architecture";
+#endif
+    for (const char* harm : {"kill-parent", "stop-parent", "kill-parent-group"}) {
+        SCOPED_TRACE(harm);
+        const HostileMode mode(harm);
+        const std::string outcome = benchOutcome([] {
+            // A group of its own: a signal that gets through to the bench's
+            // group must not reach the test.
+            if (::setpgid(0, 0) != 0)
+                return std::string("the bench cannot lead a group: ") + std::strerror(errno);
+            auto driver = isolatedDriver();
+            const std::int32_t answered = driver->callInt32("OpenSmen");
+            if (answered != EPERM)
+                return "the signal was not refused: " + std::to_string(answered);
+            return driver->readInt32("NumKKM") == 0 ? std::string() : std::string("no answer after");
+        });
+        EXPECT_EQ(outcome, "");
+    }
+}
+
+// A signal to the bench's process group (Ctrl+C in a terminal, a CI job
+// that is cancelled) does not reach the host, whatever the bench does with it.
+TEST(IsolatedComponent, TheBenchsGroupSignalsDoNotReachTheHost) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(automation::isolation::signalName(signal));
+        const HostileMode mode("plain");
+        const std::string outcome = benchOutcome([signal] {
+            if (::setpgid(0, 0) != 0)
+                return std::string("the bench cannot lead a group: ") + std::strerror(errno);
+            std::signal(signal, SIG_IGN);
+            auto driver = isolatedDriver();
+            if (driver->readInt32("NumKKM") != 0)
+                return std::string("no first answer");
+            ::kill(0, signal);
+            return driver->readInt32("NumKKM") == 0 ? std::string() : std::string("no answer after");
+        });
+        EXPECT_EQ(outcome, "");
+    }
+}
+
+TEST(IsolatedComponent, AnAllocationPastTheMemoryLimitFailsTheCall) {
+    const HostileMode mode("allocate");
+    automation::IsolationOptions options;
+    options.hostMemoryMiB = 256;
+    auto driver = isolatedDriver(options);
+    const Failure allocated = failureOf([&] { driver->callInt32("OpenSmen"); });
+#if defined(DRVTEST_SANITIZED)
+    // The sanitizer's allocator may end the host on the first refusal.
+    if (allocated.status == status::callFailed) {
+        expectMatch(allocated.message, "the component ended during OpenSmen: ");
+        return;
+    }
+#endif
+    EXPECT_EQ(allocated.status, status::exception) << allocated.message;
+    std::smatch got;
+    ASSERT_TRUE(std::regex_search(allocated.message, got, std::regex("no memory after ([0-9]+) MiB")))
+        << allocated.message;
+    EXPECT_LE(std::stoi(got[1]), 256);
+    // It freed what it had, and answers on.
+    EXPECT_EQ(driver->readInt32("NumKKM"), 0);
+}
+
+TEST(IsolatedComponent, TheDefaultMemoryLimitIsHalfThePhysicalMemory) {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    ASSERT_TRUE(meminfo >> key >> kib);
+    ASSERT_EQ(key, "MemTotal:");
+    EXPECT_EQ(automation::defaultHostMemoryMiB(), kib / 2048);
+}
+
+// Straight through the object's interface: what the texts cross is the
+// channel, not the driver layer's messages.
+TEST(IsolatedComponent, HugeTextsCrossTheChannel) {
+    const HostileMode mode("huge-text");
+    auto object = isolated("AddIn.tarvik_v2019y");
+    automation::DispId id = 0;
+    ASSERT_EQ(object->lookup(u"OpenSmen", id), status::ok);
+    std::u16string text = u"short";
+    Variant byRef[] = {Variant::byRef(&text)};
+    automation::ExceptionInfo exception;
+    EXPECT_EQ(object->invoke(id, automation::invokeMethod, byRef, nullptr, exception), status::ok);
+    EXPECT_EQ(text.size(), 20000000u);
+    EXPECT_EQ(text.find_first_not_of(u'h'), std::u16string::npos);
+
+    Variant result;
+    EXPECT_EQ(object->invoke(id, automation::invokeMethod, {}, &result, exception), status::exception);
+    EXPECT_EQ(exception.source, u"Hostile");
+    EXPECT_EQ(exception.description.size(), 25u << 20);
+    EXPECT_EQ(exception.description.find_first_not_of(u'd'), std::u16string::npos);
+    // The host answers on.
+    driver::DriverObject driver(std::move(object));
+    EXPECT_EQ(driver.readInt32("NumKKM"), 0);
+}
+
+// A host that does not end cleanly as its object is let go is told to the
+// owner of the options, which cannot hear it from the object's destructor.
+TEST(IsolatedComponent, ACrashAtTheReleaseIsReported) {
+    struct Case {
+        const char* mode;
+        std::string account; // a pattern; empty: none
+    };
+    const Case cases[] = {
+        {"plain", ""},
+        {"release-crash", "^the component ended while it was let go: " + crashCause + "$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const HostileMode mode(c.mode);
+        automation::IsolationOptions options;
+        options.releaseFailures = std::make_shared<automation::ReleaseFailures>();
+        {
+            auto driver = isolatedDriver(options);
+            EXPECT_EQ(driver->readInt32("NumKKM"), 0);
+        }
+        const auto accounts = options.releaseFailures->accounts();
+        if (c.account.empty()) {
+            EXPECT_TRUE(options.releaseFailures->empty());
+            EXPECT_EQ(accounts, std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_FALSE(options.releaseFailures->empty());
+        ASSERT_EQ(accounts.size(), 1u);
+        expectMatch(accounts[0], c.account);
+    }
+}
+
 // ---- The host refuses malformed requests ---------------------------------------
 
 class RawHost {
@@ -498,6 +810,64 @@ TEST(ComponentHost, AFrameItCannotFollowEndsIt) {
     const auto ended = host.child().waitFor(std::chrono::seconds(5));
     ASSERT_TRUE(ended);
     EXPECT_EQ(automation::isolation::describeWaitStatus(*ended), "it exited with status 2");
+}
+
+// A memory limit the host cannot read is a usage error naming the value; the
+// range's ends are taken.
+TEST(ComponentHost, ItsMemoryLimitIsChecked) {
+    struct Case {
+        const char* value;
+        bool taken;
+    };
+    const Case cases[] = {{"16", true},    {"16777216", true},
+                          {"15", false},   {"0", false},
+                          {"-1", false},   {"", false},
+                          {"512M", false}, {"16777217", false},
+                          {" 512", false}, {"99999999999999999999999", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        int channel[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel), 0);
+        automation::isolation::UniqueFd bench(channel[0]);
+        automation::isolation::UniqueFd host(channel[1]);
+        int output[2];
+        ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+        automation::isolation::UniqueFd read(output[0]);
+        automation::isolation::UniqueFd write(output[1]);
+        automation::isolation::ChildProcess child(automation::hostProgramPath(),
+                                                  {"--channel", "3", "--memory-limit", c.value},
+                                                  {host.get(), write.get()});
+        host.reset();
+        write.reset();
+        if (c.taken) {
+            // It serves: a ping comes back.
+            const auto ping = frame(automation::protocol::Type::ping, {7});
+            ASSERT_EQ(::send(bench.get(), ping.data(), ping.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(ping.size()));
+            unsigned char pong[13];
+            EXPECT_EQ(::recv(bench.get(), pong, sizeof pong, MSG_WAITALL), 13);
+            EXPECT_EQ(pong[12], 7);
+            bench.reset();
+        }
+        const auto ended = child.waitFor(std::chrono::seconds(30));
+        ASSERT_TRUE(ended);
+        std::string said;
+        char buffer[1024];
+        ssize_t got = 0;
+        while ((got = ::read(read.get(), buffer, sizeof buffer)) > 0)
+            said.append(buffer, static_cast<std::size_t>(got));
+        if (c.taken) {
+            EXPECT_EQ(automation::isolation::describeWaitStatus(*ended), "it exited with status 0");
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(automation::isolation::describeWaitStatus(*ended), "it exited with status 2");
+            EXPECT_NE(
+                said.find(std::string("drvtest-host: --memory-limit needs a whole number of MiB, got \"") +
+                          c.value + "\"\n"),
+                std::string::npos)
+                << said;
+        }
+    }
 }
 
 // ---- The bench treats a malformed answer as a failed call --------------------
