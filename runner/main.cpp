@@ -57,12 +57,17 @@ bool stderrIsTerminal() {
 
 // The component in a component host of its own unless --in-process asks for
 // the runner's own process (Windows: the host of the server's bitness).
-std::unique_ptr<automation::ObjectFactory> platformFactory(const runner::CommandLine& line) {
+// `releaseFailures` hears of a component that ends badly when it is let go.
+std::unique_ptr<automation::ObjectFactory>
+platformFactory(const runner::CommandLine& line,
+                const std::shared_ptr<automation::ReleaseFailures>& releaseFailures = nullptr) {
     if (line.inProcess)
         return automation::makeDefaultObjectFactory();
     automation::IsolationOptions options;
     options.slowAnswer = std::make_shared<automation::CallTimeLimit>(
         std::chrono::milliseconds(static_cast<std::int64_t>(line.callTimeout * 1000)));
+    options.hostMemoryMiB = line.hostMemoryMiB;
+    options.releaseFailures = releaseFailures;
     return std::make_unique<automation::IsolatedObjectFactory>(std::move(options));
 }
 
@@ -142,6 +147,7 @@ runner::RunResult refusedScenario(const std::string& input, const std::string& p
 }
 
 struct Tracing {
+    std::shared_ptr<automation::ReleaseFailures> releaseFailures = std::make_shared<automation::ReleaseFailures>();
     std::unique_ptr<automation::ObjectFactory> platform;
     std::shared_ptr<automation::TraceFile> trace;
     std::unique_ptr<automation::ObjectFactory> traced;
@@ -152,7 +158,7 @@ struct Tracing {
 // Throws automation::Error.
 Tracing openFactory(const runner::CommandLine& line, const std::string& traceFile) {
     Tracing out;
-    out.platform = platformFactory(line);
+    out.platform = platformFactory(line, out.releaseFailures);
     if (!traceFile.empty()) {
         out.trace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
         out.traced = std::make_unique<automation::TracingObjectFactory>(
@@ -176,6 +182,8 @@ struct RunEnding {
         const std::string cause = std::string("the run was interrupted by ") + runner::interruptionSignalName(signal);
         keeper->endAll(cause);
         junit->finish(keeper->runs());
+        // What a component started would outlive the runner.
+        automation::endAllComponentHosts();
         if (device)
             device->remove();
         std::cerr << "drvtest-run: interrupted by " << runner::interruptionSignalName(signal) << '\n';
@@ -204,8 +212,11 @@ bool allMet(const std::vector<runner::RunResult>& runs) {
 // Ends the run: the report whole, the new register gone; by the signal
 // that interrupted it, if one did.
 int endRun(runner::Interruption& interruption, const RunEnding& ending, Verdict verdict,
-           const std::shared_ptr<automation::TraceFile>& trace, const std::string& traceFile) {
-    const auto runs = ending.keeper->runs();
+           const std::shared_ptr<automation::TraceFile>& trace, const std::string& traceFile,
+           const std::optional<runner::RunResult>& afterwards = std::nullopt) {
+    auto runs = ending.keeper->runs();
+    if (afterwards)
+        runs.push_back(*afterwards);
     const auto held = interruption.holdEnding();
     interruption.whenForced({});
     verdict.allMet = allMet(runs);
@@ -317,8 +328,21 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
         }
     }
     driver.reset();
-    report.finish(ending.keeper->runs());
-    return endRun(interruption, ending, verdict, tracing.trace, traceFile);
+    // A component that crashes when it is let go has not done its job either.
+    std::optional<runner::RunResult> release;
+    if (!tracing.releaseFailures->empty()) {
+        verdict.componentLost = true;
+        std::string accounts;
+        for (const auto& account : tracing.releaseFailures->accounts())
+            accounts += (accounts.empty() ? "" : "; ") + account;
+        release = runner::unfinishedRun(accounts);
+        release->steps.front().name = "letting the component go";
+    }
+    auto runs = ending.keeper->runs();
+    if (release)
+        runs.push_back(*release);
+    report.finish(runs);
+    return endRun(interruption, ending, verdict, tracing.trace, traceFile, release);
 }
 
 // Far beyond a day of traced work at the bench; what is larger is a
