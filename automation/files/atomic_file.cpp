@@ -370,6 +370,11 @@ FoundFile findFile(const fs::path& file, MissingFolders missing) {
 }
 
 FoundFile foundForWriting(const fs::path& file, MissingFolders missing) {
+    if (!file.empty() && !file.has_filename()) { // "reports/": a folder, there or not
+        FoundFile folder;
+        folder.problem = "it is a folder";
+        return folder;
+    }
     auto found = findFile(file, missing);
     if (found.problem.empty() && found.name.empty()) {
         found.problem = "it is a folder";

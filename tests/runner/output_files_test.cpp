@@ -175,8 +175,12 @@ TEST(OutputFilesTest, AnOutputIsNeverAnInputNorAFolder) {
     const std::vector<fs::path> inputs{input};
     EXPECT_TRUE(hasText(runner::outputFilesProblem({{"trace file", scratch / "here" / "s.json"}}, inputs),
                         ": it is the input " + input.string()));
-    EXPECT_TRUE(
-        hasText(runner::outputFilesProblem({{"trace file", scratch / "here"}}, inputs), "it is not a regular file"));
+    EXPECT_TRUE(hasText(runner::outputFilesProblem({{"trace file", scratch / "here"}}, inputs),
+                        "it is not a regular file"));
+    for (const auto& folder :
+         {fs::path(scratch.path().string() + "/"), scratch / "new" / "", scratch / "here" / ".."})
+        EXPECT_TRUE(hasText(runner::outputFilesProblem({{"JUnit report", folder}}, inputs), "it is a folder"))
+            << folder;
     EXPECT_TRUE(hasText(runner::outputFilesProblem({{"JUnit report", input / "report.xml"}}, inputs),
                         input.string() + ": not a folder"));
 }
