@@ -3,6 +3,7 @@
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/file_checks.h"
+#include "automation/files/atomic_file.h"
 #include "automation/overloaded.h"
 
 #include <algorithm>
@@ -138,12 +139,17 @@ std::string isoTime(std::chrono::system_clock::time_point time) {
 }
 
 // Opens the trace for writing, emptied; a file it creates or finds is left
-// readable by its owner only. Null with errno set when it cannot be opened.
-std::FILE* openPrivately(const std::filesystem::path& file) {
+// readable by its owner only. A link another user planted in a shared
+// folder is not followed (see files::findWriteTarget). Null with the cause
+// in `why` when it cannot be opened.
+std::FILE* openPrivately(const std::filesystem::path& file, std::string& why) {
 #if defined(_WIN32)
-    return _wfopen(file.c_str(), L"w");
+    std::FILE* out = _wfopen(file.c_str(), L"w");
+    if (out == nullptr)
+        why = std::strerror(errno);
+    return out;
 #else
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = files::openForWritingThroughLinks(file, why);
     if (fd < 0)
         return nullptr;
     // An existing file keeps its mode on open; only a regular file is ours to
@@ -151,16 +157,14 @@ std::FILE* openPrivately(const std::filesystem::path& file) {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
         ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        const int cause = errno;
+        why = std::strerror(errno);
         ::close(fd);
-        errno = cause;
         return nullptr;
     }
     std::FILE* out = ::fdopen(fd, "w");
     if (out == nullptr) {
-        const int cause = errno;
+        why = std::strerror(errno);
         ::close(fd);
-        errno = cause;
     }
     return out;
 #endif
@@ -176,12 +180,11 @@ const std::filesystem::path& checkedTraceFile(const std::filesystem::path& file)
 } // namespace
 
 TraceFile::TraceFile(const std::filesystem::path& file, std::ostream& errors, std::string program)
-    : path_(file), out_(openPrivately(checkedTraceFile(file))), errors_(errors),
-      program_(std::move(program)) {
-    if (!out_) {
-        throw Error(status::fail,
-                    "cannot write the trace file " + file.string() + ": " + std::strerror(errno));
-    }
+    : path_(file), errors_(errors), program_(std::move(program)) {
+    std::string why;
+    out_.reset(openPrivately(checkedTraceFile(file), why));
+    if (!out_)
+        throw Error(status::fail, "cannot write the trace file " + file.string() + ": " + why);
 }
 
 void TraceFile::write(std::string_view line) {

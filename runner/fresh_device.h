@@ -21,10 +21,12 @@ class FreshDevice {
 public:
     // Checks that `progId` is served by the emulator shipped with the bench
     // (the module the bench's own registry names), makes a private folder
-    // (0700) in /dev/shm when the machine has it, else in the temporary
-    // folder, and points the emulator's data and settings there
-    // (XDG_DATA_HOME, XDG_CONFIG_HOME) for this process and the component
-    // host it starts. Throws FreshDeviceError naming the cause.
+    // (0700) "drvtest-device-<process number>-XXXXXX" in freshDeviceParent(),
+    // and points the emulator's data and settings there (XDG_DATA_HOME,
+    // XDG_CONFIG_HOME) for this process and the component host it starts.
+    // The folder stays locked while the device lives, so that no sweep takes
+    // it; the folders that killed runs left are swept first. Throws
+    // FreshDeviceError naming the cause.
     static std::unique_ptr<FreshDevice> make(const std::string& progId);
 
     ~FreshDevice();
@@ -36,10 +38,21 @@ public:
     void remove() noexcept;
 
 private:
-    explicit FreshDevice(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    FreshDevice(std::filesystem::path folder, int lock) : folder_(std::move(folder)), lock_(lock) {}
     std::mutex removing_; // the interruption's thread may remove it too
     std::filesystem::path folder_;
+    int lock_ = -1; // the folder, open and locked while the run uses it
 };
+
+// Where fresh registers are made: /dev/shm when the machine has it (its
+// writes stay off the disk), else the temporary folder.
+std::filesystem::path freshDeviceParent();
+
+// Removes from `parent` the folders of fresh registers that runs killed
+// before their end left behind: only this user's own folders named as
+// FreshDevice names them, only those of processes no longer running whose
+// lock nobody holds, and nothing in them is followed through a link.
+void sweepStaleFreshDevices(const std::filesystem::path& parent = freshDeviceParent());
 
 // The module the bench ships for `progId`: what the registry beside the
 // executable (or in the install tree's share folder) names. Nothing when

@@ -46,6 +46,14 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+std::string attribute(std::string_view utf8) {
+    return xmlEscaped(cutText(utf8, maxJUnitAttributeBytes));
+}
+
+std::string textNode(std::string_view utf8) {
+    return xmlEscaped(cutText(utf8, maxJUnitTextBytes));
+}
+
 // Three decimals: the common JUnit schemas take no more.
 std::string seconds(std::chrono::duration<double> time) {
     char text[32];
@@ -82,13 +90,13 @@ void writeSuite(std::ostream& out, const RunResult& run) {
         total += step.time;
     const std::size_t width = std::to_string(run.steps.size()).size();
     std::size_t position = 0;
-    const std::string suite = xmlEscaped(run.suite);
+    const std::string suite = attribute(run.suite);
     out << "  <testsuite name=\"" << suite << "\" tests=\"" << run.steps.size() << "\" failures=\""
         << run.failed() - run.errors() - run.skipped() << "\" errors=\"" << run.errors() << "\" skipped=\""
         << run.skipped() << "\" time=\"" << seconds(total) << "\">\n";
     for (const auto& step : run.steps) {
         out << "    <testcase classname=\"" << suite << "\" name=\""
-            << xmlEscaped(caseName(step, ++position, width)) << "\" time=\"" << seconds(step.time) << "\"";
+            << attribute(caseName(step, ++position, width)) << "\" time=\"" << seconds(step.time) << "\"";
         const std::string output = stepOutput(step.record);
         if (step.passed() && output.empty()) {
             out << "/>\n";
@@ -96,19 +104,31 @@ void writeSuite(std::ostream& out, const RunResult& run) {
         }
         out << ">\n";
         if (step.endedRun)
-            out << "      <error message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
+            out << "      <error message=\"" << attribute(step.unmet) << "\"/>\n";
         else if (!step.ran)
-            out << "      <skipped message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
+            out << "      <skipped message=\"" << attribute(step.unmet) << "\"/>\n";
         else if (!step.passed())
-            out << "      <failure message=\"" << xmlEscaped(step.unmet) << "\"/>\n";
+            out << "      <failure message=\"" << attribute(step.unmet) << "\"/>\n";
         if (!output.empty())
-            out << "      <system-out>" << xmlEscaped(output) << "</system-out>\n";
+            out << "      <system-out>" << textNode(output) << "</system-out>\n";
         out << "    </testcase>\n";
     }
     out << "  </testsuite>\n";
 }
 
 } // namespace
+
+std::string cutText(std::string_view utf8, std::size_t maxBytes) {
+    if (utf8.size() <= maxBytes)
+        return std::string(utf8);
+    // Back over the continuation bytes of a character the limit splits.
+    std::size_t cut = maxBytes;
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80; ++back)
+        --cut;
+    const std::size_t left = utf8.size() - cut;
+    return std::string(utf8.substr(0, cut)) + "\xE2\x80\xA6 [" + std::to_string(left) +
+           (left == 1 ? " more byte" : " more bytes") + " not shown; a trace (--trace) keeps the whole text]";
+}
 
 std::string xmlEscaped(std::string_view utf8) {
     std::string out;

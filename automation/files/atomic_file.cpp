@@ -1,8 +1,14 @@
 #include "automation/files/atomic_file.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
 #include <sstream>
 
 #if defined(_WIN32)
@@ -11,9 +17,12 @@
 #include <algorithm>
 #else
 #include <csignal>
+#include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #endif
 
 namespace files {
@@ -23,79 +32,522 @@ namespace {
 
 constexpr std::string_view temporaryMark = ".tmp";
 
+// The temporaries this process's threads are writing now: a sweep by one
+// thread must not take the temporary another thread is filling.
+class TemporariesInUse {
+public:
+    static void add(const std::string& name) {
+        const std::lock_guard lock(mutex());
+        names().insert(name);
+    }
+    static void remove(const std::string& name) {
+        const std::lock_guard lock(mutex());
+        names().erase(name);
+    }
+    static bool has(const std::string& name) {
+        const std::lock_guard lock(mutex());
+        return names().count(name) != 0;
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex instance;
+        return instance;
+    }
+    static std::set<std::string>& names() {
+        static std::set<std::string> instance;
+        return instance;
+    }
+};
+
+// Marks a temporary as being written for as long as it lives.
+class TemporaryInUse {
+public:
+    explicit TemporaryInUse(std::string name) : name_(std::move(name)) { TemporariesInUse::add(name_); }
+    ~TemporaryInUse() { TemporariesInUse::remove(name_); }
+    TemporaryInUse(const TemporaryInUse&) = delete;
+    TemporaryInUse& operator=(const TemporaryInUse&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+unsigned long currentProcess();
+
+// "<name>.tmp.<process>.<count>.<random>": the count tells this process's
+// writers apart, the random part a writer of an earlier process that had
+// the same number.
+std::string temporaryNameFor(const std::string& name) {
+    static std::atomic<unsigned long> count{0};
+    std::uint32_t random = 0;
+    try {
+        random = std::random_device{}();
+    } catch (const std::exception&) {
+        random = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%08x", static_cast<unsigned>(random));
+    return name + std::string(temporaryMark) + "." + std::to_string(currentProcess()) + "." +
+           std::to_string(++count) + "." + tail;
+}
+
+bool allOf(std::string_view text, bool (*wanted)(char)) {
+    if (text.empty()) {
+        return false;
+    }
+    for (char c : text) {
+        if (!wanted(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f');
+}
+
+// The writer's process number from what follows "<name>.tmp" in a
+// temporary's name: ".<process>.<count>.<random>", or ".<process>" as
+// earlier versions named it. None when the name is not a temporary's.
+std::optional<unsigned long> writerOf(std::string_view suffix) {
+    if (suffix.size() < 2 || suffix.front() != '.') {
+        return std::nullopt;
+    }
+    suffix.remove_prefix(1);
+    const auto dot = suffix.find('.');
+    const std::string_view process = suffix.substr(0, dot);
+    if (!allOf(process, isDigit) || process.size() > 9) {
+        return std::nullopt;
+    }
+    if (dot != std::string_view::npos) {
+        const std::string_view rest = suffix.substr(dot + 1);
+        const auto second = rest.find('.');
+        if (second == std::string_view::npos || !allOf(rest.substr(0, second), isDigit) ||
+            !allOf(rest.substr(second + 1), isHexDigit)) {
+            return std::nullopt;
+        }
+    }
+    return std::stoul(std::string(process));
+}
+
+bool processIsGone(unsigned long process);
+
+// A temporary is stale when its writer no longer runs; this process's own
+// is stale unless one of its threads is writing it.
+bool writerIsGone(unsigned long process, const std::string& name) {
+    if (process == currentProcess()) {
+        return !TemporariesInUse::has(name);
+    }
+    return processIsGone(process);
+}
+
 #if !defined(_WIN32)
 constexpr mode_t ownerOnly = S_IRUSR | S_IWUSR;
 
-std::string temporaryName(const fs::path& file) {
-    // One temporary per process: two processes writing the same file never
-    // share a half-written temporary.
-    return file.string() + std::string(temporaryMark) + "." + std::to_string(::getpid());
+unsigned long currentProcess() {
+    return static_cast<unsigned long>(::getpid());
 }
 
-// True when the temporary's writer (named by the process number in its
-// name) no longer runs.
-bool writerIsGone(std::string_view suffix) {
-    if (suffix.size() < 2 || suffix.front() != '.') {
-        return false;
-    }
-    pid_t pid = 0;
-    for (char c : suffix.substr(1)) {
-        if (c < '0' || c > '9' || pid > 100'000'000) {
-            return false;
+bool processIsGone(unsigned long process) {
+    return process > 0 && ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
+}
+
+// An open descriptor, closed when it goes.
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            close();
+            fd_ = std::exchange(other.fd_, -1);
         }
-        pid = pid * 10 + (c - '0');
+        return *this;
     }
-    if (pid == ::getpid()) {
-        return true; // this process writes one file at a time and is not writing now
+    ~Descriptor() { close(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    void close() {
+        if (fd_ >= 0) {
+            const int cause = errno;
+            ::close(fd_);
+            errno = cause;
+        }
+        fd_ = -1;
     }
-    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+    int fd_ = -1;
+};
+
+std::string systemError() {
+    return std::strerror(errno);
 }
 
-int createNew(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly);
+// A folder to name files in: searchable, not necessarily readable.
+Descriptor openFolder(int at, const char* name) {
+    return Descriptor(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool writeAndSync(const std::string& path, std::string_view content, std::string& why) {
-    int fd = createNew(path);
-    if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0) {
-        // Left by an earlier process with the same number, or planted: the
-        // name itself goes (a link is removed, not followed) and the file is
-        // made anew.
-        fd = createNew(path);
+// Whether a link in `folder` may be followed: the system's
+// protected-symlinks rule.
+std::string linkRefusal(int folder, const fs::path& folderPath, const std::string& name,
+                        const struct stat& link) {
+    struct stat info {};
+    if (::fstat(folder, &info) != 0) {
+        return folderPath.string() + ": " + systemError();
     }
-    if (fd < 0) {
-        why = std::strerror(errno);
+    const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+    if (!shared || link.st_uid == ::geteuid() || link.st_uid == info.st_uid) {
+        return {};
+    }
+    return "the symbolic link " + (folderPath / name).string() + " belongs to another user (user " +
+           std::to_string(link.st_uid) + ") and is in the shared folder " + folderPath.string() +
+           ", where such a link is not followed";
+}
+
+std::deque<std::string> partsOf(const std::string& path) {
+    std::deque<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        const auto slash = std::min(path.find('/', at), path.size());
+        std::string part = path.substr(at, slash - at);
+        if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        at = slash + 1;
+    }
+    return parts;
+}
+
+enum class MissingFolders { Leave, Make };
+
+// A file found by walking its path one name at a time from an open folder,
+// so that what was checked is what is used.
+struct FoundFile {
+    std::string problem;
+    Descriptor folder;   // the folder the file is in (or the last one there, see `name`)
+    fs::path folderPath; // absolute, no link on the way
+    // The file's name in `folder`; with the folders missing before it when
+    // they are left, e.g. "new/folder/file". Empty when the path names a folder.
+    std::string name;
+};
+
+// Walks to the file `file` names, following links as the system does but for
+// the protected-symlinks rule. Missing folders are made (owner only) or left.
+FoundFile findFile(const fs::path& file, MissingFolders missing) {
+    constexpr int maxLinks = 40; // as many as the system follows
+    FoundFile found;
+    if (file.empty()) {
+        found.problem = "no file named";
+        return found;
+    }
+    std::deque<std::string> rest = partsOf(file.string());
+    std::error_code error;
+    if (file.is_absolute()) {
+        found.folderPath = "/";
+        found.folder = openFolder(AT_FDCWD, "/");
+    } else {
+        found.folderPath = fs::current_path(error);
+        found.folder = openFolder(AT_FDCWD, ".");
+    }
+    if (error || !found.folder) {
+        found.problem = error ? error.message() : systemError();
+        return found;
+    }
+    int links = 0;
+    int madeFolders = 0;
+    while (!rest.empty()) {
+        const std::string part = rest.front();
+        rest.pop_front();
+        const auto here = found.folderPath / part;
+        if (part == "..") {
+            found.folder = openFolder(found.folder.get(), "..");
+            found.folderPath = found.folderPath.parent_path();
+            if (!found.folder) {
+                found.problem = here.string() + ": " + systemError();
+                return found;
+            }
+            continue;
+        }
+        struct stat info {};
+        if (::fstatat(found.folder.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                found.problem = here.string() + ": " + systemError();
+                return found;
+            }
+            if (rest.empty()) {
+                found.name = part;
+                return found;
+            }
+            if (missing == MissingFolders::Leave) {
+                fs::path below = part;
+                for (const auto& next : rest) {
+                    below /= next;
+                }
+                found.name = below.lexically_normal().string();
+                return found;
+            }
+            // Made, then walked into as any folder; one made by someone else
+            // at the same moment is walked into too.
+            if (::mkdirat(found.folder.get(), part.c_str(), S_IRWXU) == 0) {
+                // The file mode mask may have taken the owner's own bits away.
+                ::fchmodat(found.folder.get(), part.c_str(), S_IRWXU, 0);
+            } else if (errno != EEXIST) {
+                found.problem = here.string() + ": " + systemError();
+                return found;
+            }
+            if (++madeFolders > 1000) {
+                found.problem = here.string() + ": the folder keeps changing";
+                return found;
+            }
+            rest.push_front(part);
+            continue;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            if (++links > maxLinks) {
+                found.problem = file.string() + ": " + std::strerror(ELOOP);
+                return found;
+            }
+            if (auto refusal = linkRefusal(found.folder.get(), found.folderPath, part, info);
+                !refusal.empty()) {
+                found.problem = std::move(refusal);
+                return found;
+            }
+            std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+            const ssize_t length =
+                ::readlinkat(found.folder.get(), part.c_str(), target.data(), target.size());
+            if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+                found.problem =
+                    here.string() + ": " + (length < 0 ? systemError() : "the link keeps changing");
+                return found;
+            }
+            target.resize(static_cast<std::size_t>(length));
+            auto parts = partsOf(target);
+            rest.insert(rest.begin(), parts.begin(), parts.end());
+            if (!target.empty() && target.front() == '/') {
+                found.folderPath = "/";
+                found.folder = openFolder(AT_FDCWD, "/");
+                if (!found.folder) {
+                    found.problem = "/: " + systemError();
+                    return found;
+                }
+            }
+            continue;
+        }
+        if (rest.empty()) {
+            found.name = part;
+            return found;
+        }
+        Descriptor next = openFolder(found.folder.get(), part.c_str());
+        if (!next) {
+            const int cause = errno;
+            if ((cause == ELOOP || cause == ENOTDIR) &&
+                ::fstatat(found.folder.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode)) {
+                rest.push_front(part); // made a link since the look: looked at again
+                ++links;
+                continue;
+            }
+            found.problem = here.string() + ": " + (cause == ENOTDIR ? "not a folder" : std::strerror(cause));
+            return found;
+        }
+        found.folder = std::move(next);
+        found.folderPath = here;
+    }
+    return found; // the path names a folder
+}
+
+FoundFile foundForWriting(const fs::path& file, MissingFolders missing) {
+    if (!file.empty() && !file.has_filename()) { // "reports/": a folder, there or not
+        FoundFile folder;
+        folder.problem = "it is a folder";
+        return folder;
+    }
+    auto found = findFile(file, missing);
+    if (found.problem.empty() && found.name.empty()) {
+        found.problem = "it is a folder";
+    }
+    return found;
+}
+
+Descriptor createNewIn(int folder, const std::string& name) {
+    return Descriptor(
+        ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly));
+}
+
+bool writeAndSync(int folder, const std::string& name, std::string_view content, std::string& why) {
+    Descriptor file = createNewIn(folder, name);
+    if (!file && errno == EEXIST && ::unlinkat(folder, name.c_str(), 0) == 0) {
+        // Left by a writer of an earlier process that had the same number
+        // and drew the same random part, or planted: the name itself goes (a
+        // link is removed, not followed) and the file is made anew.
+        file = createNewIn(folder, name);
+    }
+    if (!file) {
+        why = systemError();
         return false;
     }
     // The file mode mask may have taken the owner's own bits away.
-    bool ok = ::fchmod(fd, ownerOnly) == 0;
+    bool ok = ::fchmod(file.get(), ownerOnly) == 0;
     std::size_t written = 0;
     while (ok && written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        const ssize_t n = ::write(file.get(), content.data() + written, content.size() - written);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         ok = n > 0;
         written += ok ? static_cast<std::size_t>(n) : 0;
     }
-    ok = ok && ::fsync(fd) == 0;
+    ok = ok && ::fsync(file.get()) == 0;
     if (!ok) {
-        why = std::strerror(errno);
+        why = systemError();
     }
-    const bool closed = ::close(fd) == 0;
-    if (ok && !closed) {
-        why = std::strerror(errno);
+    if (::close(file.release()) != 0 && ok) {
+        why = systemError();
+        ok = false;
     }
-    return ok && closed;
+    return ok;
 }
 
 // Makes the rename itself durable.
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+void syncFolder(int folder) {
+    const Descriptor readable(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (readable) {
+        ::fsync(readable.get());
     }
+}
+
+// The whole write in a folder held open: a temporary of its own, filled and
+// flushed, then renamed over the name.
+bool replaceIn(int folder, const std::string& name, std::string_view content, std::string& why) {
+    const TemporaryInUse temporary(temporaryNameFor(name));
+    if (!writeAndSync(folder, temporary.name(), content, why)) {
+        ::unlinkat(folder, temporary.name().c_str(), 0);
+        return false;
+    }
+    if (::renameat(folder, temporary.name().c_str(), folder, name.c_str()) != 0) {
+        why = systemError();
+        ::unlinkat(folder, temporary.name().c_str(), 0);
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}
+
+bool replaceFile(const fs::path& file, std::string_view content, std::string& why) {
+    const fs::path parent = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const Descriptor folder(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder) {
+        why = parent.string() + ": " + systemError();
+        return false;
+    }
+    return replaceIn(folder.get(), file.filename().string(), content, why);
+}
+
+bool replaceThroughLinks(const fs::path& file, std::string_view content, std::string& why) {
+    const auto found = foundForWriting(file, MissingFolders::Make);
+    if (!found.problem.empty()) {
+        why = found.problem;
+        return false;
+    }
+    return replaceIn(found.folder.get(), found.name, content, why);
+}
+
+WriteTarget targetOf(const fs::path& file) {
+    WriteTarget target;
+    const auto found = foundForWriting(file, MissingFolders::Leave);
+    target.problem = found.problem;
+    if (!target.problem.empty()) {
+        return target;
+    }
+    target.file = found.folderPath / found.name;
+    target.name = found.name;
+    struct stat info {};
+    if (::fstat(found.folder.get(), &info) != 0) {
+        target.problem = found.folderPath.string() + ": " + systemError();
+        return target;
+    }
+    target.folderDevice = info.st_dev;
+    target.folderNumber = info.st_ino;
+    if (::fstatat(found.folder.get(), found.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            target.problem = target.file.string() + ": " + systemError();
+        }
+        return target;
+    }
+    target.fileDevice = info.st_dev;
+    target.fileNumber = info.st_ino;
+    target.type = S_ISREG(info.st_mode)    ? fs::file_type::regular
+                  : S_ISDIR(info.st_mode)  ? fs::file_type::directory
+                  : S_ISFIFO(info.st_mode) ? fs::file_type::fifo
+                  : S_ISSOCK(info.st_mode) ? fs::file_type::socket
+                  : S_ISCHR(info.st_mode)  ? fs::file_type::character
+                  : S_ISBLK(info.st_mode)  ? fs::file_type::block
+                                           : fs::file_type::unknown;
+    return target;
+}
+
+int openThroughLinks(const fs::path& file, std::string& why) {
+    const auto found = foundForWriting(file, MissingFolders::Leave);
+    if (!found.problem.empty()) {
+        why = found.problem;
+        return -1;
+    }
+    if (found.name.find('/') != std::string::npos) {
+        why = (found.folderPath / found.name).parent_path().string() + ": " + std::strerror(ENOENT);
+        return -1;
+    }
+    // The name was looked at and is no link; one put there since is not
+    // followed either.
+    const int fd = ::openat(found.folder.get(), found.name.c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, ownerOnly);
+    if (fd < 0) {
+        why = systemError();
+    }
+    return fd;
+}
+
+void removeStaleIn(const fs::path& file) {
+    const fs::path parent = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    DIR* entries = ::fdopendir(fd);
+    if (entries == nullptr) {
+        ::close(fd);
+        return;
+    }
+    const std::string prefix = file.filename().string() + std::string(temporaryMark);
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with(prefix)) {
+            continue;
+        }
+        const auto writer = writerOf(std::string_view(name).substr(prefix.size()));
+        struct stat info {};
+        // Looked at by name in the folder held open, never through a link;
+        // in a shared folder nobody else can swap this user's file for one
+        // of theirs before the unlink.
+        if (writer && writerIsGone(*writer, name) &&
+            ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid()) {
+            ::unlinkat(fd, name.c_str(), 0);
+        }
+    }
+    ::closedir(entries);
 }
 
 FileRead readRegular(const fs::path& file, std::uintmax_t maxBytes) {
@@ -232,29 +684,35 @@ bool renameNew(const fs::path& from, const fs::path& to) {
     return !error;
 }
 #else
-std::string temporaryName(const fs::path& file) {
-    return file.string() + std::string(temporaryMark);
+unsigned long currentProcess() {
+    return ::GetCurrentProcessId();
 }
 
-bool writerIsGone(std::string_view suffix) {
-    return suffix.empty();
+bool processIsGone(unsigned long process) {
+    HANDLE handle = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (handle == nullptr) {
+        return ::GetLastError() == ERROR_INVALID_PARAMETER; // no such process
+    }
+    DWORD code = 0;
+    const bool ended = ::GetExitCodeProcess(handle, &code) && code != STILL_ACTIVE;
+    ::CloseHandle(handle);
+    return ended;
 }
 
-HANDLE createNew(const std::string& path) {
-    return ::CreateFileW(fs::path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+HANDLE createNew(const fs::path& path) {
+    return ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 std::string windowsError(DWORD code) {
     return "Windows error " + std::to_string(code);
 }
 
-bool writeAndSync(const std::string& path, std::string_view content, std::string& why) {
+bool writeAndSync(const fs::path& path, std::string_view content, std::string& why) {
     // CREATE_NEW fails on any name already there, a link included, so the
     // temporary is always a new file of this process.
     HANDLE file = createNew(path);
     if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS &&
-        ::DeleteFileW(fs::path(path).c_str())) {
+        ::DeleteFileW(path.c_str())) {
         file = createNew(path);
     }
     if (file == INVALID_HANDLE_VALUE) {
@@ -277,7 +735,81 @@ bool writeAndSync(const std::string& path, std::string_view content, std::string
     return ok;
 }
 
-void syncFolder(const fs::path&) {}
+bool replaceFile(const fs::path& file, std::string_view content, std::string& why) {
+    const TemporaryInUse temporary(temporaryNameFor(file.filename().string()));
+    const fs::path temporaryPath = file.parent_path() / temporary.name();
+    std::error_code error;
+    if (!writeAndSync(temporaryPath, content, why)) {
+        fs::remove(temporaryPath, error);
+        return false;
+    }
+    fs::rename(temporaryPath, file, error);
+    if (error) {
+        why = error.message();
+        fs::remove(temporaryPath, error);
+        return false;
+    }
+    return true;
+}
+
+// Link by link, so that a link to a file not made yet leads to it too; as
+// many links as the system follows. Windows has no shared sticky folders.
+fs::path throughLinks(const fs::path& file) {
+    std::error_code error;
+    auto followed = fs::absolute(file, error);
+    if (error) {
+        return file;
+    }
+    for (int links = 0; links < 40 && fs::is_symlink(followed, error); ++links) {
+        const auto target = fs::read_symlink(followed, error);
+        if (error) {
+            break;
+        }
+        followed = (target.is_absolute() ? target : followed.parent_path() / target).lexically_normal();
+    }
+    return followed;
+}
+
+bool replaceThroughLinks(const fs::path& file, std::string_view content, std::string& why) {
+    const fs::path target = throughLinks(file);
+    if (why = createPrivateFolders(target.parent_path()); !why.empty()) {
+        return false;
+    }
+    return replaceFile(target, content, why);
+}
+
+WriteTarget targetOf(const fs::path& file) {
+    WriteTarget target;
+    target.file = throughLinks(file);
+    std::error_code error;
+    target.type = fs::symlink_status(target.file, error).type();
+    // Without folder numbers at hand: the whole path, made canonical as far
+    // as it goes.
+    target.name = fs::weakly_canonical(target.file, error).generic_string();
+    if (error) {
+        target.problem = target.file.string() + ": " + error.message();
+    }
+    return target;
+}
+
+void removeStaleIn(const fs::path& file) {
+    const std::string prefix = file.filename().string() + std::string(temporaryMark);
+    std::error_code error;
+    for (fs::directory_iterator it(file.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || !it->is_regular_file(error) || it->is_symlink(error)) {
+            continue;
+        }
+        const std::string_view suffix = std::string_view(name).substr(prefix.size());
+        const auto writer = writerOf(suffix);
+        // A bare ".tmp" is an earlier version's, written by one process at a time.
+        if (suffix.empty() || (writer && writerIsGone(*writer, name))) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
 
 FileRead readRegular(const fs::path& file, std::uintmax_t maxBytes) {
     std::error_code error;
@@ -362,21 +894,29 @@ bool writeFileAtomically(const fs::path& file, std::string_view content, std::st
     if (why = createPrivateFolders(file.parent_path()); !why.empty()) {
         return false;
     }
-    const std::string temporary = temporaryName(file);
-    std::error_code error;
-    if (!writeAndSync(temporary, content, why)) {
-        fs::remove(temporary, error);
-        return false;
-    }
-    fs::rename(temporary, file, error);
-    if (error) {
-        why = error.message();
-        fs::remove(temporary, error);
-        return false;
-    }
-    syncFolder(file.parent_path());
-    return true;
+    return replaceFile(file, content, why);
 }
+
+bool writeFileAtomicallyThroughLinks(const fs::path& file, std::string_view content, std::string& why) {
+    return replaceThroughLinks(file, content, why);
+}
+
+WriteTarget findWriteTarget(const fs::path& file) {
+    return targetOf(file);
+}
+
+bool sameWriteTarget(const WriteTarget& a, const WriteTarget& b) {
+    const bool sameName =
+        a.folderDevice == b.folderDevice && a.folderNumber == b.folderNumber && a.name == b.name;
+    const bool sameFile = a.fileNumber != 0 && a.fileDevice == b.fileDevice && a.fileNumber == b.fileNumber;
+    return sameName || sameFile;
+}
+
+#if !defined(_WIN32)
+int openForWritingThroughLinks(const fs::path& file, std::string& why) {
+    return openThroughLinks(file, why);
+}
+#endif
 
 bool writeFileAtomically(const fs::path& file, std::string_view content) {
     std::string ignored;
@@ -407,16 +947,7 @@ bool appendToOwnerOnlyFile(const fs::path& file, std::string_view text) {
 }
 
 void removeStaleTemporaries(const fs::path& file) {
-    const std::string prefix = file.filename().string() + std::string(temporaryMark);
-    std::error_code error;
-    for (fs::directory_iterator it(file.parent_path(), error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.starts_with(prefix) && writerIsGone(std::string_view(name).substr(prefix.size()))) {
-            std::error_code ignored;
-            fs::remove(it->path(), ignored);
-        }
-    }
+    removeStaleIn(file);
 }
 
 std::optional<std::string> readWholeFile(const fs::path& file) {

@@ -19,6 +19,52 @@ namespace files {
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view content, std::string& why);
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view content);
 
+// Where a write to a file the user named lands. The path is followed as the
+// system follows it, with one rule kept whatever the system is set to (it is
+// the rule of Linux's protected-symlinks setting, applied here to the links
+// this code follows itself): a symbolic link in a shared folder, one that is
+// sticky and writable by all as /tmp is, is followed only when it belongs to
+// this user or to the folder's owner. Anyone may make a link there, so
+// another user's link is a trap that would land this user's write in a file
+// of that user's choosing. Links elsewhere are followed, so that a user's own
+// link to a report kept elsewhere has the report written into its target.
+struct WriteTarget {
+    std::string problem;        // why the file must not be written; empty when it may
+    std::filesystem::path file; // the file written: absolute, no link on the way
+    std::filesystem::file_type type = std::filesystem::file_type::not_found; // what is there now
+    // Which file this is, however it is spelled: the folder it is in (or the
+    // last folder of its path that is there yet) by device and number, and
+    // the rest of the path below that folder.
+    std::uint64_t folderDevice = 0;
+    std::uint64_t folderNumber = 0;
+    std::string name;
+    // What is there now by device and number, so that two names of one file
+    // (hard links) are one file; zero when nothing is there.
+    std::uint64_t fileDevice = 0;
+    std::uint64_t fileNumber = 0;
+};
+WriteTarget findWriteTarget(const std::filesystem::path& file);
+// Whether two targets are one file: the same name in the same folder, or
+// two names of one file that is there.
+bool sameWriteTarget(const WriteTarget& a, const WriteTarget& b);
+
+// writeFileAtomically for a file the user named: links are followed as
+// findWriteTarget follows them, so that a link stays a link and its target
+// gets the content, and another user's link in a shared folder is refused
+// (the cause in `why`). The folder found is held open from the look until
+// the rename, so a link changed meanwhile cannot move the write elsewhere;
+// the rename replaces the name in that folder and follows nothing.
+bool writeFileAtomicallyThroughLinks(const std::filesystem::path& file, std::string_view content,
+                                     std::string& why);
+
+#if !defined(_WIN32)
+// Opens a file the user named for writing, emptied, links followed as
+// findWriteTarget follows them; a file it creates is readable and writable
+// by its owner only. Missing folders are not made. The descriptor, or -1
+// with the cause in `why`.
+int openForWritingThroughLinks(const std::filesystem::path& file, std::string& why);
+#endif
+
 // Creates the folder and any missing folder above it, each readable,
 // writable and searchable by its owner only, whatever the process's file
 // mode mask. Folders already there are left as they are. Empty when the
@@ -33,8 +79,15 @@ std::string createPrivateFolders(const std::filesystem::path& folder);
 enum class FolderSafety { Safe, Missing, NotAFolder, OwnedByOther, WritableByOthers, Unreachable };
 FolderSafety folderSafety(const std::filesystem::path& folder);
 
+// Each write goes through a temporary of its own beside the file, named
+// "<file name>.tmp.<process number>.<count>.<random>": two writers, two
+// threads of one process included, never share one.
+//
 // Removes the temporaries that writers of this file left when they were
-// killed mid-write (writers that no longer run).
+// killed mid-write: those of processes that no longer run (and this
+// process's own that no thread is writing). Only regular files of this user
+// are removed, a link is never followed, a running writer's temporary is
+// left alone.
 void removeStaleTemporaries(const std::filesystem::path& file);
 
 // The whole content of a file, or empty when it cannot be opened.

@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,6 +30,12 @@ TEST(FreshDeviceTest, IsAPrivateFolderForTheEmulatorRemovedAfterTheRun) {
         const auto device = runner::FreshDevice::make(driver::driverProgId);
         folder = device->folder();
         ASSERT_TRUE(fs::is_directory(folder));
+        // Named by its maker, so that a sweep tells a killed run's folder.
+        EXPECT_TRUE(
+            folder.filename().string().starts_with("drvtest-device-" + std::to_string(::getpid()) + "-"))
+            << folder;
+        runner::sweepStaleFreshDevices(folder.parent_path());
+        EXPECT_TRUE(fs::is_directory(folder)) << "a living run's folder is kept";
         EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
         if (fs::is_directory("/dev/shm")) {
             EXPECT_EQ(folder.parent_path(), fs::path("/dev/shm"));
@@ -49,6 +60,63 @@ TEST(FreshDeviceTest, IsRefusedForAProgIdNothingServes) {
                   std::string::npos)
             << error.what();
     }
+}
+
+// The number of a process that has ended.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A run killed with its register left the folder behind; the next sweep
+// removes it and all in it, without following any link out of it, and
+// leaves every other folder alone.
+TEST(FreshDeviceTest, FoldersOfKilledRunsAreSweptAndOthersKept) {
+    const fs::path parent = fs::temp_directory_path() / ("drvtest-fresh-sweep-" + std::to_string(::getpid()));
+    fs::remove_all(parent);
+    fs::create_directories(parent / "elsewhere");
+    const auto victim = parent / "elsewhere" / "precious.txt";
+    std::ofstream(victim) << "precious";
+    const std::string dead = std::to_string(endedProcess());
+    const auto name = [&](const std::string& maker, const std::string& tail) {
+        return parent / ("drvtest-device-" + maker + "-" + tail);
+    };
+
+    const auto stale = name(dead, "a1B2c3");
+    fs::create_directories(stale / "data" / "drvtest");
+    std::ofstream(stale / "data" / "drvtest" / "emulator-state.txt") << "state";
+    fs::create_directory_symlink(parent / "elsewhere", stale / "data" / "folder-link");
+    fs::create_symlink(victim, stale / "config-link");
+    std::vector<fs::path> kept = {
+        name(std::to_string(::getppid()), "a1B2c3"),     // its run goes on
+        parent / "drvtest-device-a1B2c3",                // an earlier version's: whose, nobody can tell
+        name(dead, "a1B2c3-more"), name(dead, "locked"), // the lock says a run uses it
+    };
+    for (const auto& folder : kept)
+        fs::create_directory(folder);
+    const int lock = ::open(kept.back().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    kept.push_back(name(dead, "linked")); // a link is no folder of a run
+    fs::create_directory_symlink(parent / "elsewhere", kept.back());
+    kept.push_back(name(dead, "a-file"));
+    std::ofstream(kept.back()) << "not a folder";
+    if (::geteuid() == 0) {
+        kept.push_back(name(dead, "others"));
+        fs::create_directory(kept.back());
+        ASSERT_EQ(::chown(kept.back().c_str(), 65534, static_cast<gid_t>(-1)), 0);
+    }
+
+    runner::sweepStaleFreshDevices(parent);
+    ::close(lock);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+    for (const auto& folder : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(folder))) << folder;
+    EXPECT_TRUE(fs::exists(victim));
+    EXPECT_TRUE(fs::is_directory(parent / "elsewhere"));
+    fs::remove_all(parent);
 }
 
 } // namespace

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -103,6 +108,71 @@ TEST(JUnitTest, CaseNamesSortInTheOrderTheStepsRan) {
     EXPECT_EQ(names[12], "step 13: finally: Cancel");
     EXPECT_TRUE(std::is_sorted(names.begin(), names.begin() + 13));
     EXPECT_NE(text.find("<testsuites tests=\"26\" failures=\"0\" errors=\"0\""), std::string::npos) << text;
+}
+
+TEST(JUnitTest, CutTextKeepsWholeCharactersAndSaysWhatWasCut) {
+    const std::string mark = " not shown; a trace (--trace) keeps the whole text]";
+    struct Case {
+        std::string in;
+        std::size_t limit;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc\xE2\x80\xA6 [1 more byte" + mark},
+        {"", 0, ""},
+        // Two bytes a letter: a limit inside one keeps the letter before it.
+        {"жжж", 3, "ж\xE2\x80\xA6 [4 more bytes" + mark},
+        {"жжж", 4, "жж\xE2\x80\xA6 [2 more bytes" + mark},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", 7, "\xF0\x9F\x98\x80\xE2\x80\xA6 [4 more bytes" + mark},
+        {"\xF0\x9F\x98\x80", 2, "\xE2\x80\xA6 [4 more bytes" + mark},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runner::cutText(c.in, c.limit), c.out) << c.in << " at " << c.limit;
+}
+
+// A driver's description of fifty megabytes and a by-reference text of
+// twenty million characters: the report stays small, and an XML reader
+// takes it without being told to allow huge texts.
+TEST(JUnitTest, HugeTextsAreCutSoThatEveryXmlReaderTakesTheReport) {
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";
+    std::string description;
+    description.reserve(50u << 20);
+    while (description.size() < (50u << 20))
+        description += "Ошибка <&> \"бумага\" ";
+    runner::RunResult run;
+    run.suite = "huge";
+    run.steps.push_back(step(1, "Sale", true, "expected success, but: " + description));
+    run.steps.push_back(step(2, "Close", true, "the automation failed: " + description,
+                             {u"Text → " + std::u16string(20'000'000, u'Ж')}));
+    run.steps.back().endedRun = true;
+    description = {};
+    std::ostringstream out;
+    runner::writeJUnit(out, std::vector<runner::RunResult>{run});
+    const std::string report = out.str();
+    EXPECT_LT(report.size(), 1u << 20);
+    EXPECT_NE(report.find(" more bytes not shown; a trace (--trace) keeps the whole text]\"/>"),
+              std::string::npos);
+    // The output is cut at the limit or up to three bytes before it (not in
+    // a letter), and the cut counts what is left out.
+    const std::size_t outputBytes = std::string("Text → ").size() + 2 * 20'000'000 + 1;
+    const auto start = report.find("<system-out>") + std::string("<system-out>").size();
+    const auto cut = report.find("\xE2\x80\xA6 [", start);
+    ASSERT_NE(cut, std::string::npos);
+    const std::size_t kept = cut - start;
+    EXPECT_LE(kept, runner::maxJUnitTextBytes);
+    EXPECT_GE(kept + 3, runner::maxJUnitTextBytes);
+    EXPECT_EQ(report.substr(cut - 2, 2), "Ж");
+    EXPECT_EQ(report.substr(cut + 5, report.find(' ', cut + 5) - cut - 5),
+              std::to_string(outputBytes - kept));
+
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("drvtest-huge-junit-" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(file, std::ios::binary) << report;
+    const int checked = std::system(("xmllint --noout '" + file.string() + "'").c_str());
+    std::filesystem::remove(file);
+    EXPECT_EQ(checked, 0);
 }
 
 } // namespace

@@ -356,6 +356,42 @@ TEST(TraceFile, AWriteThatFailsAfterStartUpIsReportedOnceAndRemembered) {
     std::filesystem::remove(file);
 }
 
+// A trace named in a shared folder such as /tmp, where another user put a
+// link of theirs by that name first: the trace is not written through it.
+// The user's own link there is followed.
+TEST(TraceFile, IsNotWrittenThroughALinkAnotherUserPlantedInASharedFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a link that another user owns can only be made as root";
+    const auto folder = scratchFile("trace-shared");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "shared");
+    ASSERT_EQ(::chmod((folder / "shared").c_str(), 01777), 0);
+    const auto victim = folder / "authorized_keys";
+    for (const uid_t linkOwner : {uid_t{65534}, ::geteuid()}) {
+        SCOPED_TRACE("link of user " + std::to_string(linkOwner));
+        std::ofstream(victim) << "precious\n";
+        const auto link = folder / "shared" / "trace.jsonl";
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), linkOwner, static_cast<gid_t>(-1)), 0);
+        try {
+            automation::TraceFile trace(link);
+            trace.write("{\"a\":1}");
+            EXPECT_EQ(linkOwner, ::geteuid()) << "opened through another user's link";
+            EXPECT_EQ(contentOf(victim), "{\"a\":1}\n");
+        } catch (const automation::Error& e) {
+            EXPECT_NE(linkOwner, ::geteuid()) << e.what();
+            EXPECT_EQ(std::string(e.what()),
+                      "cannot write the trace file " + link.string() + ": the symbolic link " +
+                          link.string() +
+                          " belongs to another user (user 65534) and is in the shared folder " +
+                          (folder / "shared").string() + ", where such a link is not followed");
+            EXPECT_EQ(contentOf(victim), "precious\n");
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(TraceFile, TheOptionWinsOverTheEnvironment) {
     ::unsetenv("DRVTEST_TRACE");
     EXPECT_EQ(automation::chosenTraceFile(""), std::filesystem::path());

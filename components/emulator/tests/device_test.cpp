@@ -814,9 +814,10 @@ TEST_F(DeviceTest, AFailedJournalWriteRefusesTheLineAndChangesNothing) {
 }
 
 TEST_F(DeviceTest, AFailedSaveRefusesTheCommandAndChangesNothing) {
-    // A folder where the writer's temporary file must go: the device holds
-    // its state and cannot write it.
-    std::filesystem::create_directory(store.path().string() + ".tmp." + std::to_string(::getpid()));
+    // A folder in the state file's place, which no file is renamed over:
+    // the device holds its state and cannot write it.
+    std::filesystem::remove(store.path());
+    std::filesystem::create_directory(store.path());
     EXPECT_EQ(d().openShift(), Error::StateWrite);
     EXPECT_FALSE(d().state().shiftOpen);
     EXPECT_TRUE(tape.lines().empty()) << "nothing is printed for a document the device could not keep";
