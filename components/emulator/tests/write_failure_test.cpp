@@ -88,7 +88,6 @@ public:
     // Space freed, the fault gone.
     void heal() { kind_ = Kind::Sound; }
     std::size_t steps() const { return steps_; }
-    std::size_t bytes() const { return written_; }
     std::size_t failures() const { return failures_; }
     // Where each write of a sound disk began, and its length.
     struct Write {
