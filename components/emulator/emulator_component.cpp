@@ -63,7 +63,9 @@ std::unique_ptr<Clock> clockFromEnvironment() {
 
 EmulatorComponent::EmulatorComponent(const Files& files, std::unique_ptr<Clock> clock, ComponentHooks hooks)
     : files_(files), clock_(std::move(clock)), store_(files_.state), tape_(files_.tape),
-      hooks_(std::move(hooks)), device_(loadSettings(files_.settings), *clock_, store_, tape_) {}
+      hooks_(std::move(hooks)), device_(loadSettings(files_.settings), *clock_, store_, tape_) {
+    device_.setSettingsProblem(settingsFolderProblem(files_.settings));
+}
 
 EmulatorComponent::EmulatorComponent(ComponentHooks hooks)
     : EmulatorComponent(Files{settingsPath(), statePath(), tapePath()}, clockFromEnvironment(),
@@ -74,7 +76,19 @@ bool EmulatorComponent::changeSettings(const Settings& settings) {
     return saveSettings(files_.settings, settings);
 }
 
+void EmulatorComponent::takeSettings() {
+    std::string problem = settingsFolderProblem(files_.settings);
+    if (problem.empty()) {
+        device_.applySettings(loadSettings(files_.settings));
+    }
+    device_.setSettingsProblem(std::move(problem));
+}
+
 Variant EmulatorComponent::runCommand(Command command) {
+    if (!device_.settingsProblem().empty()) {
+        // The folder may be the owner's alone again (chmod 700).
+        takeSettings();
+    }
     const Error result = (device_.*command)();
     if (device_.settings().lineDelay && hooks_.sleep && device_.linesPrintedByLastCommand() > 0) {
         const auto perLine = lineDelay(device_.connection().speed);
@@ -212,13 +226,15 @@ SettingsPageModel::Health ComponentPageModel::health() const {
     const Device& device = component_.device();
     if (device.isDamaged())
         return Health::Damaged;
-    return device.isUnavailable() ? Health::Unavailable : Health::Sound;
+    return device.isUnavailable() || !device.settingsProblem().empty() ? Health::Unavailable : Health::Sound;
 }
 
 std::string ComponentPageModel::healthProblem() const {
     const Device& device = component_.device();
     if (device.isDamaged())
         return device.damageProblem();
+    if (!device.settingsProblem().empty())
+        return device.settingsProblem();
     return device.isUnavailable() ? device.unavailableProblem() : std::string();
 }
 

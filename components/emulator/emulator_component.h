@@ -69,6 +69,9 @@ public:
 private:
     using Command = Error (Device::*)();
     automation::Variant runCommand(Command command);
+    // Reads the settings once their folder is usable; until then the device
+    // refuses every command with the folder's problem.
+    void takeSettings();
 
     Files files_;
     std::unique_ptr<Clock> clock_;

@@ -26,7 +26,8 @@ public:
     virtual std::filesystem::path settingsFile() const = 0;
     virtual std::filesystem::path stateFile() const = 0;
     virtual std::filesystem::path tapeFile() const = 0;
-    // The state file's health, and what is wrong with it when it is not sound.
+    // The device's health, and what is wrong when it is not sound: a damaged
+    // state file, or a state or settings folder that cannot be used.
     virtual Health health() const = 0;
     virtual std::string healthProblem() const = 0;
     virtual bool discardDamagedState() = 0;

@@ -121,6 +121,10 @@ void Device::applySettings(const Settings& settings) {
     connection_ = connectionOf(settings_);
 }
 
+void Device::setSettingsProblem(std::string problem) {
+    settingsProblem_ = std::move(problem);
+}
+
 bool Device::discardDamagedState() {
     if (!damaged_ || !store_.setAside()) {
         return false;
@@ -176,6 +180,11 @@ Error Device::deviceFault(Needs needs) const {
     const bool linkOk = isValidPortName(connection_.port) && isStandardSpeed(connection_.speed) &&
                         isValidTimeout(connection_.timeout) &&
                         (connection_.deviceNumber == 0 || connection_.deviceNumber == settings_.serialNumber);
+    // Settings that could not be read leave the device's own settings
+    // unknown, its faults and serial number among them.
+    if (!settingsProblem_.empty()) {
+        return Error::StateWrite;
+    }
     if (!linkOk || settings_.fault == Fault::NoLink) {
         return Error::NoLink;
     }
@@ -216,7 +225,7 @@ std::string Device::faultCause(Error fault) const {
     case Error::StateDamaged:
         return damageProblem_;
     case Error::StateWrite:
-        return unavailableProblem_;
+        return settingsProblem_.empty() ? unavailableProblem_ : settingsProblem_;
     default:
         return {};
     }
@@ -264,6 +273,14 @@ Error Device::run(Needs needs, const Body& body) {
     if (const Error refused = body(draft, printed); refused != Error::None) {
         return finish(refused);
     }
+    // A tape that cannot take the document refuses the command before it
+    // changes anything.
+    if (!printed.empty()) {
+        if (auto problem = tape_.ready(); !problem.empty()) {
+            cause_ = std::move(problem);
+            return finish(Error::StateWrite);
+        }
+    }
     // The change is durable before anything is printed, so a crash never
     // leaves a printed document that the device does not remember.
     if (auto& next = draft.nextState()) {
@@ -279,7 +296,12 @@ Error Device::run(Needs needs, const Body& body) {
         }
         applyToOpenReceipt(change);
     }
-    tape_.print(printed);
+    if (auto problem = tape_.print(printed); !problem.empty()) {
+        // The document is made and kept, as a register keeps a document its
+        // printer failed on; the command says it was not printed.
+        cause_ = "команда выполнена, но не напечатана: " + problem;
+        return finish(Error::StateWrite);
+    }
     linesPrinted_ = printed.size();
     return finish(Error::None);
 }

@@ -90,6 +90,12 @@ public:
     const Settings& settings() const { return settings_; }
     // Settings edited on the settings page; the connection follows them.
     void applySettings(const Settings& settings);
+    // Settings that could not be used (their folder is another user's, or
+    // others can write to it): every command, the state query included,
+    // fails with Error::StateWrite and this cause until it is cleared with
+    // an empty one.
+    void setSettingsProblem(std::string problem);
+    const std::string& settingsProblem() const { return settingsProblem_; }
 
     Error openShift();
     Error shiftReport();
@@ -174,6 +180,7 @@ private:
     std::string damageProblem_;
     bool unavailable_ = false;
     std::string unavailableProblem_;
+    std::string settingsProblem_;
 };
 
 } // namespace emulator

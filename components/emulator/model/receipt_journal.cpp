@@ -1,6 +1,5 @@
 #include "receipt_journal.h"
 
-#include "automation/files/atomic_file.h"
 #include "state_file.h"
 
 #include <algorithm>
@@ -121,17 +120,20 @@ std::string journalGroup(const ReceiptChange& change) {
 
 ReceiptJournal::Replay ReceiptJournal::replay(std::string_view stateChecksum, Receipt& receipt) {
     close();
-    const auto read = files::readRegularFile(file_, limit_);
+    const auto read = readDeviceFile(file_, limit_);
     switch (read.status) {
-    case files::FileRead::Status::Missing:
+    case DeviceFileRead::Status::Missing:
         return {}; // killed before the first change was recorded
-    case files::FileRead::Status::NotRegular:
+    case DeviceFileRead::Status::Link:
+        return {false, true,
+                "журнал чека " + file_.string() + " не открывается: " + std::string(linkRefusal)};
+    case DeviceFileRead::Status::NotRegular:
         return {false, true, "на месте журнала чека " + file_.string() + " не обычный файл"};
-    case files::FileRead::Status::TooLarge:
+    case DeviceFileRead::Status::TooLarge:
         return refuse("журнал чека больше " + sizeText(limit_));
-    case files::FileRead::Status::Unreadable:
+    case DeviceFileRead::Status::Unreadable:
         return {false, true, "журнал чека " + file_.string() + " не читается: " + read.reason};
-    case files::FileRead::Status::Read:
+    case DeviceFileRead::Status::Read:
         break;
     }
     const JournalText applied = applyJournalText(read.content, stateChecksum, receipt, JournalSeals::Checked);
@@ -188,43 +190,50 @@ JournalText applyJournalText(std::string_view text, std::string_view stateChecks
     return {{}, groups, groupStart};
 }
 
+bool ReceiptJournal::fail(std::string_view what, const std::string& why) {
+    problem_ = "журнал чека " + file_.string() + " " + std::string(what) + ": " + why;
+    return false;
+}
+
+bool ReceiptJournal::reopen() {
+    if (auto why = out_.open(file_, AppendFile::Start::Keep); !why.empty()) {
+        return fail("не открывается", why);
+    }
+    std::uintmax_t size = 0;
+    if (!out_.size(size) || size < validLength_) {
+        // Changes the device reported are gone: nothing is added to what
+        // could not be read back as the receipt the device holds.
+        out_.close();
+        return fail("не открывается", "он короче записанного, его изменили извне");
+    }
+    // A torn group (a failed or killed append) goes, so the next one follows
+    // the last whole one.
+    if (size > validLength_) {
+        if (auto why = out_.truncate(validLength_); !why.empty()) {
+            out_.close();
+            return fail("не записывается", why);
+        }
+    }
+    return true;
+}
+
 bool ReceiptJournal::open(std::string_view stateChecksum) {
-    std::error_code error;
     if (continues_ == stateChecksum && validLength_ > 0) {
-        // Drop a torn group so the next one follows the last whole one.
-        if (fs::file_size(file_, error) != validLength_ || error) {
-            fs::resize_file(file_, validLength_, error);
-            if (error) {
-                problem_ = "журнал чека не записывается: " + error.message();
-                return false;
-            }
-        }
-        out_.open(file_, std::ios::binary | std::ios::app);
-        if (!out_.is_open()) {
-            problem_ = "журнал чека " + file_.string() + " не открывается";
-        }
-        return out_.is_open();
+        return reopen();
     }
+    continues_.clear();
+    validLength_ = 0;
     // The journal holds what the state file holds: the operator's alone.
-    if (!files::createOwnerOnlyFile(file_)) {
-        problem_ = "журнал чека " + file_.string() + " не создается";
-        return false;
+    if (auto why = out_.open(file_, AppendFile::Start::Empty); !why.empty()) {
+        return fail("не создается", why);
     }
-    out_.open(file_, std::ios::binary | std::ios::app);
-    if (!out_.is_open()) {
-        problem_ = "журнал чека " + file_.string() + " не открывается";
-        return false;
+    const std::string start = headerGroup(stateChecksum);
+    if (auto why = out_.append(start); !why.empty()) {
+        // A torn header starts no journal: the next append starts it again.
+        out_.close();
+        return fail("не записывается", why);
     }
     continues_ = stateChecksum;
-    validLength_ = 0;
-    const std::string start = headerGroup(stateChecksum);
-    out_.write(start.data(), static_cast<std::streamsize>(start.size()));
-    out_.flush();
-    if (!out_) {
-        close();
-        problem_ = "журнал чека " + file_.string() + " не записывается";
-        return false;
-    }
     validLength_ = start.size();
     return true;
 }
@@ -234,7 +243,7 @@ bool ReceiptJournal::append(std::string_view stateChecksum, const ReceiptChange&
     if (continues_ != stateChecksum) {
         close();
     }
-    if (!out_.is_open() && !open(stateChecksum)) {
+    if (!out_.isOpen() && !open(stateChecksum)) {
         return false;
     }
     const std::string group = journalGroup(change);
@@ -243,23 +252,20 @@ bool ReceiptJournal::append(std::string_view stateChecksum, const ReceiptChange&
         problem_ = "журнал чека заполнен (" + sizeText(limit_) + "): закройте или отмените чек";
         return false;
     }
-    out_.write(group.data(), static_cast<std::streamsize>(group.size()));
-    out_.flush();
-    if (!out_) {
-        // The next append cuts the group that may be half written.
-        out_.close();
-        problem_ = "журнал чека " + file_.string() + " не записывается";
-        return false;
+    if (auto why = out_.append(group); !why.empty()) {
+        // The part of the group that reached the file goes at once; if even
+        // that fails, the next append cuts it first.
+        if (!out_.truncate(validLength_).empty()) {
+            out_.close();
+        }
+        return fail("не записывается", why);
     }
     validLength_ += group.size();
     return true;
 }
 
 void ReceiptJournal::close() {
-    if (out_.is_open()) {
-        out_.close();
-    }
-    out_.clear();
+    out_.close();
     continues_.clear();
     validLength_ = 0;
 }

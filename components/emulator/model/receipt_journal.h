@@ -1,10 +1,10 @@
 #pragma once
 
+#include "device_files.h"
 #include "device_state.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -16,14 +16,17 @@ namespace emulator {
 // saved state, named by its checksum in the journal's first group; the state
 // saved when the receipt ends takes the changes in and the journal is dropped.
 //
-// Appends are flushed to the system at once, so a killed process loses none;
+// Appends are handed to the system at once, so a killed process loses none;
 // they are not synced, so a power loss may take the last lines of an open
-// receipt (a closed document is in the synced state file).
+// receipt (a closed document is in the synced state file). An append that
+// fails (a full disk) is cut off again, so the journal always ends with the
+// last change the device reported; where even the cut fails, the next append
+// makes it first and a reader drops the torn group.
 class ReceiptJournal {
 public:
     // limit: the largest journal it writes and reads, in bytes.
-    ReceiptJournal(std::filesystem::path file, std::uintmax_t limit)
-        : file_(std::move(file)), limit_(limit) {}
+    ReceiptJournal(std::filesystem::path file, std::uintmax_t limit, WriteFaults& faults = systemDisk())
+        : file_(std::move(file)), limit_(limit), out_(faults) {}
 
     struct Replay {
         bool ok = true;
@@ -50,11 +53,14 @@ public:
 
 private:
     bool open(std::string_view stateChecksum);
+    // Reopens the journal this object was writing, cut to its whole groups.
+    bool reopen();
+    bool fail(std::string_view what, const std::string& why);
 
     std::filesystem::path file_;
     std::uintmax_t limit_;
     std::string problem_;
-    std::ofstream out_;
+    AppendFile out_;
     std::string continues_;          // checksum of the state the file continues
     std::uintmax_t validLength_ = 0; // bytes of whole groups in the file
 };

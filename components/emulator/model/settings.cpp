@@ -212,10 +212,11 @@ std::string settingsFolderProblem(const fs::path& file) {
                "(chmod 700)";
     case files::FolderSafety::OwnedByOther:
         return "папка настроек " + folder.string() + " принадлежит другому пользователю";
-    case files::FolderSafety::Safe:
-    case files::FolderSafety::Missing:
     case files::FolderSafety::NotAFolder:
     case files::FolderSafety::Unreachable:
+        return "папка настроек " + folder.string() + " недоступна";
+    case files::FolderSafety::Safe:
+    case files::FolderSafety::Missing: // no settings yet: the defaults
         break;
     }
     return {};

@@ -50,8 +50,11 @@ std::string_view faultKey(Fault fault);
 // of sensible size, or a key whose value does not read or breaks its rule
 // gives the default for that key, so a hand-edited file never stops the
 // component.
-// A file in a folder that others can write to (or another user owns) is
-// neither read nor written: settingsFolderProblem() says why.
+// A file in a folder that others can write to, that another user owns or
+// that cannot be reached is neither read nor written:
+// settingsFolderProblem() says why, naming the folder (empty when the folder
+// is the owner's alone or does not exist yet), and the device refuses every
+// command with it (Device::setSettingsProblem).
 Settings loadSettings(const std::filesystem::path& file);
 std::string settingsFolderProblem(const std::filesystem::path& file);
 // Keeps the settings, readable by their owner only (the file holds the

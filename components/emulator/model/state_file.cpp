@@ -353,9 +353,9 @@ ParsedState parseStateBody(std::string_view body) {
     return parsed;
 }
 
-StateFile::StateFile(std::filesystem::path file, std::uintmax_t journalLimit)
-    : file_(std::move(file)), lock_(std::filesystem::path(file_) += ".lock"),
-      journal_(std::filesystem::path(file_) += ".journal", journalLimit) {}
+StateFile::StateFile(std::filesystem::path file, std::uintmax_t journalLimit, WriteFaults& faults)
+    : file_(std::move(file)), faults_(faults), lock_(std::filesystem::path(file_) += ".lock"),
+      journal_(std::filesystem::path(file_) += ".journal", journalLimit, faults) {}
 
 std::string StateFile::folderProblem() const {
     const std::filesystem::path folder = file_.parent_path();
@@ -406,19 +406,24 @@ StateStore::LoadResult StateFile::load() {
     case DeviceLock::Result::Held:
         break;
     }
-    auto read = files::readRegularFile(file_, maxStateFileBytes);
+    auto read = readDeviceFile(file_, maxStateFileBytes);
     switch (read.status) {
-    case files::FileRead::Status::Missing:
+    case DeviceFileRead::Status::Missing:
         return {Outcome::Missing, {}, {}};
-    case files::FileRead::Status::NotRegular:
+    case DeviceFileRead::Status::Link:
+        // Whatever it points to is no state of this device's.
+        return {Outcome::Unavailable,
+                {},
+                "файл состояния " + file_.string() + " не открывается: " + std::string(linkRefusal)};
+    case DeviceFileRead::Status::NotRegular:
         return {Outcome::Unavailable, {}, "на месте файла состояния " + file_.string() + " не обычный файл"};
-    case files::FileRead::Status::TooLarge:
+    case DeviceFileRead::Status::TooLarge:
         return {
             Outcome::Damaged, {}, "файл больше " + std::to_string(maxStateFileBytes / 1024 / 1024) + " МиБ"};
-    case files::FileRead::Status::Unreadable:
+    case DeviceFileRead::Status::Unreadable:
         return {
             Outcome::Unavailable, {}, "файл состояния " + file_.string() + " не читается: " + read.reason};
-    case files::FileRead::Status::Read:
+    case DeviceFileRead::Status::Read:
         break;
     }
     auto parsed = parseState(read.content);
@@ -459,11 +464,13 @@ bool StateFile::save(const DeviceState& state) {
         writeProblem_ = "состояние больше " + std::to_string(maxStateFileBytes / 1024 / 1024) + " МиБ";
         return false;
     }
-    journal_.close();
-    if (std::string why; !files::writeFileAtomically(file_, text, why)) {
+    // The journal is left as it is until the new state is in place: after a
+    // failed save the receipt's next change still continues the old state.
+    if (auto why = replaceFile(file_, text, faults_); !why.empty()) {
         writeProblem_ = "файл состояния " + file_.string() + " не записан: " + why;
         return false;
     }
+    journal_.close();
     stateChecksum_ = textChecksum(text);
     if (!state.receipt) {
         journal_.discard(); // the state took the receipt's changes in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device_files.h"
 #include "device_lock.h"
 #include "device_state.h"
 #include "receipt_journal.h"
@@ -78,11 +79,14 @@ public:
 // when the receipt closes takes them in. The object holds the device (the
 // lock file "<name>.lock" beside the state) from its first load or save until
 // it is destroyed; while another object holds it, load() answers Busy and
-// neither save writes.
+// neither save writes. A save that fails leaves both files as they were, so
+// the next start, or the next change, goes on from the last state saved.
 class StateFile : public StateStore {
 public:
-    // journalLimit: the largest receipt journal it writes (and reads).
-    explicit StateFile(std::filesystem::path file, std::uintmax_t journalLimit = maxStateFileBytes);
+    // journalLimit: the largest receipt journal it writes (and reads);
+    // faults: where its writes can fail (the system's disk, or a test's).
+    explicit StateFile(std::filesystem::path file, std::uintmax_t journalLimit = maxStateFileBytes,
+                       WriteFaults& faults = systemDisk());
     LoadResult load() override;
     bool save(const DeviceState& state) override;
     bool saveReceiptChange(const ReceiptChange& change) override;
@@ -105,6 +109,7 @@ private:
     std::string folderProblem() const;
 
     std::filesystem::path file_;
+    WriteFaults& faults_;
     DeviceLock lock_;
     ReceiptJournal journal_;
     std::string stateChecksum_; // of the state file as last loaded or saved

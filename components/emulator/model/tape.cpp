@@ -64,20 +64,45 @@ std::string widen(std::string_view utf8) {
     return wide;
 }
 
-void MemoryTape::print(const std::vector<std::string>& lines) {
+std::string MemoryTape::print(const std::vector<std::string>& lines) {
     lines_.insert(lines_.end(), lines.begin(), lines.end());
+    return {};
 }
 
-void TapeFile::print(const std::vector<std::string>& lines) {
+std::string TapeFile::ready() {
+    // Opened afresh for every document: a tape moved away or replaced since
+    // the last one is not written through an old handle.
+    out_.close();
+    if (auto problem = files::createPrivateFolders(file_.parent_path()); !problem.empty()) {
+        return "лента " + file_.string() + " не открывается: " + problem;
+    }
+    if (auto why = out_.open(file_, AppendFile::Start::Keep); !why.empty()) {
+        return "лента " + file_.string() + " не открывается: " + why;
+    }
+    return {};
+}
+
+std::string TapeFile::print(const std::vector<std::string>& lines) {
     if (lines.empty()) {
-        return; // a query prints nothing and opens nothing
+        return {}; // a query prints nothing and opens nothing
+    }
+    if (!out_.isOpen()) {
+        if (auto problem = ready(); !problem.empty()) {
+            return problem;
+        }
     }
     std::string text;
     for (const auto& line : lines) {
         text.append(line).append("\n");
     }
-    files::createPrivateFolders(file_.parent_path());
-    files::appendToOwnerOnlyFile(file_, text);
+    std::uintmax_t before = 0;
+    const bool sized = out_.size(before);
+    auto why = out_.append(text);
+    if (!why.empty() && sized) {
+        out_.truncate(before); // half a document is no document
+    }
+    out_.close();
+    return why.empty() ? std::string() : "лента " + file_.string() + " не записана: " + why;
 }
 
 } // namespace emulator

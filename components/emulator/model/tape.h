@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device_files.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -31,30 +33,40 @@ std::string widen(std::string_view utf8);
 class TapeSink {
 public:
     virtual ~TapeSink() = default;
-    virtual void print(const std::vector<std::string>& lines) = 0;
+    // Whether the tape can take a document; the cause when it cannot. Asked
+    // before a command that prints changes anything, so that such a tape
+    // refuses the command instead of losing its document.
+    virtual std::string ready() { return {}; }
+    // Prints the lines; the cause when they could not all be printed.
+    virtual std::string print(const std::vector<std::string>& lines) = 0;
 };
 
 // Keeps printed lines in memory.
 class MemoryTape : public TapeSink {
 public:
-    void print(const std::vector<std::string>& lines) override;
+    std::string print(const std::vector<std::string>& lines) override;
     const std::vector<std::string>& lines() const { return lines_; }
 
 private:
     std::vector<std::string> lines_;
 };
 
-// Appends printed lines (UTF-8, one per text line) to a file, flushing after
-// every document. A write failure loses only the paper copy: the device's
-// state lives in its state file, so printing never fails a command.
+// Appends printed lines (UTF-8, one per text line) to a file, a document at
+// a time: a document that does not fit (a full disk) is cut off again, so the
+// tape holds whole documents. The file is never opened through a symbolic
+// link.
 class TapeFile : public TapeSink {
 public:
-    explicit TapeFile(std::filesystem::path file) : file_(std::move(file)) {}
-    void print(const std::vector<std::string>& lines) override;
+    explicit TapeFile(std::filesystem::path file, WriteFaults& faults = systemDisk())
+        : file_(std::move(file)), out_(faults) {}
+    // Opens the file for the next document.
+    std::string ready() override;
+    std::string print(const std::vector<std::string>& lines) override;
     const std::filesystem::path& path() const { return file_; }
 
 private:
     std::filesystem::path file_;
+    AppendFile out_;
 };
 
 } // namespace emulator

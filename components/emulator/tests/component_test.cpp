@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <unistd.h>
 
 namespace emulator {
 namespace {
@@ -144,6 +147,74 @@ TEST_F(ComponentTest, ChangedSettingsApplyAndPersist) {
 TEST_F(ComponentTest, ShowPropPageAnswersWhatThePageReturns) {
     EXPECT_EQ(call("ShowPropPage"), 0);
     EXPECT_EQ(automation::toText(members.at("NameFileServer").get()), u"/x/drvtest_emulator.so");
+}
+
+// The settings folder follows the data folder's rule: a folder another
+// user owns or others can write to (anyone could have put the settings
+// there) is not used, and every command, the state query included, fails
+// with error 5 naming it, until the folder is the owner's alone again.
+TEST(ComponentSettingsFolder, OthersHandsInItFailEveryCommandUntilItIsTheOwnersAgain) {
+    namespace fs = std::filesystem;
+    TempFolder folder;
+    const fs::path config = folder / "config";
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        const char* says;
+    };
+    const auto chmod = [&](fs::perms perms) { return [&config, perms] { fs::permissions(config, perms); }; };
+    std::vector<Case> cases = {
+        {"others can write to it", chmod(fs::perms::owner_all | fs::perms::others_write),
+         chmod(fs::perms::owner_all), "могут писать другие пользователи"},
+        {"its group can write to it", chmod(fs::perms::owner_all | fs::perms::group_write),
+         chmod(fs::perms::owner_all), "могут писать другие пользователи"},
+        {"a file in its place",
+         [&] {
+             fs::rename(config, folder / "config.kept");
+             std::ofstream(config) << "not a folder";
+         },
+         [&] {
+             fs::remove(config);
+             fs::rename(folder / "config.kept", config);
+         },
+         "недоступна"},
+    };
+    if (::geteuid() == 0) {
+        cases.push_back({"another user owns it", [&] { ASSERT_EQ(::chown(config.c_str(), 65534, 65534), 0); },
+                         [&] { ASSERT_EQ(::chown(config.c_str(), 0, 0), 0); },
+                         "принадлежит другому пользователю"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(config);
+        fs::permissions(config, fs::perms::owner_all);
+        std::ofstream(config / "emulator.ini", std::ios::trunc) << "[device]\nfault=paper-out\n";
+        c.spoil();
+        EmulatorComponent component(
+            EmulatorComponent::Files{config / "emulator.ini", folder / "state.txt", folder / "tape.txt"},
+            std::make_unique<ManualClock>(fromCalendar({2024, 3, 5, 9, 30, 0})), ComponentHooks{});
+        std::map<std::string, MemberEntry> members;
+        for (auto& m : component.members()) {
+            members.emplace(m.name, std::move(m));
+        }
+        const auto call = [&](const char* name) { return automation::toInt32(members.at(name).call()); };
+        const auto description = [&] {
+            return automation::toUtf8(automation::toText(members.at("DescriptionError").get()));
+        };
+
+        EXPECT_EQ(call("GetStateVx"), 5);
+        EXPECT_NE(description().find(config.string()), std::string::npos) << description();
+        EXPECT_NE(description().find(c.says), std::string::npos) << description();
+        EXPECT_EQ(call("OpenSmen"), 5) << "not silently run on the default settings";
+        EXPECT_EQ(ComponentPageModel(component).health(), SettingsPageModel::Health::Unavailable);
+
+        c.mend();
+        EXPECT_EQ(call("OpenSmen"), 2) << "the settings are read once the folder is the owner's: paper out";
+        EXPECT_EQ(call("GetStateVx"), 0);
+        EXPECT_EQ(ComponentPageModel(component).health(), SettingsPageModel::Health::Sound);
+        fs::remove_all(config);
+    }
 }
 
 TEST(ClockFromEnvironment, FixedTimeOrTheSystemClock) {

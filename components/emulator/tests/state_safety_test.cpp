@@ -387,5 +387,85 @@ TEST_F(StateSafetyTest, APlantedLinkIsNeverWrittenThrough) {
     EXPECT_EQ(d().state().receipt->lines.size(), 1u);
 }
 
+// A link in the place of the state file or the journal is never read
+// through: whatever it points to (here a register of another device, at
+// document 1098) is no state of this device's. The command says which file it
+// is, and the device goes on once the link is gone.
+TEST_F(StateSafetyTest, ALinkInPlaceOfTheStateOrTheJournalIsRefusedNotFollowed) {
+    restart();
+    openShiftAndReceipt();
+    ASSERT_EQ(sell(100), Error::None);
+    const DeviceState own = d().state();
+    device.reset();
+    store.reset();
+
+    DeviceState foreign = own;
+    foreign.lastDocument = 1097;
+    foreign.receipt->number = 1098;
+    const struct {
+        const char* what;
+        fs::path file;
+        std::string foreignContent;
+    } cases[] = {
+        {"the state file", statePath, serializeState(foreign)},
+        {"the receipt journal", statePath.string() + ".journal",
+         *files::readWholeFile(statePath.string() + ".journal")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path elsewhere = folder / "elsewhere.txt";
+        std::ofstream(elsewhere, std::ios::trunc) << c.foreignContent;
+        const fs::path kept = c.file.string() + ".kept";
+        fs::rename(c.file, kept);
+        fs::create_symlink(elsewhere, c.file);
+
+        restart();
+        EXPECT_TRUE(d().isUnavailable());
+        EXPECT_FALSE(d().isDamaged()) << "nothing was read, so nothing is damaged";
+        EXPECT_EQ(d().queryState(), Error::StateWrite);
+        EXPECT_TRUE(contains(d().lastErrorDescription(), c.file.string())) << d().lastErrorDescription();
+        EXPECT_TRUE(contains(d().lastErrorDescription(), "символическая ссылка"))
+            << d().lastErrorDescription();
+        EXPECT_NE(d().snapshot().currentDocument, 1098) << "another device's register is not loaded";
+        EXPECT_EQ(sell(100), Error::StateWrite);
+        EXPECT_EQ(files::readWholeFile(elsewhere), c.foreignContent)
+            << "what the link points to is untouched";
+
+        fs::remove(c.file);
+        fs::rename(kept, c.file);
+        EXPECT_EQ(d().queryState(), Error::None) << "the next command tries again";
+        EXPECT_EQ(d().state(), own);
+        device.reset();
+        store.reset();
+    }
+}
+
+// A link in the place of the tape refuses a command that prints before it
+// changes anything: the document is not made and then lost unprinted.
+TEST_F(StateSafetyTest, ALinkInPlaceOfTheTapeFailsTheCommandThatPrints) {
+    const fs::path tapePath = data / "emulator-tape.txt";
+    const fs::path elsewhere = folder / "elsewhere.txt";
+    std::ofstream(elsewhere) << "someone else's text\n";
+    store = std::make_unique<StateFile>(statePath);
+    TapeFile tapeFile(tapePath);
+    device = std::make_unique<Device>(Settings{}, clock, *store, tapeFile);
+    fs::create_symlink(elsewhere, tapePath);
+
+    EXPECT_EQ(d().openShift(), Error::StateWrite);
+    EXPECT_TRUE(contains(d().lastErrorDescription(), tapePath.string())) << d().lastErrorDescription();
+    EXPECT_TRUE(contains(d().lastErrorDescription(), "символическая ссылка")) << d().lastErrorDescription();
+    EXPECT_FALSE(d().state().shiftOpen) << "nothing changed";
+    EXPECT_EQ(d().queryState(), Error::None) << "a command that prints nothing still answers";
+    EXPECT_EQ(files::readWholeFile(elsewhere), "someone else's text\n");
+    EXPECT_FALSE(tapeFile.print({"ЧЕК"}).empty()) << "printing through the link is refused too";
+
+    fs::remove(tapePath);
+    EXPECT_EQ(d().openShift(), Error::None);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(tapePath)));
+    EXPECT_TRUE(contains(*files::readWholeFile(tapePath), "ОТКРЫТИИ СМЕНЫ"))
+        << *files::readWholeFile(tapePath);
+    device.reset(); // before the tape it prints on
+}
+
 } // namespace
 } // namespace emulator

@@ -8,14 +8,16 @@
 #include <unistd.h>
 
 // A fresh folder under the test's data directory (XDG_DATA_HOME, which the
-// test registration points into the build tree), removed afterwards.
+// test registration points into the build tree), or under the root given,
+// removed afterwards.
 class TempFolder {
 public:
-    TempFolder() {
+    explicit TempFolder(const std::filesystem::path& under = {}) {
         static std::atomic<int> counter{0};
         const char* base = std::getenv("XDG_DATA_HOME");
-        const std::filesystem::path root =
-            base && *base ? std::filesystem::path(base) : std::filesystem::temp_directory_path();
+        const std::filesystem::path root = !under.empty()  ? under
+                                           : base && *base ? std::filesystem::path(base)
+                                                           : std::filesystem::temp_directory_path();
         path_ = root / ("emulator-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
