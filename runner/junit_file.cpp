@@ -3,8 +3,6 @@
 #include "junit.h"
 #include "output_files.h"
 
-#include "automation/files/atomic_file.h"
-
 #include <iostream>
 #include <sstream>
 
@@ -40,11 +38,10 @@ bool JUnitFile::write(const std::vector<RunResult>& runs) const {
         return true;
     std::ostringstream report;
     writeJUnit(report, runs);
-    std::string why;
-    if (files::writeFileAtomically(writtenFile(file_), report.str(), why))
+    const auto problem = writeOutputFile({"JUnit report", file_}, report.str());
+    if (!problem)
         return true;
-    std::cerr << "drvtest-run: cannot write the JUnit report " << file_ << (why.empty() ? "" : ": ") << why
-              << '\n';
+    std::cerr << "drvtest-run: " << *problem << '\n';
     return false;
 }
 

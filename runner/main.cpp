@@ -98,21 +98,19 @@ std::optional<std::string> junitProblem(const runner::CommandLine& line) {
     if (line.junitFile.empty())
         return std::nullopt;
     const std::vector<std::filesystem::path> inputs(line.inputs.begin(), line.inputs.end());
-    return runner::outputFileProblem(line.junitFile, "JUnit report", inputs);
+    return runner::outputFilesProblem({{"JUnit report", line.junitFile}}, inputs);
 }
 
-// The trace is never one of the inputs, the JUnit report, a FIFO or a device.
-std::optional<std::string> traceProblem(const runner::CommandLine& line, const std::string& traceFile) {
-    if (traceFile.empty())
-        return std::nullopt;
-    std::vector<std::filesystem::path> inputs(line.inputs.begin(), line.inputs.end());
+// The files the run writes: never one of its inputs, never one file twice
+// (however spelled), never a FIFO or a device, never another user's link in
+// a shared folder.
+std::vector<runner::OutputFile> outputFiles(const runner::CommandLine& line, const std::string& traceFile) {
+    std::vector<runner::OutputFile> outputs;
     if (!line.junitFile.empty())
-        inputs.emplace_back(line.junitFile);
-    if (auto problem = runner::outputFileProblem(traceFile, "trace file", inputs))
-        return problem;
-    if (traceFile == line.junitFile)
-        return "the trace and the JUnit report cannot be the same file " + traceFile;
-    return std::nullopt;
+        outputs.push_back({"JUnit report", line.junitFile});
+    if (!traceFile.empty())
+        outputs.push_back({"trace file", traceFile});
+    return outputs;
 }
 
 // Checks the outputs and puts the unfinished run's report in place. A
@@ -123,13 +121,19 @@ std::optional<int> prepareOutputs(const runner::CommandLine& line, const std::st
         std::cerr << "drvtest-run: " << *problem << '\n';
         return exitBadInput;
     }
+    if (!line.junitFile.empty())
+        runner::sweepStaleTemporaries(line.junitFile);
     if (!junit.markUnfinished("the run did not finish"))
         return exitBadInput;
-    if (const auto problem = traceProblem(line, traceFile)) {
+    const auto outputs = outputFiles(line, traceFile);
+    const std::vector<std::filesystem::path> inputs(line.inputs.begin(), line.inputs.end());
+    if (const auto problem = runner::outputFilesProblem(outputs, inputs)) {
         std::cerr << "drvtest-run: " << *problem << '\n';
         junit.markUnfinished(*problem);
         return exitBadInput;
     }
+    if (!traceFile.empty())
+        runner::sweepStaleTemporaries(traceFile);
     return std::nullopt;
 }
 
