@@ -140,6 +140,9 @@ private:
     // Whether a driver failure means the component is gone (its process
     // ended): nothing can be done with it any more.
     static bool endsTheBench(const std::exception& failure);
+    // Whether the component host found the component breaking the calling
+    // rules: it can no more be trusted than one that ended.
+    static bool brokeTheCallingRules(const std::exception& failure);
     // The automation-failure path for a failure outside a command run.
     void failAndClose(const std::exception& failure);
 

@@ -6,7 +6,9 @@
 #include "captured_errors.h"
 #include "widget_support.h"
 
+#include "automation/component_exit_guard.h"
 #include "automation/isolation/isolated_factory.h"
+#include "automation/module_host.h"
 #include "frames/command_frame.h"
 #include "shell/drv_frame.h"
 #include "shell/not_answering_box.h"
@@ -143,6 +145,10 @@ std::map<QString, TestCase> junitCases(const QString& file, QString& problem) {
     return cases;
 }
 
+// Set in the copy of this program that a test starts to run the window in
+// its own process.
+constexpr const char* inProcessChild = "DRVTEST_TEST_IN_PROCESS_CHILD";
+
 QStringList traceLines(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
@@ -251,15 +257,76 @@ private slots:
                  qPrintable(bench.form.commandPanel()->Memo1->toPlainText()));
     }
 
+    void theBenchEndsWithStatusOneWhenTheComponentEndsAtStartUp_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("cause");
+        const QString brokeTheRules = QStringLiteral(
+            "^drvtest: automation failure, the bench closes: call of \"NamePort\" failed: 0x80004005 E_FAIL: "
+            "the component broke the calling rules: .+\n$");
+        QTest::newRow("a crash") << QByteArray("segfault") << QStringList{}
+                                 << QStringLiteral("the component ended during NamePort: ") + crashCause;
+        QTest::newRow("the calling rules broken")
+            << QByteArray("overwrite-length") << QStringList{} << brokeTheRules;
+        QTest::newRow("the calling rules broken in process")
+            << QByteArray("overwrite-length") << QStringList{QStringLiteral("--in-process")} << brokeTheRules;
+    }
     void theBenchEndsWithStatusOneWhenTheComponentEndsAtStartUp() {
-        auto environment = hostileEnvironment("segfault", "NamePort");
+        QFETCH(QByteArray, mode);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, cause);
+        auto environment = hostileEnvironment(mode.constData(), "NamePort");
         environment.insert(QStringLiteral("DRVTEST_QUIT_WHEN_IDLE"), QStringLiteral("1"));
-        const Run run = runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {}, environment);
+        const Run run = runProgram(QStringLiteral(DRVTEST_EXECUTABLE), arguments, environment);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("the component ended during NamePort: ") + crashCause)
-                     .match(run.errors)
-                     .hasMatch(),
+        QVERIFY2(QRegularExpression(cause).match(run.errors).hasMatch(), qPrintable(run.errors));
+    }
+
+    void aComponentThatEndsTheProgramInProcessEndsItWithStatusThree_data() {
+        QTest::addColumn<QByteArray>("at");
+        QTest::addColumn<QString>("during");
+        QTest::newRow("creation") << QByteArray("(create)")
+                                  << QStringLiteral("the creation of AddIn.tarvik_v2019y");
+        QTest::newRow("start-up reads")
+            << QByteArray("NamePort") << QStringLiteral("the start-up reads of the connection settings");
+    }
+    void aComponentThatEndsTheProgramInProcessEndsItWithStatusThree() {
+        QFETCH(QByteArray, at);
+        QFETCH(QString, during);
+        auto environment = hostileEnvironment("exit0", at.constData());
+        environment.insert(QStringLiteral("DRVTEST_QUIT_WHEN_IDLE"), QStringLiteral("1"));
+        const Run run =
+            runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {QStringLiteral("--in-process")}, environment);
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.errors.endsWith(QStringLiteral("drvtest: the component ended the program during ") +
+                                     during + QStringLiteral("\n")),
                  qPrintable(run.errors));
+    }
+
+    // The window in process, armed as drvtest --in-process arms it: run in a
+    // copy of this program, which the component ends.
+    void aComponentThatEndsTheProgramInACommandEndsItWithStatusThree() {
+        if (qEnvironmentVariableIsSet(inProcessChild)) {
+            BoxRecorder boxes;
+            automation::ModuleHost factory(
+                [](const std::string&) { return std::filesystem::path(DRVTEST_HOSTILE_MODULE); });
+            automation::component_exit_guard::arm("drvtest", 3);
+            TForm1 form(factory);
+            form.show();
+            form.N1->trigger();
+            click(form.commandPanel()->button(openShiftButton));
+            click(form.currentFrame()->Button1);
+            automation::component_exit_guard::disarm();
+            QFAIL("the component did not end the program");
+        }
+        auto environment = hostileEnvironment("exit0", "OpenSmen");
+        environment.insert(QString::fromLatin1(inProcessChild), QStringLiteral("1"));
+        const Run run = runProgram(QCoreApplication::applicationFilePath(),
+                                   {QString::fromLatin1(QTest::currentTestFunction())}, environment);
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(
+            run.errors.endsWith(QStringLiteral("drvtest: the component ended the program during OpenSmen\n")),
+            qPrintable(run.out + run.errors));
     }
 
     void inProcessKeepsTodaysPath() {
