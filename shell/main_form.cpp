@@ -402,6 +402,12 @@ void TForm1::showFailure(std::u16string_view text, std::string_view details) {
                               QString::fromStdString(account));
 }
 
+void TForm1::reportCause(std::string_view cause) {
+    driver::CommandHost::reportCause(cause);
+    if (recorder_)
+        recorder_->causeReported(cause);
+}
+
 void TForm1::closeMainWindow() {
     closedByFailure_ = true;
     releaseBusyCursor();

@@ -80,6 +80,7 @@ public:
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
     void showFailure(std::u16string_view text, std::string_view details) override;
     void closeMainWindow() override;
+    void reportCause(std::string_view cause) override;
     void commandStarted() override;
     void commandFinished() override;
     void focusField(std::string_view control) override;

@@ -10,6 +10,11 @@
 #include "automation/isolation/isolated_factory.h"
 #include "automation/module_host.h"
 #include "frames/command_frame.h"
+#include "runner/console_host.h"
+#include "runner/console_report.h"
+#include "runner/scenario.h"
+#include "runner/scenario_run.h"
+#include "runner/session_recorder.h"
 #include "shell/drv_frame.h"
 #include "shell/not_answering_box.h"
 
@@ -28,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace testing_support;
 
@@ -63,10 +69,12 @@ struct IsolatedBench {
     automation::IsolatedObjectFactory factory;
     TForm1 form;
 
-    explicit IsolatedBench(automation::IsolationOptions options = {})
+    explicit IsolatedBench(automation::IsolationOptions options = {}, const QString& recording = {})
         : factory([](const std::string&) { return std::filesystem::path(DRVTEST_HOSTILE_MODULE); },
                   std::move(options)),
           form(factory) {
+        if (!recording.isEmpty())
+            form.recordTo(std::make_unique<runner::SessionRecorder>(recording.toStdString()));
         form.show();
         form.N1->trigger();
     }
@@ -143,6 +151,13 @@ std::map<QString, TestCase> junitCases(const QString& file, QString& problem) {
     if (xml.hasError())
         problem = xml.errorString();
     return cases;
+}
+
+std::string fileText(const QString& file) {
+    std::ifstream in(file.toStdString());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // Set in the copy of this program that a test starts to run the window in
@@ -327,6 +342,38 @@ private slots:
         QVERIFY2(
             run.errors.endsWith(QStringLiteral("drvtest: the component ended the program during OpenSmen\n")),
             qPrintable(run.out + run.errors));
+    }
+
+    void aCommandDuringWhichTheComponentEndedIsRecordedAsThatFailure() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("session.json"));
+        {
+            const HostileMode hostile("exit0");
+            IsolatedBench bench({}, file);
+            auto* frame = bench.showOpenShift();
+            CapturedErrors errors;
+            click(frame->Button1);
+            QTRY_VERIFY(!bench.form.isVisible());
+        }
+        const std::string text = fileText(file);
+        QVERIFY2(text.find("\"expect\": \"ok\"") == std::string::npos, text.c_str());
+        QVERIFY2(text.find("the component ended during OpenSmen: it exited with status 0") !=
+                     std::string::npos,
+                 text.c_str());
+        const auto scenario = runner::loadScenario(file.toStdString());
+        QCOMPARE(scenario.steps.size(), std::size_t{1});
+
+        // Played back against a sound component, the step fails.
+        scripted::control().reset();
+        const auto factory = makeObjectFactory();
+        driver::DriverObject driver(factory->create(driver::driverProgId));
+        runner::ConsoleHost host(driver, driver::TCOM{});
+        std::ostringstream output;
+        runner::ConsoleReport report(output, nullptr);
+        const auto result = runner::runScenario(scenario, host, report);
+        report.finish(result);
+        QCOMPARE(result.failed(), std::size_t{1});
+        QVERIFY2(output.str().find("Внутрення ошибка драйвера!") != std::string::npos, output.str().c_str());
     }
 
     void inProcessKeepsTodaysPath() {
