@@ -45,7 +45,8 @@ CommandLineParser::CommandLineParser()
       inProcess_(QStringLiteral("in-process"),
                  QStringLiteral("Load the component into the bench itself instead of a component host\n"
                                 "process of its own (drvtest-host): faster calls, but a component that\n"
-                                "crashes, exits or hangs takes the bench with it.")) {
+                                "crashes, exits or hangs takes the bench with it (exit status 3 when\n"
+                                "it exits).")) {
     parser_.setApplicationDescription(
         QStringLiteral("Test bench for the fiscal cash-register driver \"AddIn.tarvik_v2019y\".\n\n") +
         QString::fromUtf8(environmentText));

@@ -2,6 +2,7 @@
 #include "console.h"
 #include "registration.h"
 
+#include "automation/component_exit_guard.h"
 #include "automation/component_lookup.h"
 #include "automation/error.h"
 #include "automation/isolation/isolated_factory.h"
@@ -26,6 +27,19 @@
 #include <iostream>
 
 namespace {
+
+// The exit status of a bench whose component, loaded into its own process,
+// ended it (exit() inside a call, whatever status it gave).
+constexpr int componentEndedTheBench = 3;
+
+// Declared before the window: lets the bench end on its own once the window,
+// and with it the driver object, is gone.
+struct ComponentExitGuardRelease {
+    ComponentExitGuardRelease() = default;
+    ComponentExitGuardRelease(const ComponentExitGuardRelease&) = delete;
+    ComponentExitGuardRelease& operator=(const ComponentExitGuardRelease&) = delete;
+    ~ComponentExitGuardRelease() { automation::component_exit_guard::disarm(); }
+};
 
 void installTranslations(QApplication& application) {
     auto* qtTexts = new QTranslator(&application);
@@ -139,6 +153,11 @@ int main(int argc, char* argv[]) {
     if (std::getenv("DRVTEST_QUIT_WHEN_IDLE") != nullptr)
         shell::MessageBoxes::setAnswer([](shell::MessageBoxes::Kind, const QString&, const QString&) {});
 
+    // A component in the bench's own process can end it from inside a call;
+    // in a component host it cannot.
+    const ComponentExitGuardRelease exitGuardRelease;
+    if (commandLine.inProcess)
+        automation::component_exit_guard::arm("drvtest", componentEndedTheBench);
     TForm1 window(tracingFactory ? *tracingFactory : *platformFactory);
     notAnswering->setParent(&window);
     if (recorder)

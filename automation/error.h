@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace automation {
 
@@ -17,5 +18,11 @@ public:
 private:
     Status status_;
 };
+
+// How the description of a failure begins when the host, not the component,
+// failed the call: the component did something no component may (changed a
+// text behind the host's back, let a C++ exception out through the C
+// interface), and what else it changed is unknown.
+inline constexpr std::u16string_view callingRulesBroken = u"the component broke the calling rules: ";
 
 } // namespace automation

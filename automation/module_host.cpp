@@ -500,8 +500,7 @@ std::u16string exceptionText(const dt_str text) {
 // keeps a record).
 Status brokeTheRules(ExceptionInfo* exception, const std::string& what) {
     if (exception != nullptr) {
-        *exception =
-            ExceptionInfo{0, u"drvtest host", fromUtf8("the component broke the calling rules: " + what)};
+        *exception = ExceptionInfo{0, u"drvtest host", std::u16string(callingRulesBroken) + fromUtf8(what)};
     }
     return status::fail;
 }

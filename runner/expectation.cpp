@@ -1,6 +1,7 @@
 #include "expectation.h"
 
 #include "automation/variant.h"
+#include "driver/messages.h"
 #include "driver/state_report.h"
 
 #include <algorithm>
@@ -165,10 +166,15 @@ Expectation expectationOf(const StepRecord& seen) {
         if (!seen.messages.empty())
             expected.refusal = seen.messages.back();
         break;
-    case driver::Outcome::Busy:
     case driver::Outcome::Aborted:
-        // No expectation is met by it: whatever is written, a replay that
-        // ends the same way fails, as it should.
+        // The failure seen, as the log showed it: a replay against a sound
+        // driver does not show it and fails, and one that ends the same way
+        // fails as every automation failure does. "ok" would pass the first.
+        expected.end = Expectation::End::Unchecked;
+        expected.logContains = {std::u16string(driver::messages::internalError)};
+        break;
+    case driver::Outcome::Busy:
+        // Nothing ran: no step is recorded for it.
         break;
     }
     return expected;

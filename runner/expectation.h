@@ -45,6 +45,8 @@ std::string unmetReason(const Expectation& expected, const StepRecord& seen);
 std::string automationFailureReason(const std::string& cause);
 
 // The expectation a step that ended as `seen` meets, as a recorder writes it.
+// A step whose automation failed meets none: its expectation is the failure's
+// line in the log, which a replay against a sound driver does not show.
 Expectation expectationOf(const StepRecord& seen);
 
 } // namespace runner

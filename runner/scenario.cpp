@@ -563,25 +563,8 @@ Json accessJson(const Step& step) {
 
 std::string stepsJson(const std::vector<Step>& steps) {
     std::string out;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const Step& step = steps[i];
-        if (step.access) {
-            out += (i == 0 ? "\n    " : ",\n    ") + inlineJson(accessJson(step));
-            continue;
-        }
-        Json line = Json::object();
-        line["command"] = std::string(step.command->unit);
-        if (!step.name.empty())
-            line["name"] = step.name;
-        if (!step.fields.empty()) {
-            Json fields = Json::object();
-            for (const auto& [control, value] : step.fields)
-                fields[control] = fieldJson(value);
-            line["fields"] = std::move(fields);
-        }
-        line["expect"] = expectationJson(step.expect);
-        out += (i == 0 ? "\n    " : ",\n    ") + inlineJson(line);
-    }
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        out += (i == 0 ? "\n    " : ",\n    ") + stepJson(steps[i]);
     return out;
 }
 
@@ -754,6 +737,29 @@ Scenario loadScenario(const std::filesystem::path& file) {
     } catch (const ScenarioError& error) {
         throw ScenarioError(file.string() + ": " + error.what());
     }
+}
+
+std::string stepJson(const Step& step, std::string_view note) {
+    if (step.access) {
+        Json line = accessJson(step);
+        if (!note.empty())
+            line["note"] = std::string(note);
+        return inlineJson(line);
+    }
+    Json line = Json::object();
+    line["command"] = std::string(step.command->unit);
+    if (!step.name.empty())
+        line["name"] = step.name;
+    if (!note.empty())
+        line["note"] = std::string(note);
+    if (!step.fields.empty()) {
+        Json fields = Json::object();
+        for (const auto& [control, value] : step.fields)
+            fields[control] = fieldJson(value);
+        line["fields"] = std::move(fields);
+    }
+    line["expect"] = expectationJson(step.expect);
+    return inlineJson(line);
 }
 
 std::string scenarioJson(const Scenario& scenario) {

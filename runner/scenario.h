@@ -86,5 +86,8 @@ Scenario loadScenario(const std::filesystem::path& file);
 
 // The scenario as JSON text, one step a line, that parseScenario reads back.
 std::string scenarioJson(const Scenario& scenario);
+// One step as scenarioJson writes it, on one line; a note, when given, goes
+// with it (the note a scenario's step may carry for its readers).
+std::string stepJson(const Step& step, std::string_view note = {});
 
 } // namespace runner

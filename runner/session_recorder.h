@@ -1,7 +1,9 @@
 #pragma once
 // Records the commands an operator runs in the window as a scenario that
 // drvtest-run plays back: each command with the fields the operator changed
-// and the outcome seen as its expectation.
+// and the outcome seen as its expectation. A scenario the file holds already
+// keeps its own words: the new steps go after its last step, and not a
+// character of what it holds changes.
 
 #include "expectation.h"
 #include "scenario.h"
@@ -10,6 +12,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace runner {
 
@@ -30,17 +34,25 @@ public:
 
     // Appends one command. The file is rewritten whole (a temporary file
     // renamed over it), so that it is a complete scenario after every step.
+    // A command whose automation failed (the component ended, say) is
+    // written with the failure as its expectation, which no replay meets,
+    // and `failureCause`, the account of it, as the step's note.
     // Throws RecordingError when it cannot be written.
     void record(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
-                const StepRecord& seen);
-
-    const Scenario& scenario() const { return scenario_; }
+                const StepRecord& seen, std::string_view failureCause = {});
 
 private:
     void save() const;
 
     std::filesystem::path file_;
-    Scenario scenario_;
+    // The text written: the file's own text up to the end of its last step
+    // with the recorded steps after it, ...
+    std::string head_;
+    // ... then the file's own text from there on (the closing of the steps
+    // and whatever follows them).
+    std::string tail_;
+    // What goes between the last step and a new one.
+    std::string separator_;
 };
 
 // The fields of `entries` that differ from the command's initial entries, in

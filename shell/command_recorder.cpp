@@ -11,6 +11,7 @@ void CommandRecorder::commandStarted() {
     // What the window showed between commands (a menu's failure box) belongs
     // to no step.
     seen_ = runner::StepRecord{};
+    cause_.clear();
 }
 
 void CommandRecorder::logCleared() {
@@ -33,6 +34,10 @@ void CommandRecorder::boxShown(std::u16string_view text) {
     seen_.messages.emplace_back(text);
 }
 
+void CommandRecorder::causeReported(std::string_view cause) {
+    cause_ = cause;
+}
+
 std::optional<std::string> CommandRecorder::commandRan(const driver::CatalogueEntry& command,
                                                        const driver::FrameEntries& entries,
                                                        driver::Outcome outcome) {
@@ -42,8 +47,9 @@ std::optional<std::string> CommandRecorder::commandRan(const driver::CatalogueEn
         return std::nullopt;
     seen_.outcome = outcome;
     auto seen = std::exchange(seen_, runner::StepRecord{});
+    const auto cause = std::exchange(cause_, std::string());
     try {
-        recorder_->record(command, entries, seen);
+        recorder_->record(command, entries, seen, cause);
     } catch (const runner::RecordingError& error) {
         return std::string(error.what());
     }

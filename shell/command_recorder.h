@@ -27,6 +27,9 @@ public:
     void reportCleared();
     void reportLine(std::u16string_view line);
     void boxShown(std::u16string_view text);
+    // The account of an automation failure, which the window writes to
+    // standard error: the recorded step carries it as its note.
+    void causeReported(std::string_view cause);
 
     // A frame ran its command with these entries: the command is recorded.
     // Returns why the scenario could not be written, if it could not.
@@ -36,6 +39,7 @@ public:
 private:
     std::unique_ptr<runner::SessionRecorder> recorder_;
     runner::StepRecord seen_;
+    std::string cause_;
 };
 
 } // namespace shell

@@ -6,6 +6,7 @@
 #include "input_drop.h"
 #include "message_boxes.h"
 
+#include "automation/component_exit_guard.h"
 #include "automation/component_lookup.h"
 #include "automation/error.h"
 #include "automation/object_factory.h"
@@ -127,6 +128,8 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
 
 TForm1::~TForm1() {
     releaseBusyCursor();
+    const automation::component_exit_guard::ActivityScope releasing("the release of the driver object");
+    Driver.reset();
 }
 
 void TForm1::centreOnScreen() {
@@ -182,6 +185,8 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 std::optional<std::string> TForm1::createDriver() {
+    const automation::component_exit_guard::ActivityScope creating(std::string("the creation of ") +
+                                                                   driverProgId);
     try {
         Driver = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
         return std::nullopt;
@@ -225,12 +230,15 @@ void TForm1::FormShow() {
     }
 
     try {
+        const automation::component_exit_guard::ActivityScope reading(
+            "the start-up reads of the connection settings");
         driver::readConnection(*Driver, COM);
     } catch (const std::exception& error) {
         COM = driver::TCOM{};
-        // A component that ended here is no component to run commands with:
-        // the failure path, once the window is up.
-        if (endsTheBench(error)) {
+        // A component that ended here, or broke the calling rules, is no
+        // component to run commands with: the failure path, once the window
+        // is up. Any other failure leaves the settings at their defaults.
+        if (endsTheBench(error) || brokeTheCallingRules(error)) {
             QTimer::singleShot(0, this, [this, cause = std::string(error.what())] {
                 driver::reportAutomationFailure(*this, driver::messages::internalError, cause);
             });
@@ -242,6 +250,11 @@ void TForm1::FormShow() {
 bool TForm1::endsTheBench(const std::exception& failure) {
     const auto* error = dynamic_cast<const automation::Error*>(&failure);
     return error != nullptr && automation::componentGone(error->status());
+}
+
+bool TForm1::brokeTheCallingRules(const std::exception& failure) {
+    const auto* call = dynamic_cast<const driver::CallFailure*>(&failure);
+    return call != nullptr && call->description().starts_with(automation::callingRulesBroken);
 }
 
 void TForm1::failAndClose(const std::exception& failure) {
@@ -280,6 +293,7 @@ template <typename Handler> void TForm1::guarded(Handler handler) {
 }
 
 void TForm1::N1Click() {
+    const automation::component_exit_guard::ActivityScope during("the connection settings page");
     if (Driver->callInt32("ShowPropPage") != 0)
         return;
     driver::readConnection(*Driver, COM);
@@ -298,6 +312,7 @@ void TForm1::N2Click() {
 }
 
 void TForm1::N3Click() {
+    const automation::component_exit_guard::ActivityScope during("the version query");
     const auto path = Driver->readText("NameFileServer");
     const auto version = Driver->readText("VersionFileServer");
     shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Plain,
@@ -387,6 +402,12 @@ void TForm1::showFailure(std::u16string_view text, std::string_view details) {
                               QString::fromStdString(account));
 }
 
+void TForm1::reportCause(std::string_view cause) {
+    driver::CommandHost::reportCause(cause);
+    if (recorder_)
+        recorder_->causeReported(cause);
+}
+
 void TForm1::closeMainWindow() {
     closedByFailure_ = true;
     releaseBusyCursor();
@@ -394,12 +415,16 @@ void TForm1::closeMainWindow() {
 }
 
 void TForm1::commandStarted() {
+    // The command runs in the frame shown: its Button1, or Enter in its fields.
+    automation::component_exit_guard::setActivity(CurrentFrame ? std::string(CurrentFrame->command().unit)
+                                                               : std::string("a command"));
     if (recorder_)
         recorder_->commandStarted();
     inputDrop_->start();
 }
 
 void TForm1::commandFinished() {
+    automation::component_exit_guard::setActivity({});
     inputDrop_->finish();
 }
 

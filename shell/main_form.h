@@ -80,6 +80,7 @@ public:
     void showMessage(driver::BoxKind kind, std::u16string_view text) override;
     void showFailure(std::u16string_view text, std::string_view details) override;
     void closeMainWindow() override;
+    void reportCause(std::string_view cause) override;
     void commandStarted() override;
     void commandFinished() override;
     void focusField(std::string_view control) override;
@@ -140,6 +141,9 @@ private:
     // Whether a driver failure means the component is gone (its process
     // ended): nothing can be done with it any more.
     static bool endsTheBench(const std::exception& failure);
+    // Whether the component host found the component breaking the calling
+    // rules: it can no more be trusted than one that ended.
+    static bool brokeTheCallingRules(const std::exception& failure);
     // The automation-failure path for a failure outside a command run.
     void failAndClose(const std::exception& failure);
 

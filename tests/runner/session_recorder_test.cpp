@@ -119,6 +119,96 @@ TEST_F(SessionRecorderTest, AppendsToTheScenarioTheFileHolds) {
     EXPECT_EQ(again.steps[1].command->unit, "Cancel");
 }
 
+// A hand-written scenario, "@" where the recorded steps go: the file keeps
+// every character of it, the recorded steps are spliced in after its last step.
+struct OwnWords {
+    const char* name;
+    std::string text;
+    std::string separator; // what goes before each recorded step
+};
+
+TEST_F(SessionRecorderTest, AppendsInTheFilesOwnWords) {
+    const OwnWords cases[] = {
+        {"a scenario as people write them",
+         R"({
+  "$schema": "../runner/scenario.schema.json",
+  "note": "A sale of bread; the steps: [open, sale].",
+  "connection": {"speed": "19200", "port": "COM1"},
+  "steps": [
+    {"name": "open", "command": "open-shift"},
+    {"command": "sale", "fields": {"price": "10.00", "name": "хлеб", "income": true},
+     "expect": "ok"}@
+  ],
+  "finally": [{"command": "cancel"}]
+}
+)",
+         ",\n    "},
+        {"all on one line, the steps first",
+         R"({"steps": [{"command": "sale", "fields": {"name": "хлеб"}}@], "note": "[\"steps\"]"})",
+         ",\n    "},
+        {"tabs and CRLF line breaks", "{\r\n\t\"steps\": [\r\n\t\t{\"command\": \"cancel\"}@\r\n\t]\r\n}",
+         ",\r\n\t\t"},
+        {"a key written with an escape, brackets in texts",
+         R"({"note": "\"steps\": [", "st\u0065ps": [
+  {"command": "cancel", "name": "a ] and a \\\" and a }"},   {"read": "NamePort"}@ ]}
+)",
+         ",\n    "},
+    };
+    auto close = command("Close").initialEntries();
+    close.set("ComboBox1", 2);
+    const std::string added[] = {
+        R"({"command": "Cancel", "expect": "ok"})",
+        R"({"command": "Close", "fields": {"ComboBox1": 2}, "expect": {"error": 42}})"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto at = c.text.find('@');
+        const std::string before = c.text.substr(0, at);
+        const std::string after = c.text.substr(at + 1);
+        {
+            std::ofstream out(file(), std::ios::binary | std::ios::trunc);
+            out << before << after;
+        }
+        const auto steps = runner::loadScenario(file()).steps.size();
+        runner::SessionRecorder recorder(file());
+        recorder.record(command("Cancel"), command("Cancel").initialEntries(),
+                        {Outcome::Succeeded, {u"Ок..."}, {}, {}});
+        EXPECT_EQ(contents(), before + c.separator + added[0] + after);
+        recorder.record(command("Close"), close, {Outcome::Failed, {u"Ошибка: (42) Мало"}, {}, {}});
+        EXPECT_EQ(contents(), before + c.separator + added[0] + c.separator + added[1] + after);
+        const auto again = runner::loadScenario(file());
+        ASSERT_EQ(again.steps.size(), steps + 2);
+        EXPECT_EQ(again.steps[steps].command->unit, "Cancel");
+        EXPECT_EQ(again.steps[steps + 1].entries(), close);
+    }
+}
+
+TEST_F(SessionRecorderTest, ACommandWhoseAutomationFailedIsRecordedAsThatFailure) {
+    const std::string cause =
+        "call of \"OpenSmen\" failed: 0x800706BE RPC_S_CALL_FAILED: the component ended "
+        "during OpenSmen: it exited with status 0";
+    const runner::StepRecord seen{Outcome::Aborted,
+                                  {u"Выполняем... Ждите...", u"Внутрення ошибка драйвера!"},
+                                  {},
+                                  {u"Внутрення ошибка драйвера!"}};
+    {
+        runner::SessionRecorder recorder(file());
+        recorder.record(command("OpenSmen"), command("OpenSmen").initialEntries(), seen, cause);
+    }
+    EXPECT_EQ(contents(), R"({
+  "steps": [
+    {"command": "OpenSmen", "note": "the automation failed here, so no replay passes this step: call of \"OpenSmen\" failed: 0x800706BE RPC_S_CALL_FAILED: the component ended during OpenSmen: it exited with status 0", "expect": {"log_contains": ["Внутрення ошибка драйвера!"]}}
+  ]
+}
+)");
+    const auto expected = runner::loadScenario(file()).steps.at(0).expect;
+    // Played back against a sound driver, the step fails for want of the failure seen ...
+    const runner::StepRecord sound{Outcome::Succeeded, {u"Выполняем... Ждите...", u"Ок..."}, {}, {}};
+    EXPECT_EQ(runner::unmetReason(expected, sound),
+              "expected the log to contain \"Внутрення ошибка драйвера!\", but no line does");
+    // ... and against one that fails the same way, as every automation failure does.
+    EXPECT_NE(runner::unmetReason(expected, seen), "");
+}
+
 TEST_F(SessionRecorderTest, ANewRecordingIsReadableByItsOwnerOnly) {
     runner::SessionRecorder recorder(file());
     recorder.record(command("Cancel"), command("Cancel").initialEntries(),

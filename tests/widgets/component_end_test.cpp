@@ -6,8 +6,15 @@
 #include "captured_errors.h"
 #include "widget_support.h"
 
+#include "automation/component_exit_guard.h"
 #include "automation/isolation/isolated_factory.h"
+#include "automation/module_host.h"
 #include "frames/command_frame.h"
+#include "runner/console_host.h"
+#include "runner/console_report.h"
+#include "runner/scenario.h"
+#include "runner/scenario_run.h"
+#include "runner/session_recorder.h"
 #include "shell/drv_frame.h"
 #include "shell/not_answering_box.h"
 
@@ -26,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace testing_support;
 
@@ -61,10 +69,12 @@ struct IsolatedBench {
     automation::IsolatedObjectFactory factory;
     TForm1 form;
 
-    explicit IsolatedBench(automation::IsolationOptions options = {})
+    explicit IsolatedBench(automation::IsolationOptions options = {}, const QString& recording = {})
         : factory([](const std::string&) { return std::filesystem::path(DRVTEST_HOSTILE_MODULE); },
                   std::move(options)),
           form(factory) {
+        if (!recording.isEmpty())
+            form.recordTo(std::make_unique<runner::SessionRecorder>(recording.toStdString()));
         form.show();
         form.N1->trigger();
     }
@@ -142,6 +152,17 @@ std::map<QString, TestCase> junitCases(const QString& file, QString& problem) {
         problem = xml.errorString();
     return cases;
 }
+
+std::string fileText(const QString& file) {
+    std::ifstream in(file.toStdString());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Set in the copy of this program that a test starts to run the window in
+// its own process.
+constexpr const char* inProcessChild = "DRVTEST_TEST_IN_PROCESS_CHILD";
 
 QStringList traceLines(const QString& file) {
     QFile in(file);
@@ -251,15 +272,108 @@ private slots:
                  qPrintable(bench.form.commandPanel()->Memo1->toPlainText()));
     }
 
+    void theBenchEndsWithStatusOneWhenTheComponentEndsAtStartUp_data() {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("cause");
+        const QString brokeTheRules = QStringLiteral(
+            "^drvtest: automation failure, the bench closes: call of \"NamePort\" failed: 0x80004005 E_FAIL: "
+            "the component broke the calling rules: .+\n$");
+        QTest::newRow("a crash") << QByteArray("segfault") << QStringList{}
+                                 << QStringLiteral("the component ended during NamePort: ") + crashCause;
+        QTest::newRow("the calling rules broken")
+            << QByteArray("overwrite-length") << QStringList{} << brokeTheRules;
+        QTest::newRow("the calling rules broken in process")
+            << QByteArray("overwrite-length") << QStringList{QStringLiteral("--in-process")} << brokeTheRules;
+    }
     void theBenchEndsWithStatusOneWhenTheComponentEndsAtStartUp() {
-        auto environment = hostileEnvironment("segfault", "NamePort");
+        QFETCH(QByteArray, mode);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, cause);
+        auto environment = hostileEnvironment(mode.constData(), "NamePort");
         environment.insert(QStringLiteral("DRVTEST_QUIT_WHEN_IDLE"), QStringLiteral("1"));
-        const Run run = runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {}, environment);
+        const Run run = runProgram(QStringLiteral(DRVTEST_EXECUTABLE), arguments, environment);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("the component ended during NamePort: ") + crashCause)
-                     .match(run.errors)
-                     .hasMatch(),
+        QVERIFY2(QRegularExpression(cause).match(run.errors).hasMatch(), qPrintable(run.errors));
+    }
+
+    void aComponentThatEndsTheProgramInProcessEndsItWithStatusThree_data() {
+        QTest::addColumn<QByteArray>("at");
+        QTest::addColumn<QString>("during");
+        QTest::newRow("creation") << QByteArray("(create)")
+                                  << QStringLiteral("the creation of AddIn.tarvik_v2019y");
+        QTest::newRow("start-up reads")
+            << QByteArray("NamePort") << QStringLiteral("the start-up reads of the connection settings");
+    }
+    void aComponentThatEndsTheProgramInProcessEndsItWithStatusThree() {
+        QFETCH(QByteArray, at);
+        QFETCH(QString, during);
+        auto environment = hostileEnvironment("exit0", at.constData());
+        environment.insert(QStringLiteral("DRVTEST_QUIT_WHEN_IDLE"), QStringLiteral("1"));
+        const Run run =
+            runProgram(QStringLiteral(DRVTEST_EXECUTABLE), {QStringLiteral("--in-process")}, environment);
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.errors.endsWith(QStringLiteral("drvtest: the component ended the program during ") +
+                                     during + QStringLiteral("\n")),
                  qPrintable(run.errors));
+    }
+
+    // The window in process, armed as drvtest --in-process arms it: run in a
+    // copy of this program, which the component ends.
+    void aComponentThatEndsTheProgramInACommandEndsItWithStatusThree() {
+        if (qEnvironmentVariableIsSet(inProcessChild)) {
+            BoxRecorder boxes;
+            automation::ModuleHost factory(
+                [](const std::string&) { return std::filesystem::path(DRVTEST_HOSTILE_MODULE); });
+            automation::component_exit_guard::arm("drvtest", 3);
+            TForm1 form(factory);
+            form.show();
+            form.N1->trigger();
+            click(form.commandPanel()->button(openShiftButton));
+            click(form.currentFrame()->Button1);
+            automation::component_exit_guard::disarm();
+            QFAIL("the component did not end the program");
+        }
+        auto environment = hostileEnvironment("exit0", "OpenSmen");
+        environment.insert(QString::fromLatin1(inProcessChild), QStringLiteral("1"));
+        const Run run = runProgram(QCoreApplication::applicationFilePath(),
+                                   {QString::fromLatin1(QTest::currentTestFunction())}, environment);
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(
+            run.errors.endsWith(QStringLiteral("drvtest: the component ended the program during OpenSmen\n")),
+            qPrintable(run.out + run.errors));
+    }
+
+    void aCommandDuringWhichTheComponentEndedIsRecordedAsThatFailure() {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("session.json"));
+        {
+            const HostileMode hostile("exit0");
+            IsolatedBench bench({}, file);
+            auto* frame = bench.showOpenShift();
+            CapturedErrors errors;
+            click(frame->Button1);
+            QTRY_VERIFY(!bench.form.isVisible());
+        }
+        const std::string text = fileText(file);
+        QVERIFY2(text.find("\"expect\": \"ok\"") == std::string::npos, text.c_str());
+        QVERIFY2(text.find("the component ended during OpenSmen: it exited with status 0") !=
+                     std::string::npos,
+                 text.c_str());
+        const auto scenario = runner::loadScenario(file.toStdString());
+        QCOMPARE(scenario.steps.size(), std::size_t{1});
+
+        // Played back against a sound component, the step fails.
+        scripted::control().reset();
+        const auto factory = makeObjectFactory();
+        driver::DriverObject driver(factory->create(driver::driverProgId));
+        runner::ConsoleHost host(driver, driver::TCOM{});
+        std::ostringstream output;
+        runner::ConsoleReport report(output, nullptr);
+        const auto result = runner::runScenario(scenario, host, report);
+        report.finish(result);
+        QCOMPARE(result.failed(), std::size_t{1});
+        QVERIFY2(output.str().find("Внутрення ошибка драйвера!") != std::string::npos, output.str().c_str());
     }
 
     void inProcessKeepsTodaysPath() {

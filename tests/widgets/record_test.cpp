@@ -117,6 +117,43 @@ private slots:
         QCOMPARE(names.front().args.front().value, Variant(std::u16string(u"ХЛЕБ")));
     }
 
+    void aRecordingAppendsToAScenarioInItsOwnWords() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(QStringLiteral("session.json"));
+        const std::string head = R"({
+  "$schema": "../runner/scenario.schema.json",
+  "note": "Bread, written by hand.",
+  "steps": [
+    {"command": "open-receipt", "name": "a receipt"},
+    {"command": "sale", "fields": {"name": "хлеб", "price": "45.50"}})";
+        const std::string tail = "\n  ]\n}\n";
+        std::ofstream(file.toStdString()) << head << tail;
+        {
+            BoxRecorder boxes;
+            scripted::control().reset();
+            const auto factory = makeObjectFactory();
+            TForm1 form(*factory);
+            form.recordTo(std::make_unique<runner::SessionRecorder>(file.toStdString()));
+            form.show();
+            scripted::control().setResult("ShowPropPage", Variant(std::int32_t{0}));
+            form.N1->trigger();
+            scripted::control().reset();
+            click(form.commandPanel()->button(saleButton));
+            child<QLineEdit>(form.currentFrame(), "Edit1")->setText(QStringLiteral("хлеб"));
+            child<QLineEdit>(form.currentFrame(), "Edit3")->setText(QStringLiteral("45.50"));
+            click(child<QPushButton>(form.currentFrame(), "Button1"));
+        }
+        // The hand-written part as it was, the window's sale after it as the window held it.
+        QCOMPARE(
+            fileText(file),
+            head +
+                ",\n    {\"command\": \"Sale\", \"fields\": {\"Edit1\": \"ХЛЕБ\", \"Edit3\": \"45.50\"}, "
+                "\"expect\": \"ok\"}" +
+                tail);
+        QCOMPARE(runner::loadScenario(file.toStdString()).steps.size(), std::size_t{3});
+    }
+
     void aScenarioThatCannotBeWrittenIsToldAtStartUp() {
         QVERIFY_THROWS_EXCEPTION(runner::RecordingError,
                                  runner::SessionRecorder("/nonexistent-folder/session.json"));
