@@ -13,6 +13,7 @@
 #include "scenario_run.h"
 #include "scenario_schema.h"
 
+#include "automation/component_exit_guard.h"
 #include "automation/error.h"
 #include "automation/files/atomic_file.h"
 #include "automation/object_factory.h"
@@ -151,7 +152,8 @@ runner::RunResult refusedScenario(const std::string& input, const std::string& p
 }
 
 struct Tracing {
-    std::shared_ptr<automation::ReleaseFailures> releaseFailures = std::make_shared<automation::ReleaseFailures>();
+    std::shared_ptr<automation::ReleaseFailures> releaseFailures =
+        std::make_shared<automation::ReleaseFailures>();
     std::unique_ptr<automation::ObjectFactory> platform;
     std::shared_ptr<automation::TraceFile> trace;
     std::unique_ptr<automation::ObjectFactory> traced;
@@ -183,7 +185,8 @@ struct RunEnding {
     std::shared_ptr<runner::FreshDevice> device;
 
     void forcedStop(int signal) const {
-        const std::string cause = std::string("the run was interrupted by ") + runner::interruptionSignalName(signal);
+        const std::string cause =
+            std::string("the run was interrupted by ") + runner::interruptionSignalName(signal);
         keeper->endAll(cause);
         junit->finish(keeper->runs());
         // What a component started would outlive the runner.
@@ -282,6 +285,13 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
     }
     interruption.whenForced([ending](int signal) { ending.forcedStop(signal); });
     interruption.stopInOrder(true);
+    // A component loaded into the runner may call exit(): the run then ends
+    // with status 3, its report the unfinished one put in place at the start.
+    if (line.inProcess)
+        automation::component_exit_guard::arm("drvtest-run", exitComponentLost);
+    struct Disarm {
+        ~Disarm() { automation::component_exit_guard::disarm(); }
+    } disarmAtTheEnd;
 
     Verdict verdict;
     Tracing tracing;
@@ -311,7 +321,8 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
         ending.keeper->beginRun(i, report);
         if (!driver) {
             try {
-                driver = std::make_unique<driver::DriverObject>(tracing.factory().create(driver::driverProgId));
+                driver =
+                    std::make_unique<driver::DriverObject>(tracing.factory().create(driver::driverProgId));
             } catch (const std::exception& error) {
                 const std::string cause = creationFailure(error);
                 std::cerr << "drvtest-run: " << cause << '\n';
@@ -320,6 +331,7 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
                 break;
             }
         }
+        automation::component_exit_guard::ActivityScope activity(line.inputs[i]);
         runner::ConsoleHost host(*driver, startingConnection(*driver, scenarios[i], line.connection));
         auto run = runner::plannedRun(scenarios[i], suiteName(line.inputs[i]));
         runner::runScenario(scenarios[i], host, *ending.keeper, run, options);

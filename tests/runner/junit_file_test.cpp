@@ -34,8 +34,8 @@ class JUnitFileTest : public testing::Test {
 protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
-                  ("drvtest-junit-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  ("drvtest-junit-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -50,7 +50,8 @@ TEST_F(JUnitFileTest, TheReportIsRedUntilTheRunFinishes) {
     runner::JUnitFile junit(file.string());
     ASSERT_TRUE(junit.markUnfinished("the run did not finish"));
     const auto unfinished = contents(file);
-    EXPECT_NE(unfinished.find("<error message=\"the run did not finish\"/>"), std::string::npos) << unfinished;
+    EXPECT_NE(unfinished.find("<error message=\"the run did not finish\"/>"), std::string::npos)
+        << unfinished;
     EXPECT_NE(unfinished.find("errors=\"1\""), std::string::npos) << unfinished;
 
     ASSERT_TRUE(junit.finish({greenRun("shift")}));
@@ -74,7 +75,8 @@ TEST_F(JUnitFileTest, OnlyTheFirstFinishWrites) {
         EXPECT_TRUE(answer);
     const auto report = contents(file);
     std::size_t suites = 0;
-    for (auto at = report.find("<testsuite "); at != std::string::npos; at = report.find("<testsuite ", at + 1))
+    for (auto at = report.find("<testsuite "); at != std::string::npos;
+         at = report.find("<testsuite ", at + 1))
         ++suites;
     EXPECT_EQ(suites, 1u) << report;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)

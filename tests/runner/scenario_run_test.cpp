@@ -241,7 +241,8 @@ TEST_F(ScenarioRunTest, AComponentThatEndsDuringACommandIsToldApartFromOtherFail
         ASSERT_EQ(result.steps.size(), 1u);
         EXPECT_TRUE(result.steps[0].endedRun) << each.command;
         EXPECT_TRUE(host_->closed()) << each.command;
-        EXPECT_EQ(host_->lostComponent(), each.lost) << each.command << " " << automation::statusName(each.status);
+        EXPECT_EQ(host_->lostComponent(), each.lost)
+            << each.command << " " << automation::statusName(each.status);
     }
 }
 
