@@ -6,8 +6,9 @@
 # told to use for i386 programs (binfmt_misc) while a run lasts.
 #
 #     scripts/wine32.sh prepare
-#         builds the chroot into the cache (about 6 minutes, mostly download
-#         and emulation) or reuses it; prints its folder on the last line
+#         builds the chroot into the cache (mostly download and package
+#         scripts: minutes on an idle machine, up to an hour on a busy one)
+#         or reuses it; prints its folder on the last line
 #     scripts/wine32.sh run [--bind DIR]... [--env NAME=VALUE]... [--] COMMAND [ARG...]
 #         runs COMMAND in the chroot (prepared first if needed), with the
 #         project's folder and each DIR mounted at the same path inside, the
@@ -56,7 +57,7 @@ usage() {
 
 if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || die "needs root (mounts, chroot, binfmt_misc) and there is no sudo"
-    exec sudo --preserve-env=DRVTEST_WINE32_CACHE,DRVTEST_WINE32_MIRROR,XDG_CACHE_HOME,HOME "$0" "$@"
+    exec sudo --preserve-env=DRVTEST_WINE32_CACHE,DRVTEST_WINE32_MIRROR,XDG_CACHE_HOME,HOME bash "$0" "$@"
 fi
 
 # --- the lock: one user of the cache at a time --------------------------------

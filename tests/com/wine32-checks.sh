@@ -23,6 +23,10 @@ build32=$(cd "$2" && pwd)
 installer=""
 [ -z "${3:-}" ] || installer=$(realpath "$3")
 work=$build32/wine32-checks
+command -v python3 >/dev/null || {
+    echo "wine32-checks: python3 is needed to compare the traces" >&2
+    exit 2
+}
 for file in "$build64/bin/drvtest-run.exe" "$build64/bin/drvtest_emulator_com.dll" "$build32/bin/drvtest-host32.exe" \
     "$build32/bin/drvtest_emulator_com.dll" "$build32/bin/drvtest_hostile_com.dll" ${installer:+"$installer"}; do
     [ -f "$file" ] || {
