@@ -57,7 +57,6 @@ stamp() { echo "--- $(date +%T) $*"; }
 quiet() {
     "$@" >>"$log" 2>&1 </dev/null
 }
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 registered_in_view() { # view (32 or 64), clsid
     quiet wine reg query "HKCR\\CLSID\\$2\\InprocServer32" /ve "/reg:$1"
 }
