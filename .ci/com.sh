@@ -13,8 +13,8 @@
 # code), so the 32-bit side runs last, under the Wine of scripts/wine32.sh (a
 # cached Debian chroot whose 32-bit code runs under qemu): the bitness bridge
 # (the 64-bit runner reaching the 32-bit emulator and the 32-bit hostile
-# server through drvtest-host32.exe) and the 32-bit build's COM tests
-# (tests/com/wine32-checks.sh).
+# server through drvtest-host32.exe, the installed window against the 32-bit
+# emulator only) and the 32-bit build's COM tests (tests/com/wine32-checks.sh).
 #
 #     .ci/com.sh [build folder]      (default: build-com; the 32-bit one gets "32" appended)
 set -euo pipefail
@@ -74,4 +74,4 @@ bash installer/check-under-wine.sh "$build/drvtest-setup.exe" "$build" "$build/i
 
 echo "== the 32-bit side under the 32-bit Wine (scripts/wine32.sh)"
 bash scripts/wine32.sh prepare
-bash tests/com/wine32-checks.sh "$build" "$build32"
+bash tests/com/wine32-checks.sh "$build" "$build32" "$build/drvtest-setup.exe"
