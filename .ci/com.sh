@@ -9,9 +9,12 @@
 # the COM access benchmark; makes the installer and tries it under Wine (the
 # installed window starts once under Xvfb). Exits non-zero on any failure.
 #
-# A 32-bit Wine cannot run on these machines (its loader fails, and
-# installing it breaks the 64-bit one), so the 32-bit build is compiled and
-# linked only.
+# The machine's own Wine is 64-bit only (its kernel cannot run 32-bit x86
+# code), so the 32-bit side runs last, under the Wine of scripts/wine32.sh (a
+# cached Debian chroot whose 32-bit code runs under qemu): the bitness bridge
+# (the 64-bit runner reaching the 32-bit emulator and the 32-bit hostile
+# server through drvtest-host32.exe, the installed window against the 32-bit
+# emulator only) and the 32-bit build's COM tests (tests/com/wine32-checks.sh).
 #
 #     .ci/com.sh [build folder]      (default: build-com; the 32-bit one gets "32" appended)
 set -euo pipefail
@@ -60,7 +63,7 @@ bash scripts/windows-platform-checks.sh "$build"
 echo "== COM access benchmark under Wine"
 bash bench/com.sh "$build"
 
-echo "== cross-compile for 32-bit Windows, without Qt (compile and link only)"
+echo "== cross-compile for 32-bit Windows, without Qt (run below, under the 32-bit Wine)"
 cmake -S . -B "$build32" "${common[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
     -DDRVTEST_BUILD_GUI=OFF
 cmake --build "$build32" -j2
@@ -68,3 +71,7 @@ cmake --build "$build32" -j2
 echo "== installer"
 bash installer/build.sh "$build" "$build32" "$build/drvtest-setup.exe"
 bash installer/check-under-wine.sh "$build/drvtest-setup.exe" "$build" "$build/installer-check"
+
+echo "== the 32-bit side under the 32-bit Wine (scripts/wine32.sh)"
+bash scripts/wine32.sh prepare
+bash tests/com/wine32-checks.sh "$build" "$build32" "$build/drvtest-setup.exe"

@@ -1,5 +1,6 @@
 # Cross-compiling for 32-bit Windows with mingw-w64: the bitness of most
-# in-process drivers. Built and linked in CI, not run (no 32-bit Wine there).
+# in-process drivers. Its tests need a Wine that runs 32-bit code; CI runs
+# them with scripts/wine32.sh (tests/com/wine32-checks.sh).
 #
 #     cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64-i686.cmake -DDRVTEST_BUILD_GUI=OFF
 set(DRVTEST_MINGW_PROCESSOR i686)

@@ -4,8 +4,9 @@
 #
 #     cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64.cmake -DDRVTEST_BUILD_GUI=OFF
 #
-# 64-bit test programs then run through Wine (see tests/com/wine-run.sh). A
-# 32-bit Wine is not used: the 32-bit build is compiled and linked only.
+# Test programs then run through Wine (see tests/com/wine-run.sh). The
+# 32-bit build's need a Wine that runs 32-bit code: where the kernel cannot
+# (CI's machines), scripts/wine32.sh runs them in a chroot that can.
 set(CMAKE_SYSTEM_NAME Windows)
 if(NOT DEFINED DRVTEST_MINGW_PROCESSOR)
     set(DRVTEST_MINGW_PROCESSOR x86_64)
@@ -33,9 +34,7 @@ if(DRVTEST_MINGW_PROCESSOR STREQUAL "i686")
     set(CMAKE_MODULE_LINKER_FLAGS_INIT "-Wl,--enable-stdcall-fixup")
 endif()
 
-if(DRVTEST_MINGW_PROCESSOR STREQUAL "x86_64")
-    find_program(DRVTEST_WINE wine)
-    if(DRVTEST_WINE)
-        set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/com/wine-run.sh)
-    endif()
+find_program(DRVTEST_WINE wine)
+if(DRVTEST_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/com/wine-run.sh)
 endif()
