@@ -149,12 +149,12 @@ hostile() { # mode, cause pattern, extra arguments...
     local status=0
     DRVTEST_HOSTILE_MODE=$mode wine "$work/bench/drvtest-run.exe" "$@" --junit "$work/out/hostile-$mode.xml" \
         "$work/hostile.json" >"$work/out/hostile-$mode.txt" 2>&1 </dev/null || status=$?
-    if [ "$status" = 1 ] && grep -Eq "$cause" "$work/out/hostile-$mode.txt" &&
+    if [ "$status" = 3 ] && grep -Eq "$cause" "$work/out/hostile-$mode.txt" &&
         grep -q "<error" "$work/out/hostile-$mode.xml" && grep -q "<skipped" "$work/out/hostile-$mode.xml"; then
-        ok "32-bit server, $mode: exit 1, the step fails naming the cause, the rest skipped"
+        ok "32-bit server, $mode: exit 3, the step fails naming the cause, the rest skipped"
     else
         cat "$work/out/hostile-$mode.txt"
-        fail "32-bit server, $mode: exit $status, expected 1 and /$cause/ with a JUnit <error>"
+        fail "32-bit server, $mode: exit $status, expected 3 and /$cause/ with a JUnit <error>"
     fi
 }
 # A wild write reads as an access violation on Windows. Under qemu, Wine's

@@ -451,7 +451,10 @@ private slots:
                        {QStringLiteral("--call-timeout"), QStringLiteral("1"), QStringLiteral("--junit"),
                         junit, QStringLiteral("--trace"), trace, scenario},
                        hostileEnvironment(mode.constData(), at.constData()));
-        QVERIFY2(run.exitCode == 1, qPrintable(run.out + run.errors));
+        // A component that ended or stopped answering: status 3; one that broke the
+        // calling rules is alive, its step an automation failure: status 1.
+        const int expectedStatus = mode == "overwrite-length" ? 1 : 3;
+        QVERIFY2(run.exitCode == expectedStatus, qPrintable(run.out + run.errors));
         QVERIFY2(QRegularExpression(cause).match(run.out).hasMatch(), qPrintable(run.out));
         QVERIFY2(run.out.contains(QStringLiteral(" passed, ")), qPrintable(run.out));
 
@@ -514,7 +517,7 @@ private slots:
         const Run run =
             runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {scenario},
                        hostileEnvironment(mode.constData(), mode == "exit0" ? "(create)" : "(entry)"));
-        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.exitCode, 3);
         QVERIFY2(QRegularExpression(cause).match(run.errors).hasMatch(), qPrintable(run.errors));
     }
 
@@ -537,7 +540,7 @@ private slots:
         auto environment = hostileEnvironment(nullptr, nullptr);
         environment.insert(QStringLiteral("DRVTEST_COMPONENTS"), registry);
         const Run run = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {scenario}, environment);
-        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.exitCode, 3);
         QVERIFY2(run.errors.contains(QStringLiteral("zero_tail.so")), qPrintable(run.errors));
         auto windowEnvironment = environment;
         windowEnvironment.insert(QStringLiteral("DRVTEST_QUIT_WHEN_IDLE"), QStringLiteral("1"));
@@ -553,7 +556,7 @@ private slots:
         auto environment = hostileEnvironment("chatter", nullptr);
         environment.insert(QStringLiteral("DRVTEST_HOST"), QStringLiteral("/nonexistent/drvtest-host"));
         const Run isolated = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE), {scenario}, environment);
-        QCOMPARE(isolated.exitCode, 2);
+        QCOMPARE(isolated.exitCode, 3); // no host: the component cannot be created
         const Run inProcess = runProgram(QStringLiteral(DRVTEST_RUN_EXECUTABLE),
                                          {QStringLiteral("--in-process"), scenario}, environment);
         QVERIFY2(inProcess.exitCode == 0, qPrintable(inProcess.out + inProcess.errors));

@@ -2,7 +2,7 @@
 # drvtest-run.exe under Wine against the hostile COM server standing in for
 # the driver's ProgID: a crash inside OpenSmen and a hang past --call-timeout
 # each fail that step with a JUnit <error> naming the cause, the steps after
-# it are skipped, and the runner exits 1. The driver's ProgID is pointed at
+# it are skipped, and the runner exits 3. The driver's ProgID is pointed at
 # the hostile server for the run and given back to the emulator's server
 # afterwards (its own registration).
 #
@@ -46,7 +46,7 @@ run() { # mode, junit, extra arguments...
 
 status=$(run segfault "$work/segfault.xml")
 cat "$work/segfault.out"
-check "a crash: exit status 1" [ "$status" = 1 ]
+check "a crash: exit status 3" [ "$status" = 3 ]
 check "a crash: the account names the member and the exception" \
     grep -q "the component ended during OpenSmen: exception 0xC0000005 (access violation)" "$work/segfault.out"
 check "a crash: a JUnit <error> for the step" grep -q "<error" "$work/segfault.xml"
@@ -54,7 +54,7 @@ check "a crash: the rest skipped" grep -q "<skipped" "$work/segfault.xml"
 
 status=$(run hang "$work/hang.xml" --call-timeout 1)
 cat "$work/hang.out"
-check "a hang: exit status 1" [ "$status" = 1 ]
+check "a hang: exit status 3" [ "$status" = 3 ]
 check "a hang: stopped after the call timeout" \
     grep -Eq "the component did not answer during OpenSmen for 1(\.[0-9])? s and was stopped" "$work/hang.out"
 check "a hang: a JUnit <error> for the step" grep -q "<error" "$work/hang.xml"
