@@ -559,39 +559,7 @@ FileRead readRegular(const fs::path& file, std::uintmax_t maxBytes) {
         }
         return {FileRead::Status::Unreadable, {}, std::strerror(errno)};
     }
-    FileRead result;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        result = {FileRead::Status::Unreadable, {}, std::strerror(errno)};
-    } else if (!S_ISREG(info.st_mode)) {
-        result.status = FileRead::Status::NotRegular;
-    } else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        result.status = FileRead::Status::TooLarge;
-    } else {
-        result.status = FileRead::Status::Read;
-        // Grown chunk by chunk, the text would be copied each time its
-        // storage doubles, the old copy held next to the new one.
-        result.content.reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                result = {FileRead::Status::Unreadable, {}, std::strerror(errno)};
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            result.content.append(buffer, static_cast<std::size_t>(n));
-            if (result.content.size() > maxBytes) { // grew while being read
-                result = {FileRead::Status::TooLarge, {}, {}};
-                break;
-            }
-        }
-    }
+    FileRead result = readOpenRegularFile(fd, maxBytes);
     ::close(fd);
     return result;
 }
@@ -916,6 +884,44 @@ bool sameWriteTarget(const WriteTarget& a, const WriteTarget& b) {
 int openForWritingThroughLinks(const fs::path& file, std::string& why) {
     return openThroughLinks(file, why);
 }
+
+FileRead readOpenRegularFile(int fd, std::uintmax_t maxBytes) {
+    FileRead result;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        result = {FileRead::Status::Unreadable, {}, std::strerror(errno)};
+    } else if (!S_ISREG(info.st_mode)) {
+        result.status = FileRead::Status::NotRegular;
+    } else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        result.status = FileRead::Status::TooLarge;
+    } else {
+        result.status = FileRead::Status::Read;
+        // Grown chunk by chunk, the text would be copied each time its
+        // storage doubles, the old copy held next to the new one.
+        result.content.reserve(static_cast<std::size_t>(info.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0) {
+                result = {FileRead::Status::Unreadable, {}, std::strerror(errno)};
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            result.content.append(buffer, static_cast<std::size_t>(n));
+            if (result.content.size() > maxBytes) { // grew while being read
+                result = {FileRead::Status::TooLarge, {}, {}};
+                break;
+            }
+        }
+    }
+    return result;
+}
+
 #endif
 
 bool writeFileAtomically(const fs::path& file, std::string_view content) {

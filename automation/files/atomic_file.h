@@ -103,6 +103,11 @@ struct FileRead {
     std::string reason; // the system's reason for Unreadable
 };
 FileRead readRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes);
+#if !defined(_WIN32)
+// The same for a file already opened (non-blocking, so that a FIFO never
+// waits), by a caller that opens it its own way. Leaves `fd` open.
+FileRead readOpenRegularFile(int fd, std::uintmax_t maxBytes);
+#endif
 
 // Creates a file empty, or empties it, readable and writable by its owner
 // only; false when the path is not a regular file (a FIFO, a folder, a

@@ -1,5 +1,7 @@
 #include "device_files.h"
 
+#include "automation/files/atomic_file.h"
+
 #include <algorithm>
 
 #if defined(_WIN32)
@@ -458,41 +460,20 @@ DeviceFileRead readDeviceFile(const fs::path& file, std::uintmax_t maxBytes) {
         }
         return {DeviceFileRead::Status::Unreadable, {}, refusal};
     }
-    DeviceFileRead result;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        result = {DeviceFileRead::Status::Unreadable, {}, systemError(errno)};
-    } else if (!S_ISREG(info.st_mode)) {
-        result.status = DeviceFileRead::Status::NotRegular;
-    } else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
-        result.status = DeviceFileRead::Status::TooLarge;
-    } else {
-        result.status = DeviceFileRead::Status::Read;
-        // Grown chunk by chunk, the text would be copied each time its
-        // storage doubles, the old copy held next to the new one.
-        result.content.reserve(static_cast<std::size_t>(info.st_size));
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                result = {DeviceFileRead::Status::Unreadable, {}, systemError(errno)};
-                break;
-            }
-            if (n == 0) {
-                break;
-            }
-            result.content.append(buffer, static_cast<std::size_t>(n));
-            if (result.content.size() > maxBytes) { // grew while being read
-                result = {DeviceFileRead::Status::TooLarge, {}, {}};
-                break;
-            }
-        }
-    }
+    auto read = files::readOpenRegularFile(fd, maxBytes);
     ::close(fd);
-    return result;
+    switch (read.status) {
+    case files::FileRead::Status::Read:
+        return {DeviceFileRead::Status::Read, std::move(read.content), {}};
+    case files::FileRead::Status::NotRegular:
+        return {DeviceFileRead::Status::NotRegular, {}, {}};
+    case files::FileRead::Status::TooLarge:
+        return {DeviceFileRead::Status::TooLarge, {}, {}};
+    case files::FileRead::Status::Missing:
+    case files::FileRead::Status::Unreadable:
+        break;
+    }
+    return {DeviceFileRead::Status::Unreadable, {}, read.reason};
 }
 
 #endif
