@@ -7,8 +7,8 @@
 
 #include "automation/abi_values.h"
 #include "automation/file_checks.h"
-#include "automation/files/ini_file.h"
 #include "automation/small_array.h"
+#include "platform/files/ini_file.h"
 
 #include <dlfcn.h>
 #include <elf.h>

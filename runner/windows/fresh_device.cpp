@@ -1,0 +1,32 @@
+// A fresh register on Windows: the emulator is a COM server there, whose
+// folders a run cannot choose for it.
+#include "runner/fresh_device.h"
+
+namespace runner {
+
+std::optional<std::filesystem::path> bundledModule(const std::string&) {
+    return std::nullopt;
+}
+
+std::filesystem::path freshDeviceParent() {
+    std::error_code ec;
+    const auto folder = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path() : folder;
+}
+
+void sweepStaleFreshDevices(const std::filesystem::path&) {}
+
+std::unique_ptr<FreshDevice> FreshDevice::make(const std::string&) {
+    throw FreshDeviceError("--fresh-device: the emulator's folders cannot be chosen for a COM server here");
+}
+
+FreshDevice::~FreshDevice() {
+    remove();
+}
+
+void FreshDevice::remove() noexcept {
+    const std::lock_guard lock(removing_);
+    folder_.clear();
+}
+
+} // namespace runner
