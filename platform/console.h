@@ -23,5 +23,8 @@ void useParentConsole();
 // Writes all of `text` to the descriptor `fd` (the C runtime's), retrying
 // after an interruption; stops quietly when the descriptor takes no more.
 void writeAll(int fd, std::string_view text);
+// One write of what the descriptor takes now: how many bytes, or -1 with
+// errno set.
+long long writeSome(int fd, std::string_view text);
 
 } // namespace platform

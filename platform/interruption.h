@@ -4,6 +4,7 @@
 // told as SIGINT and SIGTERM).
 
 #include <functional>
+#include <span>
 
 namespace platform {
 
@@ -17,6 +18,13 @@ void listenForInterruptions(std::function<void(int signal)> received);
 
 // "SIGINT" for 2, and so on for the signals above; "a signal" for another.
 const char* interruptionSignalName(int signal);
+
+// The signals listened for, with their names.
+struct NamedSignal {
+    int number;
+    const char* name;
+};
+std::span<const NamedSignal> interruptionSignals();
 
 // Ends the process as `signal` ends it by default, without running
 // destructors (Windows, and POSIX for SIGQUIT, which would leave a core

@@ -75,6 +75,31 @@ struct Channel::State {
             }
         }
     }
+
+    // Moves at least one byte with `transfer` (a non-blocking send or recv),
+    // waiting for `events` while the channel has no room or nothing to read.
+    template <typename Transfer>
+    Result move(short events, std::size_t& moved, NativeHandle childEnded, Clock::time_point deadline,
+                Transfer transfer) {
+        for (;;) {
+            const ssize_t done = transfer();
+            if (done > 0) {
+                moved = static_cast<std::size_t>(done);
+                return Result::done;
+            }
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (const Result waited = wait(events, childEnded, deadline); waited != Result::done) {
+                    return waited;
+                }
+                continue;
+            }
+            // The end of the channel, or its failure: the child went.
+            return Result::ended;
+        }
+    }
 };
 
 Channel::Channel(UniqueHandle end) : state_(std::make_unique<State>()) {
@@ -85,44 +110,15 @@ Channel::~Channel() = default;
 
 Channel::Result Channel::sendSome(const unsigned char* data, std::size_t size, std::size_t& sent,
                                   NativeHandle childEnded, Clock::time_point deadline) {
-    for (;;) {
-        const ssize_t written = ::send(fdOf(state_->end.get()), data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (written > 0) {
-            sent = static_cast<std::size_t>(written);
-            return Result::done;
-        }
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const Result waited = state_->wait(POLLOUT, childEnded, deadline); waited != Result::done) {
-                return waited;
-            }
-            continue;
-        }
-        return Result::ended;
-    }
+    return state_->move(POLLOUT, sent, childEnded, deadline, [&] {
+        return ::send(fdOf(state_->end.get()), data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    });
 }
 
 Channel::Result Channel::receiveSome(unsigned char* at, std::size_t room, std::size_t& got,
                                      NativeHandle childEnded, Clock::time_point deadline) {
-    for (;;) {
-        const ssize_t read = ::recv(fdOf(state_->end.get()), at, room, MSG_DONTWAIT);
-        if (read > 0) {
-            got = static_cast<std::size_t>(read);
-            return Result::done;
-        }
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const Result waited = state_->wait(POLLIN, childEnded, deadline); waited != Result::done) {
-                return waited;
-            }
-            continue;
-        }
-        return Result::ended;
-    }
+    return state_->move(POLLIN, got, childEnded, deadline,
+                        [&] { return ::recv(fdOf(state_->end.get()), at, room, MSG_DONTWAIT); });
 }
 
 void Channel::abandon() {

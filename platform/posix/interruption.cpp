@@ -11,18 +11,18 @@ namespace platform {
 
 namespace {
 
-sigset_t interruptionSignals() {
+sigset_t signalSet() {
     sigset_t signals;
     sigemptyset(&signals);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
-        sigaddset(&signals, signal);
+    for (const auto& signal : interruptionSignals())
+        sigaddset(&signals, signal.number);
     return signals;
 }
 
 } // namespace
 
 void listenForInterruptions(std::function<void(int signal)> received) {
-    const sigset_t signals = interruptionSignals();
+    const sigset_t signals = signalSet();
     // Blocked here, so in every thread started later: only the listener
     // takes them. A write to a closed pipe then fails with EPIPE instead of
     // ending the program before its report is written.
@@ -39,21 +39,12 @@ void listenForInterruptions(std::function<void(int signal)> received) {
     }).detach();
 }
 
-const char* interruptionSignalName(int signal) {
-    switch (signal) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGHUP:
-        return "SIGHUP";
-    case SIGPIPE:
-        return "SIGPIPE";
-    case SIGQUIT:
-        return "SIGQUIT";
-    default:
-        return "a signal";
-    }
+std::span<const NamedSignal> interruptionSignals() {
+    static constexpr NamedSignal named[] = {
+        {SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},
+        {SIGPIPE, "SIGPIPE"}, {SIGQUIT, "SIGQUIT"},
+    };
+    return named;
 }
 
 void endBySignal(int signal, int exitStatus) {

@@ -3,7 +3,6 @@
 
 #include <io.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <iostream>
 
@@ -43,17 +42,8 @@ void useParentConsole() {
         std::cerr.clear();
 }
 
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const int written = ::_write(fd, text.data(), static_cast<unsigned>(text.size()));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
+long long writeSome(int fd, std::string_view text) {
+    return ::_write(fd, text.data(), static_cast<unsigned>(text.size()));
 }
 
 } // namespace platform

@@ -32,15 +32,9 @@ void listenForInterruptions(std::function<void(int signal)> received) {
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
-const char* interruptionSignalName(int signal) {
-    switch (signal) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    default:
-        return "a signal";
-    }
+std::span<const NamedSignal> interruptionSignals() {
+    static constexpr NamedSignal named[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
+    return named;
 }
 
 void endBySignal(int, int exitStatus) {

@@ -42,12 +42,4 @@ DeviceLock::Result DeviceLock::acquire() {
     return Result::Held;
 }
 
-void DeviceLock::release() {
-    if (held_) {
-        // Closing the only descriptor of the open file releases the lock.
-        handle_.reset();
-        held_ = false;
-    }
-}
-
 } // namespace emulator

@@ -34,12 +34,4 @@ DeviceLock::Result DeviceLock::acquire() {
     return Result::Held;
 }
 
-void DeviceLock::release() {
-    if (held_) {
-        // Closing the handle releases the lock.
-        handle_.reset();
-        held_ = false;
-    }
-}
-
 } // namespace emulator
