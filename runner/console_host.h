@@ -3,6 +3,7 @@
 // each step shows (log lines, report lines, box texts) for the step's output.
 
 #include "expectation.h"
+#include "scenario.h"
 
 #include "driver/command_run.h"
 #include "driver/connection.h"
@@ -54,5 +55,11 @@ private:
     bool closed_ = false;
     bool componentEnded_ = false;
 };
+
+// The connection as the window starts with it: read from the component (the
+// defaults when that fails), then what the scenario names put over it, then
+// what the command line names (`given`) over that.
+driver::TCOM startingConnection(driver::DriverObject& driver, const Scenario& scenario,
+                                const std::optional<ConnectionChoice>& given);
 
 } // namespace runner

@@ -23,8 +23,6 @@ namespace runner {
 namespace {
 
 #if !defined(_WIN32)
-constexpr std::string_view emulatorModuleStem = "drvtest_emulator";
-
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
@@ -190,32 +188,14 @@ std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
     const auto bundled = bundledModule(progId);
     if (!inUse)
         throw FreshDeviceError("--fresh-device: no component is registered for \"" + progId + "\"");
-    if (!bundled || !sameFile(*inUse, *bundled) || bundled->stem() != emulatorModuleStem)
+    if (!bundled || !sameFile(*inUse, *bundled) || !isEmulatorModule(*bundled))
         throw FreshDeviceError("--fresh-device needs the bench's own emulator, but \"" + progId + "\" is " +
                                inUse->string() +
                                (bundled ? " (the emulator is " + bundled->string() + ")" : std::string()) +
                                "; a real device cannot be made new");
-    const auto parent = freshDeviceParent();
-    if (parent.empty())
-        throw FreshDeviceError("--fresh-device: there is no temporary folder");
-    sweepStaleFreshDevices(parent);
-    std::string pattern =
-        (parent / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw FreshDeviceError("--fresh-device: cannot make a folder " + pattern + ": " +
-                               std::strerror(errno));
-    // Not passed on to the component host: the lock goes with this process.
-    const int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        const std::string cause = std::strerror(errno);
-        if (lock >= 0)
-            ::close(lock);
-        removeTree(pattern);
-        throw FreshDeviceError("--fresh-device: cannot lock the folder " + pattern + ": " + cause);
-    }
-    std::unique_ptr<FreshDevice> device(new FreshDevice(pattern, lock));
-    setVariable("XDG_DATA_HOME", device->folder_ / "data");
-    setVariable("XDG_CONFIG_HOME", device->folder_ / "config");
+    auto device = makeFolder("--fresh-device");
+    for (const auto& [name, value] : device->environment())
+        setVariable(name.c_str(), value);
     // The component the run creates must still be the one checked: with the
     // user's registry out of the way, the search falls through to the same
     // module (a registry named by DRVTEST_COMPONENTS comes first either way).
@@ -225,6 +205,43 @@ std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
                                inUse->string());
     return device;
 #endif
+}
+
+std::unique_ptr<FreshDevice> FreshDevice::makeApart(const std::string& what) {
+    return makeFolder(what);
+}
+
+std::unique_ptr<FreshDevice> FreshDevice::makeFolder(const std::string& what) {
+#if defined(_WIN32)
+    throw FreshDeviceError(what + ": the emulator's folders cannot be chosen for a COM server here");
+#else
+    const auto parent = freshDeviceParent();
+    if (parent.empty())
+        throw FreshDeviceError(what + ": there is no temporary folder");
+    sweepStaleFreshDevices(parent);
+    std::string pattern =
+        (parent / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw FreshDeviceError(what + ": cannot make a folder " + pattern + ": " + std::strerror(errno));
+    // Not passed on to the component host: the lock goes with this process.
+    const int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const std::string cause = std::strerror(errno);
+        if (lock >= 0)
+            ::close(lock);
+        removeTree(pattern);
+        throw FreshDeviceError(what + ": cannot lock the folder " + pattern + ": " + cause);
+    }
+    return std::unique_ptr<FreshDevice>(new FreshDevice(pattern, lock));
+#endif
+}
+
+std::vector<std::pair<std::string, std::filesystem::path>> FreshDevice::environment() const {
+    return {{"XDG_DATA_HOME", folder_ / "data"}, {"XDG_CONFIG_HOME", folder_ / "config"}};
+}
+
+bool isEmulatorModule(const std::filesystem::path& module) {
+    return module.stem() == "drvtest_emulator";
 }
 
 FreshDevice::~FreshDevice() {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace runner {
 
@@ -28,17 +30,25 @@ public:
     // it; the folders that killed runs left are swept first. Throws
     // FreshDeviceError naming the cause.
     static std::unique_ptr<FreshDevice> make(const std::string& progId);
+    // A folder made and locked as make() makes it, for a second emulator
+    // beside the run's own: the process's variables are left as they are,
+    // and environment() tells what a creation of that emulator must see.
+    // `what` names the option in the messages. Throws FreshDeviceError.
+    static std::unique_ptr<FreshDevice> makeApart(const std::string& what);
 
     ~FreshDevice();
     FreshDevice(const FreshDevice&) = delete;
     FreshDevice& operator=(const FreshDevice&) = delete;
 
     const std::filesystem::path& folder() const { return folder_; }
+    // The variables that point the emulator's data and settings here.
+    std::vector<std::pair<std::string, std::filesystem::path>> environment() const;
     // Removes the folder and all in it; the destructor does it too.
     void remove() noexcept;
 
 private:
     FreshDevice(std::filesystem::path folder, int lock) : folder_(std::move(folder)), lock_(lock) {}
+    static std::unique_ptr<FreshDevice> makeFolder(const std::string& what);
     std::mutex removing_; // the interruption's thread may remove it too
     std::filesystem::path folder_;
     int lock_ = -1; // the folder, open and locked while the run uses it
@@ -58,5 +68,8 @@ void sweepStaleFreshDevices(const std::filesystem::path& parent = freshDevicePar
 // executable (or in the install tree's share folder) names. Nothing when
 // neither names it.
 std::optional<std::filesystem::path> bundledModule(const std::string& progId);
+
+// Whether `module` is the bench's own emulator, by its file name.
+bool isEmulatorModule(const std::filesystem::path& module);
 
 } // namespace runner

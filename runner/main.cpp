@@ -1,7 +1,9 @@
 // drvtest-run: the bench's commands from a scenario, without a window.
 #include "command_line.h"
+#include "comparison_run.h"
 #include "console_host.h"
 #include "console_report.h"
+#include "exit_status.h"
 #include "fresh_device.h"
 #include "interruption.h"
 #include "junit.h"
@@ -29,6 +31,7 @@
 #include <sstream>
 
 #include "automation/isolation/isolated_factory.h"
+#include "automation/module_host.h"
 
 #if defined(_WIN32)
 #ifndef NOMINMAX
@@ -42,11 +45,10 @@
 
 namespace {
 
-// The exit statuses, as the usage text tells them.
-constexpr int exitMet = 0;
-constexpr int exitUnmet = 1;
-constexpr int exitBadInput = 2;
-constexpr int exitComponentLost = 3;
+using runner::exitBadInput;
+using runner::exitComponentLost;
+using runner::exitMet;
+using runner::exitUnmet;
 
 bool stderrIsTerminal() {
 #if defined(_WIN32)
@@ -59,9 +61,20 @@ bool stderrIsTerminal() {
 // The component in a component host of its own unless --in-process asks for
 // the runner's own process (Windows: the host of the server's bitness).
 // `releaseFailures` hears of a component that ends badly when it is let go.
+// `module`, when given, serves every ProgID instead of the registries' module
+// (Linux only: the bundled emulator as a comparison's reference).
 std::unique_ptr<automation::ObjectFactory>
 platformFactory(const runner::CommandLine& line,
-                const std::shared_ptr<automation::ReleaseFailures>& releaseFailures = nullptr) {
+                const std::shared_ptr<automation::ReleaseFailures>& releaseFailures = nullptr,
+                const std::optional<std::filesystem::path>& module = std::nullopt) {
+#if !defined(_WIN32)
+    const automation::ModuleHost::ModuleFinder pinned = [module](const std::string&) { return module; };
+    if (line.inProcess && module)
+        return std::make_unique<automation::ModuleHost>(pinned);
+#else
+    if (module)
+        throw automation::Error(automation::status::fail, "a module cannot be named for a COM server");
+#endif
     if (line.inProcess)
         return automation::makeDefaultObjectFactory();
     automation::IsolationOptions options;
@@ -69,24 +82,11 @@ platformFactory(const runner::CommandLine& line,
         std::chrono::milliseconds(static_cast<std::int64_t>(line.callTimeout * 1000)));
     options.hostMemoryMiB = line.hostMemoryMiB;
     options.releaseFailures = releaseFailures;
+#if !defined(_WIN32)
+    if (module)
+        return std::make_unique<automation::IsolatedObjectFactory>(pinned, std::move(options));
+#endif
     return std::make_unique<automation::IsolatedObjectFactory>(std::move(options));
-}
-
-// The connection as the window starts with it: read from the component (the
-// defaults when that fails), then what the scenario names put over it, then
-// what the command line names over that.
-driver::TCOM startingConnection(driver::DriverObject& driver, const runner::Scenario& scenario,
-                                const std::optional<runner::ConnectionChoice>& given) {
-    driver::TCOM settings;
-    try {
-        driver::readConnection(driver, settings);
-    } catch (const std::exception&) {
-        settings = driver::TCOM{};
-    }
-    auto choice = scenario.connection.value_or(runner::ConnectionChoice{});
-    if (given)
-        choice = choice.overriddenBy(*given);
-    return choice.over(settings);
 }
 
 std::string suiteName(const std::string& input) {
@@ -332,7 +332,7 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
             }
         }
         automation::component_exit_guard::ActivityScope activity(line.inputs[i]);
-        runner::ConsoleHost host(*driver, startingConnection(*driver, scenarios[i], line.connection));
+        runner::ConsoleHost host(*driver, runner::startingConnection(*driver, scenarios[i], line.connection));
         auto run = runner::plannedRun(scenarios[i], suiteName(line.inputs[i]));
         runner::runScenario(scenarios[i], host, *ending.keeper, run, options);
         if (host.lostComponent()) {
@@ -499,6 +499,13 @@ int run(const runner::CommandLine& line) {
         return runScenarioFiles(line, *runner::Interruption::listen());
     case runner::CommandLine::Action::Replay:
         return replayTraceFile(line, *runner::Interruption::listen());
+    case runner::CommandLine::Action::Compare:
+        return runner::compareScenarioFiles(
+            line, *runner::Interruption::listen(),
+            [&line](const std::shared_ptr<automation::ReleaseFailures>& failures,
+                    const std::optional<std::filesystem::path>& module) {
+                return platformFactory(line, failures, module);
+            });
     }
     std::cerr << "drvtest-run: " << line.error << "\n\n" << runner::usageText();
     return exitBadInput;
