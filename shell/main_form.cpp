@@ -4,6 +4,7 @@
 
 #include "drv_frame.h"
 #include "input_drop.h"
+#include "key_repeat_guard.h"
 #include "message_boxes.h"
 
 #include "automation/component_exit_guard.h"
@@ -124,6 +125,7 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
     centreOnScreen();
 
     inputDrop_ = new shell::InputDrop(*this);
+    new shell::KeyRepeatGuard(this);
 }
 
 TForm1::~TForm1() {

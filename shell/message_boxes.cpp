@@ -3,6 +3,7 @@
 #include "driver/readable_text.h"
 
 #include <QMessageBox>
+#include <QWidget>
 
 #include <iostream>
 
@@ -47,6 +48,17 @@ QString readable(const QString& text) {
                              std::cerr);
     return QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
 }
+// A closed box hands the keyboard back to the window it was shown over, as a
+// click into that window would: with no window manager to do it, the window
+// would get the keys typed next but not count as active, and Enter in its
+// field would not run the command.
+void giveInputBack(QWidget* parent) {
+    if (!parent)
+        return;
+    QWidget* window = parent->window();
+    if (window->isVisible() && !window->isActiveWindow())
+        window->activateWindow();
+}
 } // namespace
 
 void setAnswer(Answer answer) {
@@ -66,6 +78,7 @@ void show(QWidget* parent, Kind kind, const QString& wholeText, const QString& d
     if (!details.isEmpty())
         box.setDetailedText(details);
     box.exec();
+    giveInputBack(parent);
 }
 
 } // namespace shell::MessageBoxes
