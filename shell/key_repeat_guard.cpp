@@ -28,8 +28,20 @@ bool KeyRepeatGuard::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride: {
         const auto* key = static_cast<const QKeyEvent*>(event);
-        if (key->isAutoRepeat() && isEnter(key->key()))
+        if (!isEnter(key->key())) {
+            // A repeat's release and press come one right after the other.
+            if (event->type() != QEvent::ShortcutOverride)
+                lastEnterRelease_ = 0;
+            break;
+        }
+        if (key->isAutoRepeat())
             return true;
+        if (event->type() == QEvent::KeyRelease) {
+            lastEnterRelease_ = key->timestamp();
+        } else if (key->timestamp() != 0 && key->timestamp() == lastEnterRelease_) {
+            // No hand presses a key again in the moment it let go of it.
+            return true;
+        }
         break;
     }
     default:

@@ -20,6 +20,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The window system's time of a release of Enter that no other key
+    // followed yet. X11 reports a repeat as a release and a press of the same
+    // moment, and Qt marks the pair as a repeat only when the press is
+    // already queued as it reads the release; on a busy machine it is not
+    // always.
+    unsigned long lastEnterRelease_ = 0;
 };
 
 } // namespace shell

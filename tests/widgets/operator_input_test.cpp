@@ -74,21 +74,26 @@ void twoSeparateClicks(QWidget* button) {
 }
 
 // A key held down as the window system reports it: one fresh press, then
-// the keyboard's repeats (a release and a press each, both marked as
-// repeats), then the one real release. Sent through the window, so that the
-// key goes where the window system's keys go.
-void holdKey(QWindow* window, Qt::Key key, int repeats) {
-    const auto send = [&](QEvent::Type type, bool repeat) {
-        QKeyEvent event(type, key, Qt::NoModifier, QStringLiteral("\r"), repeat);
+// the keyboard's repeats (a release and a press of the same moment each),
+// then the one real release. The repeats come marked as such, or, as X11 on
+// a busy machine sometimes gives them, unmarked. Sent through the window, so
+// that the key goes where the window system's keys go.
+enum class Repeats { Marked, Unmarked };
+void holdKey(QWindow* window, Qt::Key key, int repeats, Repeats kind = Repeats::Marked) {
+    static ulong clock = 1000;
+    const auto send = [&](QEvent::Type type, bool repeat, ulong time) {
+        QKeyEvent event(type, key, Qt::NoModifier, QStringLiteral("\r"), repeat && kind == Repeats::Marked);
+        event.setTimestamp(time);
         QSpontaneKeyEvent::setSpontaneous(&event);
         QCoreApplication::sendEvent(window, &event);
     };
-    send(QEvent::KeyPress, false);
+    send(QEvent::KeyPress, false, clock += 40);
     for (int i = 0; i < repeats; ++i) {
-        send(QEvent::KeyRelease, true);
-        send(QEvent::KeyPress, true);
+        clock += 40;
+        send(QEvent::KeyRelease, true, clock);
+        send(QEvent::KeyPress, true, clock);
     }
-    send(QEvent::KeyRelease, false);
+    send(QEvent::KeyRelease, false, clock += 40);
     QCoreApplication::processEvents();
 }
 
@@ -259,6 +264,8 @@ private slots:
         QCOMPARE(callsOf(method), 1);
         holdKey(bench.form().windowHandle(), Qt::Key_Enter, 50);
         QCOMPARE(callsOf(method), 2);
+        holdKey(bench.form().windowHandle(), Qt::Key_Return, 50, Repeats::Unmarked);
+        QCOMPARE(callsOf(method), 3);
     }
 
     // After a refused field's box, however it was closed, Enter runs the
