@@ -2,7 +2,6 @@
 
 #include "controls.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -54,9 +53,13 @@ bool CommandFrame::enterRunsFrom(const QWidget* focus) const {
 
 void CommandFrame::keyPressEvent(QKeyEvent* event) {
     // Enter in a one-line text field runs the command, as pressing
-    // "Выполнить" does; the fields pass the key on to the frame.
+    // "Выполнить" does; the fields pass the key on to the frame. Only a fresh
+    // press runs it: a held key repeats. The field is the frame's own focus
+    // widget, which the key came from even while no window of the bench is
+    // active (after a box closed with no window manager to activate ours).
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (enterRunsFrom(QApplication::focusWidget()) && Button1->isVisible() && Button1->isEnabled())
+        if (!event->isAutoRepeat() && enterRunsFrom(focusWidget()) && Button1->isVisible() &&
+            Button1->isEnabled())
             Button1->click();
         event->accept();
         return;

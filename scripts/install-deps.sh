@@ -8,6 +8,8 @@ packages=(
     qt6-base-dev qt6-translations-l10n
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     xvfb xauth fonts-dejavu-core fonts-liberation
+    # xdotool, which plays real keys to the window under Xvfb in the tests.
+    xdotool
     python3-jsonschema
     # xmllint, which checks the runner's JUnit reports against the junit-10 constraints.
     libxml2-utils

@@ -4,6 +4,7 @@
 
 #include "drv_frame.h"
 #include "input_drop.h"
+#include "key_repeat_guard.h"
 #include "message_boxes.h"
 
 #include "automation/component_exit_guard.h"
@@ -124,6 +125,7 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
     centreOnScreen();
 
     inputDrop_ = new shell::InputDrop(*this);
+    new shell::KeyRepeatGuard(this);
 }
 
 TForm1::~TForm1() {
@@ -203,11 +205,10 @@ void TForm1::recordTo(std::unique_ptr<runner::SessionRecorder> recorder) {
 void TForm1::FormShow() {
     setWindowTitle(QStringLiteral("Тест драйвера tarvik_v2019y.dll"));
     if (const auto failure = createDriver()) {
-        // The box keeps its text; the cause is in its details and, for
-        // whoever started the bench from a terminal, on standard error.
+        // The box says only its four lines; the cause is for whoever
+        // started the bench from a terminal, on standard error.
         std::cerr << "drvtest: " << *failure;
-        shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Information, creationFailedText,
-                                  QString::fromStdString(*failure));
+        shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Information, creationFailedText);
         QTimer::singleShot(0, this, &QWidget::close);
         return;
     }

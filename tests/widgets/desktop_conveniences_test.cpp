@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -170,28 +172,71 @@ private slots:
         QVERIFY2(box.details.contains(member), qPrintable(box.details));
     }
 
-    void theStartUpFailureBoxTellsTheCauseInItsDetails() {
+    // The start-up failure's box says its four lines only; the cause goes
+    // to standard error, for whoever started the bench from a terminal.
+    void theStartUpFailureTellsItsCauseOnStandardError() {
         BoxRecorder boxes;
         MissingComponentFactory factory;
+        StandardErrorCapture standardError;
         TForm1 form(factory);
         form.show();
         QCOMPARE(boxes.boxes().size(), std::size_t{1});
         const auto& box = boxes.boxes()[0];
         QVERIFY(
             box.text.startsWith(QStringLiteral("         Не удалось создать объект внешней компоненты!")));
-        QVERIFY2(box.details.contains(QStringLiteral("no module serves AddIn.tarvik_v2019y")),
-                 qPrintable(box.details));
+        QVERIFY2(box.details.isEmpty(), qPrintable(box.details));
+        const QString cause = standardError.text();
+        QVERIFY2(cause.contains(QStringLiteral("no module serves AddIn.tarvik_v2019y")), qPrintable(cause));
 #ifdef Q_OS_WIN
-        QVERIFY2(box.details.contains(QStringLiteral("HKEY_CLASSES_ROOT\\AddIn.tarvik_v2019y\\CLSID")),
-                 qPrintable(box.details));
-        QVERIFY(box.details.contains(QStringLiteral("regsvr32")));
+        QVERIFY2(cause.contains(QStringLiteral("HKEY_CLASSES_ROOT\\AddIn.tarvik_v2019y\\CLSID")),
+                 qPrintable(cause));
+        QVERIFY(cause.contains(QStringLiteral("regsvr32")));
 #else
         for (const auto& registry : automation::registrySearchPath())
-            QVERIFY2(box.details.contains(QString::fromStdString(registry.string())),
-                     qPrintable(box.details));
+            QVERIFY2(cause.contains(QString::fromStdString(registry.string())), qPrintable(cause));
 #endif
-        QVERIFY(box.details.contains(QStringLiteral("--register")));
+        QVERIFY(cause.contains(QStringLiteral("--register")));
         QTRY_VERIFY(!form.isVisible());
+    }
+
+    // The box itself, as the operator sees it: its four lines whole (none
+    // wrapped), one OK button and no details button.
+    void theStartUpFailureBoxShowsItsFourLinesWhole() {
+        MissingComponentFactory factory;
+        StandardErrorCapture standardError;
+        QStringList labelLines;
+        bool wrapped = true;
+        int labelRoom = 0;
+        int widestLine = 0;
+        QStringList buttons;
+        QTimer watcher;
+        watcher.setInterval(10);
+        connect(&watcher, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            watcher.stop();
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            if (label) {
+                wrapped = label->wordWrap();
+                labelRoom = label->contentsRect().width();
+                labelLines = label->text().split(QLatin1Char('\n'));
+                for (const QString& line : labelLines)
+                    widestLine = qMax(widestLine, label->fontMetrics().horizontalAdvance(line));
+            }
+            for (auto* button : box->findChildren<QAbstractButton*>())
+                buttons << button->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        watcher.start();
+        TForm1 form(factory);
+        form.show();
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(labelLines.size(), 4);
+        QVERIFY(!wrapped);
+        QVERIFY2(widestLine <= labelRoom,
+                 qPrintable(QStringLiteral("%1 > %2").arg(widestLine).arg(labelRoom)));
+        QCOMPARE(buttons.size(), 1);
     }
 
     void tabNeverEntersTheOperationLog_data() {

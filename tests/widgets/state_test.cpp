@@ -352,6 +352,19 @@ private slots:
         QTRY_VERIFY(bench.form().findChildren<TFormStateBig*>().isEmpty());
     }
 
+    // The bench centres the large window on the main window itself, with no
+    // window manager to do it.
+    void theLargeWindowIsCentredOnTheMainWindow() {
+        Bench bench;
+        auto* frame = showState(bench);
+        QPoint centre;
+        whenTheLargeWindowShows([&](TFormStateBig* big) { centre = big->geometry().center(); });
+        QTest::mouseDClick(frame->Memo1->viewport(), Qt::LeftButton);
+        const QPoint offset = centre - bench.form().geometry().center();
+        QVERIFY2(offset.manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("off the centre by %1, %2").arg(offset.x()).arg(offset.y())));
+    }
+
     void anEmptyReportGivesAnEmptyLargeWindow() {
         Bench bench;
         auto* frame = showState(bench);
