@@ -14,7 +14,8 @@
 # cached Debian chroot whose 32-bit code runs under qemu): the bitness bridge
 # (the 64-bit runner reaching the 32-bit emulator and the 32-bit hostile
 # server through drvtest-host32.exe, the installed window against the 32-bit
-# emulator only) and the 32-bit build's COM tests (tests/com/wine32-checks.sh).
+# emulator only) and the 32-bit build's COM tests (tests/com/wine32-checks.sh);
+# last, the bridge's access benchmark (bench/bridge.sh: figures, not a test).
 #
 #     .ci/com.sh [build folder]      (default: build-com; the 32-bit one gets "32" appended)
 set -euo pipefail
@@ -75,3 +76,8 @@ bash installer/check-under-wine.sh "$build/drvtest-setup.exe" "$build" "$build/i
 echo "== the 32-bit side under the 32-bit Wine (scripts/wine32.sh)"
 bash scripts/wine32.sh prepare
 bash tests/com/wine32-checks.sh "$build" "$build32" "$build/drvtest-setup.exe"
+
+# Figures only: it fails on a broken run (a host, a registration or an access
+# that fails), never on a timing.
+echo "== the bitness bridge's access benchmark under the 32-bit Wine"
+bash bench/bridge.sh "$build" "$build32" 5 500
