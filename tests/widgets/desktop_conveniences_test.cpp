@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -85,6 +86,11 @@ void reach(Bench& bench, Place place) {
         click(child<QCheckBox>(bench.showCommand(2), "CheckBox1"));
         break;
     }
+}
+
+QString accessibleValue(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Value) : QString();
 }
 
 } // namespace
@@ -395,14 +401,17 @@ private slots:
     }
 
     // The closed list shows its chosen item in the list's edit field, one
-    // pixel in from each side; every item, once chosen, must fit there.
-    void closedPickListsShowEveryItemWhole_data() {
+    // pixel in from each side: every item, once chosen, fits there, its
+    // letters narrowed no further than they stay apart on the screen; an item
+    // that cannot shows its start, and its whole text in the tooltip and to
+    // screen readers.
+    void closedPickListsShowEachItemLegibly_data() {
         QTest::addColumn<int>("command");
         // Every frame with pick lists.
         for (int command : {1, 12, 13, 14, 2, 3, 5, 7})
             QTest::newRow(qPrintable(QStringLiteral("button %1").arg(command))) << command;
     }
-    void closedPickListsShowEveryItemWhole() {
+    void closedPickListsShowEachItemLegibly() {
         QFETCH(int, command);
         Bench bench;
         auto* frame = bench.showCommand(command);
@@ -417,15 +426,45 @@ private slots:
             for (int row = 0; row < list->count(); ++row) {
                 list->setCurrentIndex(row);
                 const QString item = list->currentText();
-                QVERIFY2(list->fontMetrics().horizontalAdvance(item) <= field.width() - 2,
-                         qPrintable(frame->objectName() + QLatin1Char(' ') + list->objectName() +
-                                    QLatin1Char(' ') + item));
+                const QString where =
+                    frame->objectName() + QLatin1Char(' ') + list->objectName() + QLatin1Char(' ') + item;
+                // Narrowed no further than the letters stay apart.
+                QVERIFY2(list->font().stretch() >= 80, qPrintable(where));
+                QString shown = item;
+                if (!list->toolTip().isEmpty()) {
+                    QCOMPARE(list->toolTip(), item);
+                    shown = list->fontMetrics().elidedText(item, Qt::ElideRight, field.width() - 2);
+                    QVERIFY2(shown.size() > 1 && shown.endsWith(QChar(0x2026)), qPrintable(where));
+                    QVERIFY2(list->fontMetrics().horizontalAdvance(item) > field.width() - 2,
+                             qPrintable(where));
+                }
+                QVERIFY2(list->fontMetrics().horizontalAdvance(shown) <= field.width() - 2,
+                         qPrintable(where));
+                QCOMPARE(accessibleValue(list), item);
                 if (!folder.isEmpty())
                     bench.form().grab().save(folder + QStringLiteral("/closed-%1-%2-%3.png")
                                                           .arg(frame->objectName(), list->objectName())
                                                           .arg(row));
             }
         }
+    }
+
+    // The text frame's longest line kind would need its letters narrowed to
+    // three fifths to fit its 145-pixel list, where they run together: the
+    // closed list shows its start instead, the whole text in the tooltip.
+    void aLineKindTooLongToShowLegiblyShowsItsStart() {
+        Bench bench;
+        auto* list = child<QComboBox>(bench.showCommand(2), "ComboBox1");
+        QVERIFY(list);
+        const QString longest = QStringLiteral("5 - широкий шрифт по центру (до 9 символов)");
+        list->setCurrentIndex(list->findText(longest));
+        QCOMPARE(list->currentText(), longest);
+        QCOMPARE(list->toolTip(), longest);
+        QCOMPARE(list->font().stretch(), 80);
+        QCOMPARE(accessibleValue(list), longest);
+        // A shorter one fits again, whole and without a tooltip.
+        list->setCurrentIndex(0);
+        QVERIFY(list->toolTip().isEmpty());
     }
 
     void pickListsOpenAsWideAsTheirLongestItem_data() {
