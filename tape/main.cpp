@@ -18,7 +18,9 @@
 
 namespace {
 
+#ifndef Q_OS_WIN
 // Help and version open no window, so they also work where no display is.
+// (Windows always has its window system.)
 bool asksForNoWindow(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"}) {
@@ -28,6 +30,7 @@ bool asksForNoWindow(int argc, char* argv[]) {
     }
     return false;
 }
+#endif
 
 const char* const description =
     "Shows the printed tape of the bench's cash-register emulator as a paper strip: the register's\n"
