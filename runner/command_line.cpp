@@ -12,7 +12,7 @@ namespace {
 
 struct ValueOption {
     const char* name;
-    enum class Into { Junit, Trace, Replay, Ignore, Connection } into;
+    enum class Into { Junit, Trace, Replay, Ignore, Connection, KeepDevice } into;
 };
 
 constexpr std::array valueOptions{
@@ -21,6 +21,7 @@ constexpr std::array valueOptions{
     ValueOption{"--replay", ValueOption::Into::Replay},
     ValueOption{"--ignore", ValueOption::Into::Ignore},
     ValueOption{"--connection", ValueOption::Into::Connection},
+    ValueOption{"--keep-device", ValueOption::Into::KeepDevice},
 };
 
 } // namespace
@@ -113,7 +114,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             if (value.empty())
                 return invalid(name + (member    ? " needs a member name"
                                        : setting ? " needs KEY=VALUE"
-                                                 : " needs a file name"));
+                                       : option->into == ValueOption::Into::KeepDevice
+                                           ? " needs a folder"
+                                           : " needs a file name"));
             switch (option->into) {
             case ValueOption::Into::Junit:
                 line.junitFile = value;
@@ -132,6 +135,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 break;
             case ValueOption::Into::Connection:
                 settings.push_back(value);
+                break;
+            case ValueOption::Into::KeepDevice:
+                // A new register, kept: --fresh-device is implied.
+                line.keepDevice = value;
+                line.freshDevice = true;
                 break;
             }
             continue;
@@ -177,10 +185,11 @@ std::string junitFileNamed(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
-           "                  [--host-memory MIB | --in-process] [--fresh-device]\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
            "                  [--connection KEY=VALUE]... SCENARIO.json...\n"
            "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
-           "                  [--host-memory MIB | --in-process] [--fresh-device] --replay TRACE.jsonl\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
+           "                  --replay TRACE.jsonl\n"
            "       drvtest-run --commands | --schema | --help | --version\n"
            "\n"
            "Runs the bench's commands from scenarios against the driver component, each\n"
@@ -194,6 +203,10 @@ std::string usageText() {
            "  --fresh-device   run the bundled emulator on a new register, in a temporary\n"
            "                   folder (in /dev/shm when there is one) removed afterwards;\n"
            "                   refused for any other component\n"
+           "  --keep-device DIR\n"
+           "                   --fresh-device, with the new register made in DIR (a new\n"
+           "                   folder, or an empty one of yours) and kept after the run:\n"
+           "                   its folder is printed at the start, for drvtest-tape DIR\n"
            "  --connection KEY=VALUE\n"
            "                   a connection setting (port, speed, timeout, serial) as the\n"
            "                   settings page puts it, over the scenario's \"connection\"\n"
