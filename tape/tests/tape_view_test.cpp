@@ -319,7 +319,10 @@ private slots:
         QVERIFY2(state->text().startsWith(QStringLiteral("Ленты ещё нет")), qPrintable(state->text()));
         fs::create_directory(tape::tapeFileIn(folder));
         window.refreshNow();
-        QVERIFY2(state->text().contains(QString::fromStdString(tape::tapeFileIn(folder).string())),
+        // The path may break after each separator (a zero-width space there).
+        QVERIFY2(state->text()
+                     .remove(QChar(0x200B))
+                     .contains(QString::fromStdString(tape::tapeFileIn(folder).string())),
                  qPrintable(state->text()));
         QVERIFY2(state->text().contains(QStringLiteral("не обычный файл")), qPrintable(state->text()));
     }

@@ -14,22 +14,24 @@ namespace {
 const QColor paperColour{0xfd, 0xfc, 0xf5};
 const QColor inkColour{0x1e, 0x1e, 0x28};
 const QColor selectedColour{0xc8, 0xdc, 0xf8};
-const QColor edgeColour{0xb8, 0xb6, 0xac};
 constexpr int margin = 8; // paper either side of the printed columns
 
-// A torn edge: teeth `width` apart between `from` and `to` across the strip.
-QPainterPath tornPiece(int left, int width, int tooth, qreal edge, qreal teeth, qreal far) {
+// A piece of paper torn along a jagged edge: from `solid` (where the paper
+// is whole) to the edge, whose points reach between `near` and `far`
+// (towards the gap); `seed` varies the teeth so that the two sides of a
+// tear do not mirror each other.
+QPainterPath tornPiece(int left, int width, qreal solid, qreal near, qreal far, int tooth, int seed) {
     QPainterPath piece;
-    piece.moveTo(left, far);
-    piece.lineTo(left, edge);
-    bool down = true;
-    for (int x = left; x < left + width; x += tooth) {
+    piece.moveTo(left, solid);
+    piece.lineTo(left, near);
+    int step = 0;
+    for (int x = left; x < left + width; x += tooth, ++step) {
         const int next = std::min(x + tooth, left + width);
-        piece.lineTo((x + next) / 2.0, down ? teeth : edge);
-        piece.lineTo(next, edge);
-        down = !down;
+        const qreal reach = ((step * 7 + seed) % 5) / 4.0; // 0..1
+        piece.lineTo((x + next) / 2.0, near + (far - near) * reach);
+        piece.lineTo(next, near);
     }
-    piece.lineTo(left + width, far);
+    piece.lineTo(left + width, solid);
     piece.closeSubpath();
     return piece;
 }
@@ -57,12 +59,14 @@ void Paper::paintRow(QPainter& painter, int left, int top, const TapeStore::Row&
     painter.save();
     if (row.kind == TapeStore::Kind::Tear) {
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(QPen(edgeColour, 1));
+        painter.setPen(Qt::NoPen);
         painter.setBrush(paperColour);
         const qreal h = lineHeight_;
-        // The end of one document above, the start of the next below.
-        painter.drawPath(tornPiece(left, width, column_, top + h * 0.30, top + h * 0.42, top - 1));
-        painter.drawPath(tornPiece(left, width, column_, top + h * 0.70, top + h * 0.58, top + h + 1));
+        const int tooth = std::max(4, column_ / 2);
+        // The end of one document above, the start of the next below, a
+        // strip of the desk between them.
+        painter.drawPath(tornPiece(left, width, top, top + h * 0.22, top + h * 0.40, tooth, 0));
+        painter.drawPath(tornPiece(left, width, top + h, top + h * 0.78, top + h * 0.60, tooth, 3));
         painter.restore();
         return;
     }

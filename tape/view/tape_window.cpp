@@ -35,6 +35,14 @@ QString qt(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
 
+// A path that a word-wrapping label may break after each separator.
+QString breakable(const QString& path) {
+    QString text = path;
+    text.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\u200B"));
+    return text;
+}
+
 QString qt(const std::filesystem::path& path) {
 #if defined(_WIN32)
     return QString::fromStdWString(path.native());
@@ -86,6 +94,8 @@ TapeWindow::TapeWindow(const std::filesystem::path& folder, QWidget* parent)
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("tapeState"));
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The strip's width is narrow for a path: the label wraps, never cuts.
+    status_->setWordWrap(true);
     statusBar()->addWidget(status_, 1);
     buildMenus();
 
@@ -99,9 +109,17 @@ TapeWindow::TapeWindow(const std::filesystem::path& folder, QWidget* parent)
     connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &TapeWindow::scheduleRefresh);
     connect(soon_, &QTimer::timeout, this, &TapeWindow::refreshNow);
     connect(poll_, &QTimer::timeout, this, &TapeWindow::refreshNow);
-    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value == view_->verticalScrollBar()->minimum() && store_.hasEarlier())
+    QScrollBar* bar = view_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        following_ = value >= bar->maximum();
+        if (value == bar->minimum() && store_.hasEarlier())
             QTimer::singleShot(0, this, &TapeWindow::readEarlierKeepingView);
+    });
+    // New lines, or a window resized: the newest stays at the bottom while
+    // the operator has not scrolled away from it.
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (following_)
+            bar->setValue(maximum);
     });
 
     const int width = paper_.stripWidth() + 2 * Paper::desk + view_->verticalScrollBar()->sizeHint().width();
@@ -146,21 +164,18 @@ void TapeWindow::scheduleRefresh() {
         soon_->start();
 }
 
-bool TapeWindow::atBottom() const {
-    const QScrollBar* bar = view_->verticalScrollBar();
-    return bar->value() >= bar->maximum();
-}
-
 void TapeWindow::refreshNow() {
-    const bool following = atBottom();
+    const bool following = following_;
     const bool replaced = model_->refresh();
     watchTheFile();
     showState();
     fillTheView();
     // The newest document at the bottom, unless the operator scrolled back
     // to read an earlier one.
-    if (following || replaced)
+    if (following || replaced) {
+        following_ = true;
         view_->scrollToBottom();
+    }
 }
 
 void TapeWindow::fillTheView() {
@@ -187,19 +202,20 @@ void TapeWindow::showState() {
     QString text;
     switch (store_.state()) {
     case TapeStore::State::Shown:
-        text = QStringLiteral("Лента: %1").arg(qt(store_.file()));
+        text = QStringLiteral("Лента: %1").arg(breakable(qt(store_.file())));
         if (store_.earlierDropped())
             text += QStringLiteral(" (начало ленты не показано: в памяти не больше %1 МиБ)")
                         .arg(TapeStore::Limits{}.keptBytes >> 20);
         break;
     case TapeStore::State::Missing:
-        text = QStringLiteral("Ленты ещё нет: ККТ ничего не печатала (%1)").arg(qt(store_.file()));
+        text = QStringLiteral("Ленты ещё нет: ККТ ничего не печатала (%1)").arg(breakable(qt(store_.file())));
         break;
     case TapeStore::State::Failed:
-        text = qt(store_.problem());
+        text = breakable(qt(store_.problem()));
         break;
     }
     status_->setText(text);
+    status_->setToolTip(qt(store_.file()));
 }
 
 void TapeWindow::readEarlierKeepingView() {

@@ -51,7 +51,6 @@ private:
     void scheduleRefresh();
     void watchTheFile();
     void showState();
-    bool atBottom() const;
     void readEarlierKeepingView();
     void fillTheView();
     // The rows saved: the selection in order, or the last document.
@@ -64,8 +63,9 @@ private:
     QListView* view_;
     QLabel* status_;
     QFileSystemWatcher* watcher_;
-    QTimer* soon_; // gathers a burst of changes into one read
-    QTimer* poll_; // for filesystems whose changes are not told
+    QTimer* soon_;          // gathers a burst of changes into one read
+    QTimer* poll_;          // for filesystems whose changes are not told
+    bool following_ = true; // the view shows the newest line
 };
 
 } // namespace tape

@@ -205,6 +205,21 @@ private slots:
         qunsetenv("DRVTEST_TAPE");
     }
 
+    void everyButtonShowsItsTextWhole() {
+        SettingsPage page(model());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (QPushButton* button : page.findChildren<QPushButton*>()) {
+            const int needed = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(button->contentsRect().width() >= needed, qPrintable(button->text()));
+            QVERIFY2(page.rect().contains(
+                         button->geometry().translated(button->parentWidget()->mapTo(&page, QPoint()))),
+                     qPrintable(button->text()));
+        }
+        if (const QByteArray shots = qgetenv("DRVTEST_SCREENSHOT_DIR"); !shots.isEmpty())
+            page.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/emulator-settings-page.png"));
+    }
+
     void tellsOfADamagedStateAndDiscardsItOnRequest() {
         std::ofstream(*folder_ / "state.txt") << "broken";
         makeComponent();
