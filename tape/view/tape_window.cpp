@@ -24,9 +24,10 @@
 namespace tape {
 namespace {
 
-// A change is read this soon after the first notice of it, however many
-// notices the emulator's writes give meanwhile.
-constexpr int gatherMilliseconds = 50;
+// A change is read this long after the first notice of it, however many
+// notices the emulator's writes give meanwhile: soon enough to see a
+// document come out, seldom enough to cost a printing emulator little.
+constexpr int gatherMilliseconds = 150;
 constexpr int pollMilliseconds = 1000;
 // The whole tape is saved as text up to this size (it is read at once).
 constexpr std::uint64_t maxSavedTapeBytes = 256ull * 1024 * 1024;
@@ -106,7 +107,13 @@ TapeWindow::TapeWindow(const std::filesystem::path& folder, QWidget* parent)
     poll_ = new QTimer(this);
     poll_->setInterval(pollMilliseconds);
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, &TapeWindow::scheduleRefresh);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &TapeWindow::scheduleRefresh);
+    // The folder tells of a tape that appears or is replaced; the emulator's
+    // state files change in it with every command, which say nothing new
+    // while the tape itself is watched.
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!watcher_->files().contains(qt(store_.file())))
+            scheduleRefresh();
+    });
     connect(soon_, &QTimer::timeout, this, &TapeWindow::refreshNow);
     connect(poll_, &QTimer::timeout, this, &TapeWindow::refreshNow);
     QScrollBar* bar = view_->verticalScrollBar();
