@@ -52,6 +52,7 @@ SetCompressor /SOLID lzma
 !define SERVER "drvtest_emulator_com.dll"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define SHORTCUT "$SMPROGRAMS\Тест драйвера ККМ.lnk"
+!define TAPE_SHORTCUT "$SMPROGRAMS\Лента ККТ (эмулятор).lnk"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -99,6 +100,9 @@ Section "Программа и эмулятор"
     SetShellVarContext all
     CreateShortcut "${SHORTCUT}" "$INSTDIR\drvtest.exe" "" "$INSTDIR\drvtest.exe" 0 SW_SHOWNORMAL "" \
         "Тест драйвера ККМ AddIn.tarvik_v2019y"
+    ; drvtest-tape.exe (in the program folder): the emulator's printed tape.
+    CreateShortcut "${TAPE_SHORTCUT}" "$INSTDIR\drvtest-tape.exe" "" "$INSTDIR\drvtest-tape.exe" 0 SW_SHOWNORMAL "" \
+        "Чековая лента эмулятора ККТ"
 
     ; Remember whose the ProgID is before ours takes it over.
     ReadRegStr $previousClass HKCR "${PROGID}\CLSID" ""
@@ -174,6 +178,7 @@ Section "Uninstall"
 
     SetShellVarContext all
     Delete "${SHORTCUT}"
+    Delete "${TAPE_SHORTCUT}"
     Delete "$INSTDIR\x64\${SERVER}"
     Delete "$INSTDIR\x86\${SERVER}"
     Delete "$INSTDIR\docs\README.md"

@@ -289,7 +289,7 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
     // files until then).
     try {
         if (line.freshDevice)
-            driverDevice = FreshDevice::make(driverSide.progId);
+            driverDevice = FreshDevice::make(driverSide.progId, line.keepDevice);
         if (freshReference) {
             referenceModule = bundledModule(driver::driverProgId);
             if (!referenceModule || !isEmulatorModule(*referenceModule))

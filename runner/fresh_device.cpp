@@ -6,6 +6,7 @@
 #include <system_error>
 
 #if !defined(_WIN32)
+#include "automation/files/atomic_file.h"
 #include "automation/registry.h"
 
 #include <dirent.h>
@@ -116,6 +117,47 @@ void removeIfStale(int parent, const std::string& name) {
     ::close(lock);
 }
 
+// The folder --keep-device names, checked and made; the cause when it
+// cannot hold the register.
+std::filesystem::path keptFolder(const std::filesystem::path& named) {
+    const std::string name = "--keep-device: " + named.string();
+    const files::WriteTarget target = files::findWriteTarget(named);
+    if (!target.problem.empty())
+        throw FreshDeviceError("--keep-device: " + target.problem);
+    const std::filesystem::path& folder = target.file;
+    if (makerOf(folder.filename().string()))
+        throw FreshDeviceError(name +
+                               " is named as the runner names its temporary registers, which a later run "
+                               "removes; choose another name");
+    if (target.type == std::filesystem::file_type::not_found) {
+        if (auto problem = files::createPrivateFolders(folder); !problem.empty())
+            throw FreshDeviceError(name + " cannot be made: " + problem);
+    } else if (target.type != std::filesystem::file_type::directory) {
+        throw FreshDeviceError(name + " is not a folder");
+    } else {
+        switch (files::folderSafety(folder)) {
+        case files::FolderSafety::Safe:
+            break;
+        case files::FolderSafety::OwnedByOther:
+            throw FreshDeviceError(name + " belongs to another user");
+        case files::FolderSafety::WritableByOthers:
+            throw FreshDeviceError(name + " can be written by other users, who could change the register");
+        default:
+            throw FreshDeviceError(name + " cannot be used");
+        }
+        std::error_code ec;
+        std::filesystem::directory_iterator entries(folder, ec);
+        if (ec)
+            throw FreshDeviceError(name + " cannot be read: " + ec.message());
+        if (entries != std::filesystem::directory_iterator())
+            throw FreshDeviceError(name + " is not empty (it holds " + entries->path().filename().string() +
+                                   "); name a new folder or an empty one");
+    }
+    if (auto problem = files::createPrivateFolders(folder / "data" / "drvtest"); !problem.empty())
+        throw FreshDeviceError(name + ": the register's data folder cannot be made: " + problem);
+    return folder;
+}
+
 void setVariable(const char* name, const std::filesystem::path& value) {
     if (setenv(name, value.c_str(), 1) != 0)
         throw FreshDeviceError(std::string("cannot set ") + name + ": " + std::strerror(errno));
@@ -174,9 +216,11 @@ void sweepStaleFreshDevices(const std::filesystem::path& parent) {
 #endif
 }
 
-std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
+std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId,
+                                               const std::filesystem::path& keepIn) {
 #if defined(_WIN32)
     (void)progId;
+    (void)keepIn;
     throw FreshDeviceError("--fresh-device: the emulator's folders cannot be chosen for a COM server here");
 #else
     std::optional<std::filesystem::path> inUse;
@@ -193,7 +237,7 @@ std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
                                inUse->string() +
                                (bundled ? " (the emulator is " + bundled->string() + ")" : std::string()) +
                                "; a real device cannot be made new");
-    auto device = makeFolder("--fresh-device");
+    auto device = makeFolder("--fresh-device", keepIn);
     for (const auto& [name, value] : device->environment())
         setVariable(name.c_str(), value);
     // The component the run creates must still be the one checked: with the
@@ -211,28 +255,35 @@ std::unique_ptr<FreshDevice> FreshDevice::makeApart(const std::string& what) {
     return makeFolder(what);
 }
 
-std::unique_ptr<FreshDevice> FreshDevice::makeFolder(const std::string& what) {
+std::unique_ptr<FreshDevice> FreshDevice::makeFolder(const std::string& what,
+                                                     const std::filesystem::path& keepIn) {
 #if defined(_WIN32)
+    (void)keepIn;
     throw FreshDeviceError(what + ": the emulator's folders cannot be chosen for a COM server here");
 #else
     const auto parent = freshDeviceParent();
     if (parent.empty())
         throw FreshDeviceError(what + ": there is no temporary folder");
     sweepStaleFreshDevices(parent);
-    std::string pattern =
-        (parent / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw FreshDeviceError(what + ": cannot make a folder " + pattern + ": " + std::strerror(errno));
+    std::string pattern;
+    if (!keepIn.empty()) {
+        pattern = keptFolder(keepIn).string();
+    } else {
+        pattern = (parent / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw FreshDeviceError(what + ": cannot make a folder " + pattern + ": " + std::strerror(errno));
+    }
     // Not passed on to the component host: the lock goes with this process.
     const int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
         const std::string cause = std::strerror(errno);
         if (lock >= 0)
             ::close(lock);
-        removeTree(pattern);
+        if (keepIn.empty())
+            removeTree(pattern);
         throw FreshDeviceError(what + ": cannot lock the folder " + pattern + ": " + cause);
     }
-    return std::unique_ptr<FreshDevice>(new FreshDevice(pattern, lock));
+    return std::unique_ptr<FreshDevice>(new FreshDevice(pattern, lock, !keepIn.empty()));
 #endif
 }
 
@@ -253,7 +304,8 @@ void FreshDevice::remove() noexcept {
     if (folder_.empty())
         return;
 #if !defined(_WIN32)
-    removeTree(folder_);
+    if (!kept_)
+        removeTree(folder_);
     if (lock_ >= 0)
         ::close(lock_);
     lock_ = -1;

@@ -173,6 +173,14 @@ Tracing openFactory(const runner::CommandLine& line, const std::string& traceFil
     return out;
 }
 
+// Where --keep-device keeps the register, before the run, so that its tape
+// can be watched while the run prints it.
+void printKeptDevice(const runner::CommandLine& line, const runner::FreshDevice& device) {
+    if (!line.keepDevice.empty())
+        std::cout << "register kept in " << device.folder().string() << " (its tape: drvtest-tape "
+                  << device.folder().string() << ")" << std::endl;
+}
+
 std::string creationFailure(const std::exception& error) {
     return std::string("cannot create \"") + driver::driverProgId + "\": " + error.what();
 }
@@ -275,7 +283,8 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
     // files until then).
     if (line.freshDevice) {
         try {
-            ending.device = runner::FreshDevice::make(driver::driverProgId);
+            ending.device = runner::FreshDevice::make(driver::driverProgId, line.keepDevice);
+            printKeptDevice(line, *ending.device);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
             ending.keeper->endAll(error.what());
@@ -416,7 +425,8 @@ int replayTraceFile(const runner::CommandLine& line, runner::Interruption& inter
     std::shared_ptr<runner::FreshDevice> device;
     if (line.freshDevice) {
         try {
-            device = runner::FreshDevice::make(driver::driverProgId);
+            device = runner::FreshDevice::make(driver::driverProgId, line.keepDevice);
+            printKeptDevice(line, *device);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
             junit->finish({refusedScenario(input, error.what())});
