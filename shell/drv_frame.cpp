@@ -10,14 +10,24 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int designHeight = 311;
 constexpr int buttonColumnHeight = 243;
 constexpr int logTop = 240;
 constexpr int logHeight = 67;
+// The hidden dispatcher's place as designed; it never shows.
+constexpr int dispatcherTop = 232;
 // The panels vanish for this long when the component menu item is taken.
 constexpr int blinkMilliseconds = 150;
+
+QPushButton* addCommandButton(QWidget* column, int number, int top, const QString& caption) {
+    return frames::addButton(column, QStringLiteral("Button%1").arg(number).toLatin1().constData(),
+                             QRect(shell::buttonLeft, top, shell::buttonWidth, shell::buttonHeight), caption);
+}
 
 QFrame* addPanel(QWidget* parent, const char* name, const QRect& geometry) {
     auto* panel = new QFrame(parent);
@@ -46,21 +56,6 @@ protected:
         painter.setFont(frames::fontOf("Times New Roman", 22, true));
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("ККТ"));
     }
-};
-
-// Captions and places of the buttons as designed, before ArrangeButtons.
-// Button9 is hidden from the start: it never shows, it only dispatches the
-// extra buttons.
-struct DesignedButton {
-    int top;
-    const char* caption;
-    bool visible;
-};
-constexpr DesignedButton designedButtons[16] = {
-    {36, "Продажа", true},  {64, "Текст", true},   {92, "Скидка", true},  {148, "Отмена", true},
-    {120, "Закрыть", true}, {176, "Смена", false}, {204, "Отчет", false}, {8, "Запрос состояния", true},
-    {232, ">>>", false},    {260, "", true},       {288, "", true},       {316, "", true},
-    {344, "", true},        {372, "", true},       {400, "", true},       {428, "", true},
 };
 
 } // namespace
@@ -106,22 +101,40 @@ TDrvFrame::TDrvFrame(QWidget* parent) : QFrame(parent), log_(nullptr) {
     Memo1->setPalette(palette);
     log_ = shell::MemoLog(Memo1);
 
-    for (int number = 1; number <= 16; ++number) {
-        const auto& design = designedButtons[number - 1];
-        auto* button =
-            frames::addButton(Panel1, QStringLiteral("Button%1").arg(number).toLatin1().constData(),
-                              QRect(8, design.top, 121, 25), QString::fromUtf8(design.caption));
-        button->setVisible(design.visible);
-        buttons_[number - 1] = button;
+    // Each command's button at its place in the column, shown once the panel
+    // is arranged; an extra button sets its code and dispatches through the
+    // hidden Button9, the others choose their row directly. Made in the
+    // order of their designer numbers, which is the keyboard's order.
+    std::vector<int> numbers{shell::dispatcherButton};
+    for (const auto& row : shell::commandColumn())
+        numbers.push_back(row.button);
+    std::sort(numbers.begin(), numbers.end());
+    for (const int number : numbers) {
+        const auto* row = shell::rowOfButton(number);
+        auto* target = row ? addCommandButton(Panel1, number, row->top, row->caption)
+                           : addCommandButton(Panel1, number, dispatcherTop, QStringLiteral(">>>"));
+        target->hide();
+        if (!row) {
+            connect(target, &QPushButton::clicked, this, &TDrvFrame::Button9Click);
+        } else if (row->extraCode == 0) {
+            connect(target, &QPushButton::clicked, this, [this, row] { emit commandChosen(*row); });
+        } else {
+            connect(target, &QPushButton::clicked, this, [this, row] {
+                OperationCode = row->extraCode;
+                Button9Click();
+            });
+        }
+        buttons_[number] = target;
     }
-    // Buttons with a handler of their own answer from the start; the extra
-    // buttons only once the panel is arranged.
-    for (const auto& row : shell::commandTable()) {
-        if (row.extraCode == 0)
-            connect(button(row.button), &QPushButton::clicked, this,
-                    [this, &row] { emit commandChosen(row); });
-    }
-    connect(button(9), &QPushButton::clicked, this, &TDrvFrame::Button9Click);
+}
+
+int TDrvFrame::neededHeight() {
+    return designHeight - buttonColumnHeight + shell::columnHeight();
+}
+
+QPushButton* TDrvFrame::button(int number) const {
+    const auto found = buttons_.find(number);
+    return found == buttons_.end() ? nullptr : found->second;
 }
 
 void TDrvFrame::resizeEvent(QResizeEvent* event) {
@@ -134,16 +147,9 @@ void TDrvFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void TDrvFrame::ArrangeButtons() {
-    const int left = button(8)->x();
     Panel5->setText(QStringLiteral("v2019y"));
-    for (const auto& row : shell::commandTable()) {
-        auto* target = button(row.button);
-        target->move(left, row.top);
-        target->setText(QString::fromUtf8(row.caption));
-        target->show();
-        if (row.extraCode != 0)
-            connect(target, &QPushButton::clicked, this, [this, target] { OnExtButtonClick(target); });
-    }
+    for (const auto& row : shell::commandColumn())
+        button(row.button)->show();
 }
 
 QWidget* TDrvFrame::frameHost() const {
@@ -155,7 +161,7 @@ void TDrvFrame::setHeader(const QString& caption) {
 }
 
 void TDrvFrame::setCommandButtonsEnabled(bool enabled) {
-    for (const auto& row : shell::commandTable())
+    for (const auto& row : shell::commandColumn())
         button(row.button)->setEnabled(enabled);
 }
 
@@ -171,14 +177,6 @@ void TDrvFrame::blink() {
     for (auto* panel : blinking)
         panel->show();
     QCoreApplication::processEvents();
-}
-
-void TDrvFrame::OnExtButtonClick(QPushButton* sender) {
-    for (const auto& row : shell::commandTable()) {
-        if (row.extraCode != 0 && button(row.button) == sender)
-            OperationCode = row.extraCode;
-    }
-    Button9Click();
 }
 
 void TDrvFrame::Button9Click() {

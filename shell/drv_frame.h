@@ -1,11 +1,12 @@
 #pragma once
 
-#include "command_table.h"
+#include "command_column.h"
 #include "memo_log.h"
 
 #include <QFrame>
 
 #include <cstdint>
+#include <map>
 
 class QLabel;
 class QPlainTextEdit;
@@ -20,8 +21,11 @@ class TDrvFrame : public QFrame {
 public:
     explicit TDrvFrame(QWidget* parent);
 
-    // Places the command buttons in their final column; once, before the
-    // panel is first shown.
+    // The height the panel needs for its whole column of command buttons.
+    static int neededHeight();
+
+    // Shows the command buttons in their column; once, before the panel is
+    // first shown.
     void ArrangeButtons();
 
     // What the main window uses: the widget the frames sit in, the operation
@@ -33,9 +37,9 @@ public:
     void setCommandButtonsEnabled(bool enabled);
     void blink();
 
-    // The command buttons, by designer name; Button9 is the hidden dispatcher
-    // of the extra buttons 10 to 15.
-    QPushButton* button(int number) const { return buttons_[number - 1]; }
+    // The command buttons, by designer number; Button9 is the hidden
+    // dispatcher of the extra buttons. Null for a number no button has.
+    QPushButton* button(int number) const;
 
     QFrame* Panel1; // button column
     QFrame* Panel2; // frame host
@@ -47,11 +51,8 @@ public:
     QPlainTextEdit* Memo1;
 
     // Shows the frame that the operation code selects; nothing for an
-    // unknown code.
+    // unknown code. The extra buttons set their code and dispatch through it.
     void Button9Click();
-    // The shared handler of the extra buttons: sets the operation code, then
-    // dispatches through Button9Click.
-    void OnExtButtonClick(QPushButton* sender);
 
     // For tests: the dispatcher's code as an extra button would set it.
     void setOperationCode(std::uint8_t code) { OperationCode = code; }
@@ -63,7 +64,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QPushButton* buttons_[16];
+    std::map<int, QPushButton*> buttons_; // by designer number
     shell::MemoLog log_;
     std::uint8_t OperationCode = 0;
 };

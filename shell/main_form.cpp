@@ -12,7 +12,7 @@
 #include "automation/object_factory.h"
 #include "driver/messages.h"
 
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "frames/controls.h"
 
 #include <QAction>
@@ -34,8 +34,8 @@
 namespace {
 
 constexpr int clientWidth = 525;
-// Tall enough for the fifteen-button column of the command panel.
-constexpr int panelHeight = 500;
+// The command panel inside the client panel's bevel.
+constexpr int panelBevel = 1;
 constexpr int statusBarHeight = 19;
 
 const QString creationFailedText =
@@ -87,7 +87,8 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setFixedSize(clientWidth, panelHeight);
+    // Tall enough for the whole column of the command panel.
+    Panel1->setFixedSize(clientWidth, TDrvFrame::neededHeight() + 2 * panelBevel);
     setCentralWidget(Panel1);
 
     StatusBar1 = new QStatusBar(this);
@@ -213,13 +214,13 @@ void TForm1::FormShow() {
     }
 
     DrvFrame = new TDrvFrame(Panel1);
-    DrvFrame->setGeometry(1, 1, clientWidth - 1, panelHeight - 2);
+    DrvFrame->setGeometry(panelBevel, panelBevel, clientWidth - panelBevel, TDrvFrame::neededHeight());
     DrvFrame->hide();
     connect(DrvFrame, &TDrvFrame::commandChosen, this, &TForm1::showFrame);
-    for (const auto& row : shell::commandTable()) {
-        auto* frame = row.createFrame(*this, DrvFrame->frameHost());
+    for (const auto& row : shell::commandColumn()) {
+        auto* frame = new frames::CatalogueFrame(*this, *row.command, DrvFrame->frameHost());
         if (recorder_)
-            connect(frame, &frames::CommandFrame::commandRan, this, &TForm1::recordCommand);
+            connect(frame, &frames::CatalogueFrame::commandRan, this, &TForm1::recordCommand);
         frame->move(2, 2);
         frame->hide();
         frames_.push_back({&row, frame});
@@ -349,7 +350,7 @@ void TForm1::SetCommandsEnabled(bool enabled) {
     DrvFrame->setCommandButtonsEnabled(enabled);
     for (const auto& [row, frame] : frames_) {
         if (row->locked)
-            frame->Button1->setEnabled(enabled);
+            frame->executeButton()->setEnabled(enabled);
     }
     // The pointer tells the operator that the program is busy.
     if (enabled == busyCursor_) {
@@ -362,7 +363,7 @@ void TForm1::SetCommandsEnabled(bool enabled) {
     QCoreApplication::processEvents();
 }
 
-frames::CommandFrame* TForm1::frame(std::string_view unit) const {
+frames::CatalogueFrame* TForm1::frame(std::string_view unit) const {
     for (const auto& [row, frame] : frames_) {
         if (row->unit == unit)
             return frame;
@@ -372,10 +373,10 @@ frames::CommandFrame* TForm1::frame(std::string_view unit) const {
 
 void TForm1::showFrame(const shell::CommandRow& row) {
     auto* chosen = frame(row.unit);
-    DrvFrame->setHeader(QString::fromUtf8(row.header));
+    DrvFrame->setHeader(row.header);
     if (CurrentFrame)
         CurrentFrame->hide();
-    chosen->Prepare();
+    chosen->prepare();
     CurrentFrame = chosen;
     chosen->show();
     DrvFrame->log().clear();

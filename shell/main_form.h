@@ -30,7 +30,7 @@ namespace automation {
 class ObjectFactory;
 }
 namespace frames {
-class CommandFrame;
+class CatalogueFrame;
 }
 namespace runner {
 class SessionRecorder;
@@ -90,8 +90,8 @@ public:
     // For tests and tools: the command panel (null until start-up made it),
     // the frame shown now, and the frame of a catalogue unit.
     TDrvFrame* commandPanel() const { return DrvFrame; }
-    frames::CommandFrame* currentFrame() const { return CurrentFrame; }
-    frames::CommandFrame* frame(std::string_view unit) const;
+    frames::CatalogueFrame* currentFrame() const { return CurrentFrame; }
+    frames::CatalogueFrame* frame(std::string_view unit) const;
 
     QAction* N1;
     QAction* N2;
@@ -118,7 +118,7 @@ private:
 
     struct ShownFrame {
         const shell::CommandRow* row;
-        frames::CommandFrame* frame;
+        frames::CatalogueFrame* frame;
     };
 
     void FormShow();
@@ -151,7 +151,7 @@ private:
     shell::InputDrop* inputDrop_;
     TDrvFrame* DrvFrame = nullptr;
     std::vector<ShownFrame> frames_; // in the command table's order
-    frames::CommandFrame* CurrentFrame = nullptr;
+    frames::CatalogueFrame* CurrentFrame = nullptr;
     driver::TCOM COM;
     std::unique_ptr<driver::DriverObject> Driver;
     // The command panel has been arranged and shown once.

@@ -151,7 +151,11 @@ CatalogueEntry stateQuery() {
             .kind = EntryKind::StateQuery,
             .method = "GetStateVx",
             .fields = {},
-            .initialEntries = [] { return FrameEntries{}; },
+            .button = {.number = 8,
+                       .row = 0,
+                       .caption = u"Запрос состояния",
+                       .header = u"ЗАПРОС СОСТОЯНИЯ",
+                       .locksExecute = true},
             .run = runStateQuery};
 }
 

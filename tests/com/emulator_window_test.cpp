@@ -5,7 +5,7 @@
 // and the device's state report, all read from the window.
 #include "widget_support.h"
 
-#include "frames/state.h"
+#include "frames/frame_hooks.h"
 #include "shell/drv_frame.h"
 #include "shell/fonts.h"
 
@@ -90,10 +90,10 @@ private slots:
     void theStateReportShowsTheDevice() {
         BoxRecorder boxes;
         form_->N1->trigger();
-        auto* frame = qobject_cast<TStateFrame*>(runCommand(stateButton));
+        auto* frame = qobject_cast<frames::CatalogueFrame*>(runCommand(stateButton));
         QVERIFY(frame);
         QCOMPARE(log(), (QStringList{working, ok}));
-        const QString report = frame->Memo1->toPlainText();
+        const QString report = frame->control<QPlainTextEdit>("Memo1")->toPlainText();
         // The device's clock, fixed by the test.
         QVERIFY2(report.contains(QStringLiteral("Текущая дата....................: 05/03/24")),
                  qPrintable(report));

@@ -3,7 +3,7 @@
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "driver/driver_object.h"
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 #include "shell/fonts.h"
 

@@ -9,7 +9,7 @@
 #include "automation/component_exit_guard.h"
 #include "automation/isolation/isolated_factory.h"
 #include "automation/module_host.h"
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "runner/console_host.h"
 #include "runner/console_report.h"
 #include "runner/scenario.h"
@@ -79,7 +79,7 @@ struct IsolatedBench {
         form.N1->trigger();
     }
 
-    frames::CommandFrame* showOpenShift() {
+    frames::CatalogueFrame* showOpenShift() {
         click(form.commandPanel()->button(openShiftButton));
         return form.currentFrame();
     }
@@ -198,7 +198,7 @@ private slots:
         auto* frame = bench.showOpenShift();
         QVERIFY(frame);
         CapturedErrors errors;
-        click(frame->Button1);
+        click(frame->executeButton());
         QTRY_VERIFY(!bench.form.isVisible());
         QVERIFY(bench.form.closedByFailure());
         QCOMPARE(bench.boxes.boxes().size(), std::size_t{1});
@@ -245,7 +245,7 @@ private slots:
             return shell::NotAnsweringBox::Choice::Stop;
         });
         CapturedErrors errors;
-        click(frame->Button1);
+        click(frame->executeButton());
         QTRY_VERIFY(!bench.form.isVisible());
         QVERIFY(bench.form.closedByFailure());
         QCOMPARE(questions.size(), 2);
@@ -265,7 +265,7 @@ private slots:
         options.slowAnswer = std::make_shared<shell::NotAnsweringBox>(std::chrono::milliseconds(100));
         IsolatedBench bench(options);
         auto* frame = bench.showOpenShift();
-        click(frame->Button1);
+        click(frame->executeButton());
         QVERIFY(bench.form.isVisible());
         QVERIFY(!bench.form.closedByFailure());
         QVERIFY2(bench.form.commandPanel()->Memo1->toPlainText().contains(QStringLiteral("Ок...")),
@@ -330,7 +330,7 @@ private slots:
             form.show();
             form.N1->trigger();
             click(form.commandPanel()->button(openShiftButton));
-            click(form.currentFrame()->Button1);
+            click(form.currentFrame()->executeButton());
             automation::component_exit_guard::disarm();
             QFAIL("the component did not end the program");
         }
@@ -352,7 +352,7 @@ private slots:
             IsolatedBench bench({}, file);
             auto* frame = bench.showOpenShift();
             CapturedErrors errors;
-            click(frame->Button1);
+            click(frame->executeButton());
             QTRY_VERIFY(!bench.form.isVisible());
         }
         const std::string text = fileText(file);

@@ -5,8 +5,8 @@
 
 #include "automation/error.h"
 #include "automation/registry.h"
-#include "frames/command_frame.h"
-#include "frames/state.h"
+#include "frames/catalogue_frame.h"
+#include "frames/frame_hooks.h"
 #include "shell/drv_frame.h"
 
 #include <QAbstractButton>
@@ -204,7 +204,7 @@ private slots:
         Bench bench;
         activate(&bench.form());
         auto* frame = bench.showCommand(command);
-        static_cast<frames::CommandFrame*>(frame)->Button1->setFocus();
+        static_cast<frames::CatalogueFrame*>(frame)->executeButton()->setFocus();
         for (int press = 0; press < 40; ++press) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget() != bench.logMemo());
@@ -218,16 +218,17 @@ private slots:
 
     void theStateReportIsShownFromItsFirstLine() {
         Bench bench;
-        auto* frame = static_cast<TStateFrame*>(bench.showCommand(8));
-        click(frame->Button1);
-        QVERIFY(frame->Memo1->verticalScrollBar()->maximum() > 0); // longer than the memo
-        QCOMPARE(frame->Memo1->verticalScrollBar()->value(), 0);
-        QCOMPARE(frame->Memo1->horizontalScrollBar()->value(), 0);
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(8));
+        click(frame->executeButton());
+        QVERIFY(frame->control<QPlainTextEdit>("Memo1")->verticalScrollBar()->maximum() >
+                0); // longer than the memo
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->verticalScrollBar()->value(), 0);
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->horizontalScrollBar()->value(), 0);
     }
 
     void theWorkingLineIsPaintedAndThePointerBusyBeforeTheCall() {
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(16));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(16));
         struct Paint {
             QString text;
             bool methodCalled;
@@ -240,7 +241,7 @@ private slots:
                               memberSequence().contains(QStringLiteral("OpenCheck")),
                               cursor && cursor->shape() == Qt::WaitCursor});
         });
-        frame->Button1->click();
+        frame->executeButton()->click();
         const auto working = std::find_if(paints.begin(), paints.end(), [](const Paint& paint) {
             return paint.text == QStringLiteral("Выполняем... Ждите...");
         });
@@ -253,13 +254,13 @@ private slots:
 
     void noBusyPointerOverABox() {
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(16));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(16));
         bench.component().failInvoke("OpenCheck", automation::status::exception, u"обрыв");
         bool busyAtTheBox = true;
         shell::MessageBoxes::setAnswer([&](shell::MessageBoxes::Kind, const QString&, const QString&) {
             busyAtTheBox = QApplication::overrideCursor() != nullptr;
         });
-        frame->Button1->click();
+        frame->executeButton()->click();
         shell::MessageBoxes::setAnswer({});
         QVERIFY(!busyAtTheBox);
         QTRY_VERIFY(!bench.form().isVisible());

@@ -1,7 +1,7 @@
 #include "widget_support.h"
 
 #include "automation/error.h"
-#include "frames/open_check.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QAction>

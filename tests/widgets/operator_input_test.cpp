@@ -6,7 +6,7 @@
 #include "widget_support.h"
 
 #include "automation/error.h"
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "runner/scenario.h"
 #include "shell/drv_frame.h"
 
@@ -194,14 +194,14 @@ private slots:
         QFETCH(QString, method);
         Bench bench;
         activate(&bench.form());
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(command));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(command));
 
-        doubleClick(frame->Button1);
+        doubleClick(frame->executeButton());
         QCOMPARE(callsOf(method), 1);
         if (const auto steps = recordedSteps(bench))
             QCOMPARE(*steps, std::size_t{1});
 
-        twoSeparateClicks(frame->Button1);
+        twoSeparateClicks(frame->executeButton());
         QCOMPARE(callsOf(method), 3);
         if (const auto steps = recordedSteps(bench))
             QCOMPARE(*steps, std::size_t{3});

@@ -1,6 +1,6 @@
 #include "widget_support.h"
 
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "runner/console_host.h"
 #include "runner/console_report.h"
 #include "runner/scenario.h"
