@@ -105,7 +105,7 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& obser
             } catch (const std::exception& error) {
                 // The command run reports automation failures itself; anything
                 // else escaping it leaves the driver just as unknown.
-                host.reportCause(error.what());
+                host.output().reportCause(error.what());
                 host.closeMainWindow();
             }
             result.time = Clock::now() - start;

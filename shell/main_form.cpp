@@ -1,6 +1,8 @@
 #include "main_form.h"
 
 #include "command_recorder.h"
+#include "recording_command_host.h"
+#include "window_command_host.h"
 
 #include "drv_frame.h"
 #include "input_drop.h"
@@ -66,7 +68,8 @@ QString toQString(std::u16string_view text) {
 
 } // namespace
 
-TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindow(parent), factory_(factory) {
+TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent)
+    : QMainWindow(parent), factory_(factory), host_(std::make_unique<shell::WindowCommandHost>(*this)) {
     setObjectName(QStringLiteral("Form1"));
     setFont(frames::formFont());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -199,6 +202,13 @@ std::optional<std::string> TForm1::createDriver() {
 
 void TForm1::recordTo(std::unique_ptr<runner::SessionRecorder> recorder) {
     recorder_ = std::make_unique<shell::CommandRecorder>(std::move(recorder));
+    recordingHost_ = std::make_unique<shell::RecordingCommandHost>(*host_, *recorder_);
+}
+
+driver::CommandHost& TForm1::commandHost() {
+    if (recordingHost_)
+        return *recordingHost_;
+    return *host_;
 }
 
 void TForm1::FormShow() {
@@ -218,7 +228,7 @@ void TForm1::FormShow() {
     DrvFrame->hide();
     connect(DrvFrame, &TDrvFrame::commandChosen, this, &TForm1::showFrame);
     for (const auto& row : shell::commandColumn()) {
-        auto* frame = new frames::CatalogueFrame(*this, *row.command, DrvFrame->frameHost());
+        auto* frame = new frames::CatalogueFrame(commandHost(), *row.command, DrvFrame->frameHost());
         if (recorder_)
             connect(frame, &frames::CatalogueFrame::commandRan, this, &TForm1::recordCommand);
         frame->move(2, 2);
@@ -227,7 +237,7 @@ void TForm1::FormShow() {
     }
     for (const auto& shown : frames_) {
         if (const auto problem = shown.frame->settingProblem())
-            showFailure(problem->text.toStdU16String(), problem->details);
+            commandHost().output().showFailure(problem->text.toStdU16String(), problem->details);
     }
 
     try {
@@ -241,7 +251,7 @@ void TForm1::FormShow() {
         // is up. Any other failure leaves the settings at their defaults.
         if (endsTheBench(error) || brokeTheCallingRules(error)) {
             QTimer::singleShot(0, this, [this, cause = std::string(error.what())] {
-                driver::reportAutomationFailure(*this, driver::messages::internalError, cause);
+                driver::reportAutomationFailure(commandHost(), driver::messages::internalError, cause);
             });
         }
     }
@@ -261,7 +271,7 @@ bool TForm1::brokeTheCallingRules(const std::exception& failure) {
 void TForm1::failAndClose(const std::exception& failure) {
     // The command run's exception path, outside a command: its box, its
     // account on standard error, the window closes.
-    driver::reportAutomationFailure(*this, driver::messages::internalError, failure.what());
+    driver::reportAutomationFailure(commandHost(), driver::messages::internalError, failure.what());
 }
 
 void TForm1::ShowConnectionSettings(const QString& port, const QString& speed, const QString& timeOut,
@@ -289,7 +299,7 @@ template <typename Handler> void TForm1::guarded(Handler handler) {
             failAndClose(error);
             return;
         }
-        showFailure(driver::operatorText(error), error.what());
+        commandHost().output().showFailure(driver::operatorText(error), error.what());
     }
 }
 
@@ -320,22 +330,6 @@ void TForm1::N3Click() {
                               QStringLiteral("Путь к файлу драйвера: ") + toQString(path) +
                                   QStringLiteral("\r\n") + QStringLiteral("Текущая версия драйвера: ") +
                                   toQString(version));
-}
-
-driver::OperationLog& TForm1::log() {
-    return commandLog_;
-}
-
-void TForm1::CommandLog::clear() {
-    form_.DrvFrame->log().clear();
-    if (form_.recorder_)
-        form_.recorder_->logCleared();
-}
-
-void TForm1::CommandLog::append(std::u16string_view line) {
-    form_.DrvFrame->log().append(line);
-    if (form_.recorder_)
-        form_.recorder_->logLine(line);
 }
 
 void TForm1::recordCommand(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
@@ -383,72 +377,10 @@ void TForm1::showFrame(const shell::CommandRow& row) {
     QCoreApplication::processEvents();
 }
 
-void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
-    if (recorder_)
-        recorder_->boxShown(text);
-    // A box waits for the operator: no busy pointer over it.
-    if (busyCursor_)
-        QApplication::restoreOverrideCursor();
-    shell::MessageBoxes::show(this, kind, toQString(text));
-    if (busyCursor_)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-void TForm1::showFailure(std::u16string_view text, std::string_view details) {
-    const std::string account(details);
-    std::cerr << "drvtest: " << account << '\n';
-    if (recorder_)
-        recorder_->boxShown(text);
-    shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Error, toQString(text),
-                              QString::fromStdString(account));
-}
-
-void TForm1::reportCause(std::string_view cause) {
-    driver::CommandHost::reportCause(cause);
-    if (recorder_)
-        recorder_->causeReported(cause);
-}
-
-void TForm1::closeMainWindow() {
+void TForm1::closeByFailure() {
     closedByFailure_ = true;
     releaseBusyCursor();
     close();
-}
-
-void TForm1::commandStarted() {
-    // The command runs in the frame shown: its Button1, or Enter in its fields.
-    automation::component_exit_guard::setActivity(CurrentFrame ? std::string(CurrentFrame->command().unit)
-                                                               : std::string("a command"));
-    if (recorder_)
-        recorder_->commandStarted();
-    inputDrop_->start();
-}
-
-void TForm1::commandFinished() {
-    automation::component_exit_guard::setActivity({});
-    inputDrop_->finish();
-}
-
-void TForm1::focusField(std::string_view control) {
-    if (!CurrentFrame)
-        return;
-    const auto name = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
-    if (auto* field = CurrentFrame->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
-        field->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm1::clearReport() {
-    if (recorder_)
-        recorder_->reportCleared();
-    if (CurrentFrame)
-        CurrentFrame->clearReport();
-}
-
-void TForm1::appendReportLine(std::u16string_view line) {
-    if (recorder_)
-        recorder_->reportLine(line);
-    if (CurrentFrame)
-        CurrentFrame->appendReportLine(toQString(line));
 }
 
 void TForm1::releaseBusyCursor() {

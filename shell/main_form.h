@@ -37,18 +37,20 @@ class SessionRecorder;
 }
 namespace shell {
 class CommandRecorder;
-}
-namespace shell {
+class RecordingCommandHost;
+class WindowCommandHost;
 struct CommandRow;
-}
+} // namespace shell
 
 using driver::driverProgId;
 
 // The main window: owns the driver object, the connection settings, the
 // command panel and every command frame; shows the frame of the command the
 // panel says was chosen; offers the settings, component and version menu
-// commands; shows the connection settings in the status bar.
-class TForm1 : public QMainWindow, public driver::CommandHost {
+// commands; shows the connection settings in the status bar. The commands
+// reach it through its command host (shell::WindowCommandHost), which the
+// session recorder decorates under drvtest --record.
+class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(automation::ObjectFactory& factory, QWidget* parent = nullptr);
@@ -72,20 +74,12 @@ public:
     void N2Click();
     void N3Click();
 
-    // driver::CommandHost
-    driver::DriverObject& driver() override { return *Driver; }
-    driver::TCOM& connection() override { return COM; }
-    driver::OperationLog& log() override;
-    void SetCommandsEnabled(bool enabled) override;
-    void showMessage(driver::BoxKind kind, std::u16string_view text) override;
-    void showFailure(std::u16string_view text, std::string_view details) override;
-    void closeMainWindow() override;
-    void reportCause(std::string_view cause) override;
-    void commandStarted() override;
-    void commandFinished() override;
-    void focusField(std::string_view control) override;
-    void clearReport() override;
-    void appendReportLine(std::u16string_view line) override;
+    // The host the frames run their commands on.
+    driver::CommandHost& commandHost();
+    driver::TCOM& connection() { return COM; }
+    // The busy lock: the command buttons, the locked frames' execute
+    // buttons and the busy pointer.
+    void SetCommandsEnabled(bool enabled);
 
     // For tests and tools: the command panel (null until start-up made it),
     // the frame shown now, and the frame of a catalogue unit.
@@ -104,17 +98,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The operation log as the commands write it: the command panel's log,
-    // which the recorder hears while recording.
-    class CommandLog : public driver::OperationLog {
-    public:
-        explicit CommandLog(TForm1& form) : form_(form) {}
-        void clear() override;
-        void append(std::u16string_view line) override;
-
-    private:
-        TForm1& form_;
-    };
+    friend class shell::WindowCommandHost;
 
     struct ShownFrame {
         const shell::CommandRow* row;
@@ -135,6 +119,7 @@ private:
     // drvtest --record: a frame ran its command.
     void recordCommand(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
                        driver::Outcome outcome);
+    void closeByFailure();
     // Runs a menu handler; a driver failure inside it is shown in an error
     // box and ends the handler.
     template <typename Handler> void guarded(Handler handler);
@@ -159,8 +144,9 @@ private:
     std::array<QLabel*, 4> statusPanels_{};
     bool shown_ = false;
     bool closedByFailure_ = false;
+    std::unique_ptr<shell::WindowCommandHost> host_;
     std::unique_ptr<shell::CommandRecorder> recorder_;
-    CommandLog commandLog_{*this};
+    std::unique_ptr<shell::RecordingCommandHost> recordingHost_;
     bool busyCursor_ = false;
     QPointer<QWidget> focusBeforeMenu_;
 };

@@ -34,7 +34,7 @@ bool putWideFont(CommandHost& host, bool wide) {
         host.driver().put("AttrFont", Variant(tick(wide)));
         return true;
     } catch (const std::exception& error) {
-        host.showFailure(operatorText(error), error.what());
+        host.output().showFailure(operatorText(error), error.what());
         return false;
     }
 }

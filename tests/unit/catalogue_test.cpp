@@ -40,7 +40,10 @@ constexpr std::uint16_t vtI8 = 20;
 constexpr std::uint16_t byRef = 0x4000;
 
 // A headless window stand-in that records what a command does to it.
-class RecordingHost : public driver::CommandHost, public driver::OperationLog {
+class RecordingHost : public driver::CommandHost,
+                      public driver::CommandOutput,
+                      public driver::CommandScreen,
+                      public driver::OperationLog {
 public:
     RecordingHost() {
         scripted::control().reset();
@@ -50,8 +53,12 @@ public:
 
     driver::DriverObject& driver() override { return *driver_; }
     driver::TCOM& connection() override { return settings; }
+    driver::CommandOutput& output() override { return *this; }
+    driver::CommandScreen& screen() override { return *this; }
     driver::OperationLog& log() override { return *this; }
     void SetCommandsEnabled(bool enabled) override { locks.push_back(enabled); }
+    void commandStarted() override {}
+    void commandFinished() override {}
     void showMessage(BoxKind kind, std::u16string_view text) override {
         boxes.push_back({kind, std::u16string(text)});
     }

@@ -174,7 +174,7 @@ private slots:
     void aNewCommandNeedsOnlyItsEntry() {
         const auto command = newCommand();
         Bench bench;
-        frames::CatalogueFrame frame(bench.form(), command, nullptr);
+        frames::CatalogueFrame frame(bench.form().commandHost(), command, nullptr);
         QCOMPARE(frame.objectName(), QStringLiteral("ReceiptFrame"));
         QCOMPARE(frame.size(), QSize(361, 161));
         QCOMPARE(frame.executeButton()->geometry(), QRect(184, 134, 169, 25));
@@ -194,15 +194,15 @@ private slots:
         Bench bench;
         auto layout = frames::plainLayout(command);
         layout.rows.pop_back();
-        QVERIFY_THROWS_EXCEPTION(std::logic_error,
-                                 frames::CatalogueFrame(bench.form(), command, layout, nullptr));
+        QVERIFY_THROWS_EXCEPTION(
+            std::logic_error, frames::CatalogueFrame(bench.form().commandHost(), command, layout, nullptr));
         layout = frames::plainLayout(command);
         layout.rows.push_back({.name = "Edit2",
                                .kind = frames::LayoutRow::Kind::Edit,
                                .geometry = QRect(192, 92, 97, 21),
                                .field = "Edit2"});
-        QVERIFY_THROWS_EXCEPTION(std::logic_error,
-                                 frames::CatalogueFrame(bench.form(), command, layout, nullptr));
+        QVERIFY_THROWS_EXCEPTION(
+            std::logic_error, frames::CatalogueFrame(bench.form().commandHost(), command, layout, nullptr));
     }
 
     // One upper-casing: the driver layer's is the window's toolkit's, for
