@@ -65,41 +65,41 @@ TDrvFrame::TDrvFrame(QWidget* parent) : QFrame(parent), log_(nullptr) {
     setFont(frames::formFont());
     resize(524, designHeight);
 
-    Panel3 = addPanel(this, "Panel3", QRect(8, 8, 137, 49));
-    Image1 = new Logo(Panel3);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(Panel3->contentsRect());
+    logoPanel = addPanel(this, "Panel3", QRect(8, 8, 137, 49));
+    logo = new Logo(logoPanel);
+    logo->setObjectName(QStringLiteral("Image1"));
+    logo->setGeometry(logoPanel->contentsRect());
 
-    Label1 = frames::addLabel(this, "Label1", 183, 32, QStringLiteral("Тест ФР"),
-                              {.bold = true, .family = "Times New Roman"});
-    Label1->setFont(frames::fontOf("Times New Roman", 24, true));
-    frames::setTextColor(Label1, frames::maroon);
-    Label1->setGeometry(183, 32, 107, 26);
+    brand = frames::addLabel(this, "Label1", 183, 32, QStringLiteral("Тест ФР"),
+                             {.bold = true, .family = "Times New Roman"});
+    brand->setFont(frames::fontOf("Times New Roman", 24, true));
+    frames::setTextColor(brand, frames::maroon);
+    brand->setGeometry(183, 32, 107, 26);
 
-    Panel5 = new QLabel(QStringLiteral("***"), this);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    Panel5->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel5->setAlignment(Qt::AlignCenter);
-    Panel5->setFont(frames::fontOf("Courier New", 16, true));
-    frames::setTextColor(Panel5, frames::maroon);
-    Panel5->setGeometry(332, 24, 185, 33);
+    header = new QLabel(QStringLiteral("***"), this);
+    header->setObjectName(QStringLiteral("Panel5"));
+    header->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    header->setAlignment(Qt::AlignCenter);
+    header->setFont(frames::fontOf("Courier New", 16, true));
+    frames::setTextColor(header, frames::maroon);
+    header->setGeometry(332, 24, 185, 33);
 
-    Panel1 = addPanel(this, "Panel1", QRect(8, 64, 137, buttonColumnHeight));
-    Panel2 = addPanel(this, "Panel2", QRect(148, 64, 369, 169));
-    Panel4 = addPanel(this, "Panel4", QRect(148, logTop, 369, logHeight));
+    buttonColumn = addPanel(this, "Panel1", QRect(8, 64, 137, buttonColumnHeight));
+    frameHostPanel = addPanel(this, "Panel2", QRect(148, 64, 369, 169));
+    logPanel = addPanel(this, "Panel4", QRect(148, logTop, 369, logHeight));
 
-    Memo1 = new QPlainTextEdit(Panel4);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFrameStyle(QFrame::NoFrame);
-    Memo1->setFont(frames::fontOf("Courier New", 11));
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logMemo = new QPlainTextEdit(logPanel);
+    logMemo->setObjectName(QStringLiteral("Memo1"));
+    logMemo->setFrameStyle(QFrame::NoFrame);
+    logMemo->setFont(frames::fontOf("Courier New", 11));
+    logMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The operator may click into the log, but Tab moves on past it.
-    Memo1->setFocusPolicy(Qt::ClickFocus);
-    Memo1->setTabChangesFocus(true);
-    QPalette palette = Memo1->palette();
+    logMemo->setFocusPolicy(Qt::ClickFocus);
+    logMemo->setTabChangesFocus(true);
+    QPalette palette = logMemo->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    Memo1->setPalette(palette);
-    log_ = shell::MemoLog(Memo1);
+    logMemo->setPalette(palette);
+    log_ = shell::MemoLog(logMemo);
 
     // Each command's button at its place in the column, shown once the panel
     // is arranged; an extra button sets its code and dispatches through the
@@ -111,17 +111,17 @@ TDrvFrame::TDrvFrame(QWidget* parent) : QFrame(parent), log_(nullptr) {
     std::sort(numbers.begin(), numbers.end());
     for (const int number : numbers) {
         const auto* row = shell::rowOfButton(number);
-        auto* target = row ? addCommandButton(Panel1, number, row->top, row->caption)
-                           : addCommandButton(Panel1, number, dispatcherTop, QStringLiteral(">>>"));
+        auto* target = row ? addCommandButton(buttonColumn, number, row->top, row->caption)
+                           : addCommandButton(buttonColumn, number, dispatcherTop, QStringLiteral(">>>"));
         target->hide();
         if (!row) {
-            connect(target, &QPushButton::clicked, this, &TDrvFrame::Button9Click);
+            connect(target, &QPushButton::clicked, this, &TDrvFrame::dispatchByCode);
         } else if (row->extraCode == 0) {
             connect(target, &QPushButton::clicked, this, [this, row] { emit commandChosen(*row); });
         } else {
             connect(target, &QPushButton::clicked, this, [this, row] {
-                OperationCode = row->extraCode;
-                Button9Click();
+                operationCode_ = row->extraCode;
+                dispatchByCode();
             });
         }
         buttons_[number] = target;
@@ -140,24 +140,24 @@ QPushButton* TDrvFrame::button(int number) const {
 void TDrvFrame::resizeEvent(QResizeEvent* event) {
     // The button column and the log grow with the panel's height.
     const int growth = height() - designHeight;
-    Panel1->resize(Panel1->width(), buttonColumnHeight + growth);
-    Panel4->resize(Panel4->width(), logHeight + growth);
-    Memo1->setGeometry(Panel4->contentsRect());
+    buttonColumn->resize(buttonColumn->width(), buttonColumnHeight + growth);
+    logPanel->resize(logPanel->width(), logHeight + growth);
+    logMemo->setGeometry(logPanel->contentsRect());
     QFrame::resizeEvent(event);
 }
 
-void TDrvFrame::ArrangeButtons() {
-    Panel5->setText(QStringLiteral("v2019y"));
+void TDrvFrame::arrangeButtons() {
+    header->setText(QStringLiteral("v2019y"));
     for (const auto& row : shell::commandColumn())
         button(row.button)->show();
 }
 
 QWidget* TDrvFrame::frameHost() const {
-    return Panel2;
+    return frameHostPanel;
 }
 
 void TDrvFrame::setHeader(const QString& caption) {
-    Panel5->setText(caption);
+    header->setText(caption);
 }
 
 void TDrvFrame::setCommandButtonsEnabled(bool enabled) {
@@ -169,7 +169,7 @@ void TDrvFrame::blink() {
     // The column, the frame host and the log vanish for a moment and come
     // back: on purpose, so the operator sees that the component item was
     // taken even when nothing else changes.
-    QWidget* blinking[] = {Panel1, Panel2, Panel4};
+    QWidget* blinking[] = {buttonColumn, frameHostPanel, logPanel};
     for (auto* panel : blinking)
         panel->hide();
     QCoreApplication::processEvents();
@@ -179,7 +179,7 @@ void TDrvFrame::blink() {
     QCoreApplication::processEvents();
 }
 
-void TDrvFrame::Button9Click() {
-    if (const auto* row = shell::rowOfExtraCode(OperationCode))
+void TDrvFrame::dispatchByCode() {
+    if (const auto* row = shell::rowOfExtraCode(operationCode_))
         emit commandChosen(*row);
 }

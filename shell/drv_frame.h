@@ -26,7 +26,7 @@ public:
 
     // Shows the command buttons in their column; once, before the panel is
     // first shown.
-    void ArrangeButtons();
+    void arrangeButtons();
 
     // What the main window uses: the widget the frames sit in, the operation
     // log, the header caption, the column's part of the busy lock, and the
@@ -41,21 +41,22 @@ public:
     // dispatcher of the extra buttons. Null for a number no button has.
     QPushButton* button(int number) const;
 
-    QFrame* Panel1; // button column
-    QFrame* Panel2; // frame host
-    QFrame* Panel3; // logo
-    QFrame* Panel4; // operation log
-    QLabel* Panel5; // header caption
-    QLabel* Image1;
-    QLabel* Label1;
-    QPlainTextEdit* Memo1;
+    // The panel's parts; their object names are the designer names.
+    QFrame* buttonColumn;    // Panel1
+    QFrame* frameHostPanel;  // Panel2
+    QFrame* logoPanel;       // Panel3, holding the logo Image1
+    QFrame* logPanel;        // Panel4, holding the operation log Memo1
+    QLabel* header;          // Panel5, the header caption
+    QLabel* logo;            // Image1
+    QLabel* brand;           // Label1, the brand caption
+    QPlainTextEdit* logMemo; // Memo1
 
     // Shows the frame that the operation code selects; nothing for an
     // unknown code. The extra buttons set their code and dispatch through it.
-    void Button9Click();
+    void dispatchByCode();
 
     // For tests: the dispatcher's code as an extra button would set it.
-    void setOperationCode(std::uint8_t code) { OperationCode = code; }
+    void setOperationCode(std::uint8_t code) { operationCode_ = code; }
 
 signals:
     void commandChosen(const shell::CommandRow& row);
@@ -66,5 +67,5 @@ protected:
 private:
     std::map<int, QPushButton*> buttons_; // by designer number
     shell::MemoLog log_;
-    std::uint8_t OperationCode = 0;
+    std::uint8_t operationCode_ = 0;
 };

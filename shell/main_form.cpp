@@ -75,33 +75,34 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    N1 = menuBar()->addAction(QStringLiteral("Настройки подключения"));
-    N2 = menuBar()->addAction(QStringLiteral("Компонента"));
-    N3 = menuBar()->addAction(QStringLiteral("Версия"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N2->setObjectName(QStringLiteral("N2"));
-    N3->setObjectName(QStringLiteral("N3"));
+    settingsAction = menuBar()->addAction(QStringLiteral("Настройки подключения"));
+    componentAction = menuBar()->addAction(QStringLiteral("Компонента"));
+    versionAction = menuBar()->addAction(QStringLiteral("Версия"));
+    settingsAction->setObjectName(QStringLiteral("N1"));
+    componentAction->setObjectName(QStringLiteral("N2"));
+    versionAction->setObjectName(QStringLiteral("N3"));
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    N2->setEnabled(false);
-    connect(N1, &QAction::triggered, this, [this] { guarded([this] { N1Click(); }); });
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-    connect(N3, &QAction::triggered, this, [this] { guarded([this] { N3Click(); }); });
+    componentAction->setEnabled(false);
+    connect(settingsAction, &QAction::triggered, this,
+            [this] { guarded([this] { openConnectionSettings(); }); });
+    connect(componentAction, &QAction::triggered, this, &TForm1::showCommandPanel);
+    connect(versionAction, &QAction::triggered, this, [this] { guarded([this] { showDriverVersion(); }); });
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    clientPanel = new QFrame(this);
+    clientPanel->setObjectName(QStringLiteral("Panel1"));
+    clientPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     // Tall enough for the whole column of the command panel.
-    Panel1->setFixedSize(clientWidth, TDrvFrame::neededHeight() + 2 * panelBevel);
-    setCentralWidget(Panel1);
+    clientPanel->setFixedSize(clientWidth, TDrvFrame::neededHeight() + 2 * panelBevel);
+    setCentralWidget(clientPanel);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setFixedHeight(statusBarHeight);
+    statusBarWidget = new QStatusBar(this);
+    statusBarWidget->setObjectName(QStringLiteral("StatusBar1"));
+    statusBarWidget->setSizeGripEnabled(false);
+    statusBarWidget->setFixedHeight(statusBarHeight);
     const std::array<std::pair<int, const char*>, 4> panels{
         {{105, "СОМ порт:"}, {115, "Скорость:"}, {125, "Тайм-аут:"}, {50, "Зав.№:"}}};
     for (std::size_t i = 0; i < panels.size(); ++i) {
-        auto* panel = new QLabel(QString::fromUtf8(panels[i].second), StatusBar1);
+        auto* panel = new QLabel(QString::fromUtf8(panels[i].second), statusBarWidget);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setMinimumWidth(panels[i].first);
         // The port and serial-number panels grow with their texts; the
@@ -117,10 +118,10 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent)
             frames::closeUpToFit(panel, panel->text() + QLatin1Char(' ') + widestNumberText(panel->font()),
                                  panel->contentsRect().width() - indent);
         }
-        StatusBar1->addWidget(panel, i + 1 == panels.size() ? 1 : 0);
+        statusBarWidget->addWidget(panel, i + 1 == panels.size() ? 1 : 0);
         statusPanels_[i] = panel;
     }
-    setStatusBar(StatusBar1);
+    setStatusBar(statusBarWidget);
     // Single fixed border: the window keeps the size its contents need.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     makeMenuReachableByKeyboard();
@@ -133,7 +134,7 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent)
 TForm1::~TForm1() {
     releaseBusyCursor();
     const automation::component_exit_guard::ActivityScope releasing("the release of the driver object");
-    Driver.reset();
+    driver_.reset();
 }
 
 void TForm1::centreOnScreen() {
@@ -152,7 +153,7 @@ void TForm1::makeMenuReachableByKeyboard() {
     connect(enterMenu, &QShortcut::activated, this, [menu, this] {
         focusBeforeMenu_ = QApplication::focusWidget();
         menu->setFocus(Qt::ShortcutFocusReason);
-        menu->setActiveAction(N1);
+        menu->setActiveAction(settingsAction);
     });
 }
 
@@ -184,7 +185,7 @@ void TForm1::showEvent(QShowEvent* event) {
         shown_ = true;
         // Centred again now that the window has its final size.
         centreOnScreen();
-        FormShow();
+        start();
     }
 }
 
@@ -192,7 +193,7 @@ std::optional<std::string> TForm1::createDriver() {
     const automation::component_exit_guard::ActivityScope creating(std::string("the creation of ") +
                                                                    driverProgId);
     try {
-        Driver = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
+        driver_ = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
         return std::nullopt;
     } catch (const std::exception& error) {
         // The factory's message already names the ProgID.
@@ -211,7 +212,7 @@ driver::CommandHost& TForm1::commandHost() {
     return *host_;
 }
 
-void TForm1::FormShow() {
+void TForm1::start() {
     setWindowTitle(QStringLiteral("Тест драйвера tarvik_v2019y.dll"));
     if (const auto failure = createDriver()) {
         // The box keeps its text; the cause is in its details and, for
@@ -223,12 +224,12 @@ void TForm1::FormShow() {
         return;
     }
 
-    DrvFrame = new TDrvFrame(Panel1);
-    DrvFrame->setGeometry(panelBevel, panelBevel, clientWidth - panelBevel, TDrvFrame::neededHeight());
-    DrvFrame->hide();
-    connect(DrvFrame, &TDrvFrame::commandChosen, this, &TForm1::showFrame);
+    panel_ = new TDrvFrame(clientPanel);
+    panel_->setGeometry(panelBevel, panelBevel, clientWidth - panelBevel, TDrvFrame::neededHeight());
+    panel_->hide();
+    connect(panel_, &TDrvFrame::commandChosen, this, &TForm1::showFrame);
     for (const auto& row : shell::commandColumn()) {
-        auto* frame = new frames::CatalogueFrame(commandHost(), *row.command, DrvFrame->frameHost());
+        auto* frame = new frames::CatalogueFrame(commandHost(), *row.command, panel_->frameHost());
         if (recorder_)
             connect(frame, &frames::CatalogueFrame::commandRan, this, &TForm1::recordCommand);
         frame->move(2, 2);
@@ -243,9 +244,9 @@ void TForm1::FormShow() {
     try {
         const automation::component_exit_guard::ActivityScope reading(
             "the start-up reads of the connection settings");
-        driver::readConnection(*Driver, COM);
+        driver::readConnection(*driver_, connection_);
     } catch (const std::exception& error) {
-        COM = driver::TCOM{};
+        connection_ = driver::TCOM{};
         // A component that ended here, or broke the calling rules, is no
         // component to run commands with: the failure path, once the window
         // is up. Any other failure leaves the settings at their defaults.
@@ -255,7 +256,7 @@ void TForm1::FormShow() {
             });
         }
     }
-    ShowConnectionSettings(COM);
+    ShowConnectionSettings(connection_);
 }
 
 bool TForm1::endsTheBench(const std::exception& failure) {
@@ -303,29 +304,29 @@ template <typename Handler> void TForm1::guarded(Handler handler) {
     }
 }
 
-void TForm1::N1Click() {
+void TForm1::openConnectionSettings() {
     const automation::component_exit_guard::ActivityScope during("the connection settings page");
-    if (Driver->callInt32("ShowPropPage") != 0)
+    if (driver_->callInt32("ShowPropPage") != 0)
         return;
-    driver::readConnection(*Driver, COM);
-    ShowConnectionSettings(COM);
-    N2->setEnabled(true);
-    N2Click();
+    driver::readConnection(*driver_, connection_);
+    ShowConnectionSettings(connection_);
+    componentAction->setEnabled(true);
+    showCommandPanel();
 }
 
-void TForm1::N2Click() {
-    DrvFrame->blink();
-    if (PanelArranged)
+void TForm1::showCommandPanel() {
+    panel_->blink();
+    if (panelArranged_)
         return;
-    DrvFrame->ArrangeButtons();
-    DrvFrame->show();
-    PanelArranged = true;
+    panel_->arrangeButtons();
+    panel_->show();
+    panelArranged_ = true;
 }
 
-void TForm1::N3Click() {
+void TForm1::showDriverVersion() {
     const automation::component_exit_guard::ActivityScope during("the version query");
-    const auto path = Driver->readText("NameFileServer");
-    const auto version = Driver->readText("VersionFileServer");
+    const auto path = driver_->readText("NameFileServer");
+    const auto version = driver_->readText("VersionFileServer");
     shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Plain,
                               QStringLiteral("Путь к файлу драйвера: ") + toQString(path) +
                                   QStringLiteral("\r\n") + QStringLiteral("Текущая версия драйвера: ") +
@@ -341,7 +342,7 @@ void TForm1::recordCommand(const driver::CatalogueEntry& command, const driver::
 }
 
 void TForm1::SetCommandsEnabled(bool enabled) {
-    DrvFrame->setCommandButtonsEnabled(enabled);
+    panel_->setCommandButtonsEnabled(enabled);
     for (const auto& [row, frame] : frames_) {
         if (row->locked)
             frame->executeButton()->setEnabled(enabled);
@@ -367,13 +368,13 @@ frames::CatalogueFrame* TForm1::frame(std::string_view unit) const {
 
 void TForm1::showFrame(const shell::CommandRow& row) {
     auto* chosen = frame(row.unit);
-    DrvFrame->setHeader(row.header);
-    if (CurrentFrame)
-        CurrentFrame->hide();
+    panel_->setHeader(row.header);
+    if (currentFrame_)
+        currentFrame_->hide();
     chosen->prepare();
-    CurrentFrame = chosen;
+    currentFrame_ = chosen;
     chosen->show();
-    DrvFrame->log().clear();
+    panel_->log().clear();
     QCoreApplication::processEvents();
 }
 

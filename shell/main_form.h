@@ -57,7 +57,7 @@ public:
     ~TForm1() override;
 
     // Whether the driver object exists (start-up created it).
-    bool hasDriver() const { return Driver != nullptr; }
+    bool hasDriver() const { return driver_ != nullptr; }
     // Whether an automation failure closed the window.
     bool closedByFailure() const { return closedByFailure_; }
 
@@ -70,28 +70,34 @@ public:
                                 const QString& serialNumber);
     QString statusPanelText(int panel) const;
 
-    void N1Click();
-    void N2Click();
-    void N3Click();
+    // The menu's commands: the component's settings page (accepted, it
+    // unlocks and shows the command panel), the panel itself (it blinks
+    // once shown), the driver's file path and version.
+    void openConnectionSettings();
+    void showCommandPanel();
+    void showDriverVersion();
 
     // The host the frames run their commands on.
     driver::CommandHost& commandHost();
-    driver::TCOM& connection() { return COM; }
+    driver::TCOM& connection() { return connection_; }
     // The busy lock: the command buttons, the locked frames' execute
     // buttons and the busy pointer.
     void SetCommandsEnabled(bool enabled);
 
     // For tests and tools: the command panel (null until start-up made it),
     // the frame shown now, and the frame of a catalogue unit.
-    TDrvFrame* commandPanel() const { return DrvFrame; }
-    frames::CatalogueFrame* currentFrame() const { return CurrentFrame; }
+    TDrvFrame* commandPanel() const { return panel_; }
+    frames::CatalogueFrame* currentFrame() const { return currentFrame_; }
     frames::CatalogueFrame* frame(std::string_view unit) const;
 
-    QAction* N1;
-    QAction* N2;
-    QAction* N3;
-    QFrame* Panel1;
-    QStatusBar* StatusBar1;
+    // Object names are the designer names: the menu items N1 ("Настройки
+    // подключения"), N2 ("Компонента"), N3 ("Версия"), the client panel
+    // Panel1 and the status bar StatusBar1.
+    QAction* settingsAction;
+    QAction* componentAction;
+    QAction* versionAction;
+    QFrame* clientPanel;
+    QStatusBar* statusBarWidget;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -105,7 +111,7 @@ private:
         frames::CatalogueFrame* frame;
     };
 
-    void FormShow();
+    void start();
     // Creates the driver object; on failure returns the technical account
     // of why (the cause, the registries searched, how to register).
     std::optional<std::string> createDriver();
@@ -134,13 +140,13 @@ private:
 
     automation::ObjectFactory& factory_;
     shell::InputDrop* inputDrop_;
-    TDrvFrame* DrvFrame = nullptr;
+    TDrvFrame* panel_ = nullptr;
     std::vector<ShownFrame> frames_; // in the command table's order
-    frames::CatalogueFrame* CurrentFrame = nullptr;
-    driver::TCOM COM;
-    std::unique_ptr<driver::DriverObject> Driver;
+    frames::CatalogueFrame* currentFrame_ = nullptr;
+    driver::TCOM connection_;
+    std::unique_ptr<driver::DriverObject> driver_;
     // The command panel has been arranged and shown once.
-    bool PanelArranged = false;
+    bool panelArranged_ = false;
     std::array<QLabel*, 4> statusPanels_{};
     bool shown_ = false;
     bool closedByFailure_ = false;

@@ -24,11 +24,11 @@ QString toQString(std::u16string_view text) {
 } // namespace
 
 driver::DriverObject& WindowCommandHost::driver() {
-    return *window_.Driver;
+    return *window_.driver_;
 }
 
 driver::TCOM& WindowCommandHost::connection() {
-    return window_.COM;
+    return window_.connection_;
 }
 
 void WindowCommandHost::closeMainWindow() {
@@ -51,21 +51,21 @@ void WindowCommandHost::showFailure(std::u16string_view text, std::string_view d
 }
 
 void WindowCommandHost::clearReport() {
-    if (window_.CurrentFrame)
-        window_.CurrentFrame->clearReport();
+    if (window_.currentFrame_)
+        window_.currentFrame_->clearReport();
 }
 
 void WindowCommandHost::appendReportLine(std::u16string_view line) {
-    if (window_.CurrentFrame)
-        window_.CurrentFrame->appendReportLine(toQString(line));
+    if (window_.currentFrame_)
+        window_.currentFrame_->appendReportLine(toQString(line));
 }
 
 void WindowCommandHost::clear() {
-    window_.DrvFrame->log().clear();
+    window_.panel_->log().clear();
 }
 
 void WindowCommandHost::append(std::u16string_view line) {
-    window_.DrvFrame->log().append(line);
+    window_.panel_->log().append(line);
 }
 
 void WindowCommandHost::SetCommandsEnabled(bool enabled) {
@@ -73,17 +73,18 @@ void WindowCommandHost::SetCommandsEnabled(bool enabled) {
 }
 
 void WindowCommandHost::focusField(std::string_view control) {
-    if (!window_.CurrentFrame)
+    if (!window_.currentFrame_)
         return;
     const auto name = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
-    if (auto* field = window_.CurrentFrame->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
+    if (auto* field = window_.currentFrame_->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
         field->setFocus(Qt::OtherFocusReason);
 }
 
 void WindowCommandHost::commandStarted() {
     // The command runs in the frame shown: its Button1, or Enter in its fields.
-    automation::component_exit_guard::setActivity(
-        window_.CurrentFrame ? std::string(window_.CurrentFrame->command().unit) : std::string("a command"));
+    automation::component_exit_guard::setActivity(window_.currentFrame_
+                                                      ? std::string(window_.currentFrame_->command().unit)
+                                                      : std::string("a command"));
     window_.inputDrop_->start();
 }
 

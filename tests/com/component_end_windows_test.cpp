@@ -63,7 +63,7 @@ struct IsolatedBench {
     explicit IsolatedBench(automation::IsolationOptions options = {})
         : factory(std::move(options)), form(factory) {
         form.show();
-        form.N1->trigger();
+        form.settingsAction->trigger();
     }
 
     frames::CatalogueFrame* showOpenShift() {
@@ -153,8 +153,8 @@ private slots:
         QVERIFY(boxShown);
         QVERIFY(bench.form.isVisible());
         QVERIFY(!bench.form.closedByFailure());
-        QVERIFY2(bench.form.commandPanel()->Memo1->toPlainText().contains(QStringLiteral("Ок...")),
-                 qPrintable(bench.form.commandPanel()->Memo1->toPlainText()));
+        QVERIFY2(bench.form.commandPanel()->logMemo->toPlainText().contains(QStringLiteral("Ок...")),
+                 qPrintable(bench.form.commandPanel()->logMemo->toPlainText()));
     }
 };
 

@@ -91,7 +91,7 @@ Bench::Bench(Start start, std::function<void(scripted::Control&)> script) {
     form_->show();
     if (start == Start::Unlocked) {
         scripted::control().setResult("ShowPropPage", automation::Variant(std::int32_t{0}));
-        form_->N1->trigger();
+        form_->settingsAction->trigger();
         scripted::control().reset();
     }
 }
@@ -111,7 +111,7 @@ TDrvFrame& Bench::panel() {
 }
 
 QPlainTextEdit* Bench::logMemo() const {
-    return form_->commandPanel()->Memo1;
+    return form_->commandPanel()->logMemo;
 }
 
 QStringList Bench::log() const {

@@ -144,7 +144,7 @@ private slots:
         auto* frame = qobject_cast<frames::CatalogueFrame*>(bench.showCommand(button));
         QVERIFY(frame);
         QCOMPARE(&frame->command(), row->command);
-        QCOMPARE(bench.panel().Panel5->text(), qText(row->command->button.header));
+        QCOMPARE(bench.panel().header->text(), qText(row->command->button.header));
         compareWithTheCatalogue(*frame);
         // A second showing resets what the showing resets, to the same values.
         QVERIFY(bench.showCommand(button) == frame);
@@ -161,10 +161,11 @@ private slots:
         for (const auto& row : column) {
             QVERIFY(row.command->button.row > previousRow);
             previousRow = row.command->button.row;
-            QVERIFY2(bench.panel().button(row.button)->geometry().bottom() < bench.panel().Panel1->height(),
+            QVERIFY2(bench.panel().button(row.button)->geometry().bottom() <
+                         bench.panel().buttonColumn->height(),
                      qPrintable(row.caption));
         }
-        QCOMPARE(bench.panel().Panel1->height(), shell::columnHeight());
+        QCOMPARE(bench.panel().buttonColumn->height(), shell::columnHeight());
         QCOMPARE(bench.panel().height(), TDrvFrame::neededHeight());
     }
 

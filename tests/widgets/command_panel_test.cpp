@@ -18,8 +18,8 @@ namespace {
 
 QList<frames::CatalogueFrame*> visibleFrames(TForm1& form) {
     QList<frames::CatalogueFrame*> result;
-    for (auto* frame :
-         form.commandPanel()->Panel2->findChildren<frames::CatalogueFrame*>(Qt::FindDirectChildrenOnly)) {
+    for (auto* frame : form.commandPanel()->frameHostPanel->findChildren<frames::CatalogueFrame*>(
+             Qt::FindDirectChildrenOnly)) {
         if (frame->isVisible())
             result << frame;
     }
@@ -34,7 +34,7 @@ private slots:
     void everyFrameIsCreatedHiddenInTheHost() {
         Bench bench;
         const auto frames =
-            bench.panel().Panel2->findChildren<frames::CatalogueFrame*>(Qt::FindDirectChildrenOnly);
+            bench.panel().frameHostPanel->findChildren<frames::CatalogueFrame*>(Qt::FindDirectChildrenOnly);
         QCOMPARE(frames.size(), 15);
         for (auto* frame : frames) {
             QVERIFY(!frame->isVisible());
@@ -84,7 +84,7 @@ private slots:
         auto* shown = bench.showCommand(button);
         QVERIFY(shown);
         QCOMPARE(shown->objectName(), frame);
-        QCOMPARE(bench.panel().Panel5->text(), caption);
+        QCOMPARE(bench.panel().header->text(), caption);
         QCOMPARE(visibleFrames(bench.form()), QList<frames::CatalogueFrame*>{bench.form().currentFrame()});
         QVERIFY(bench.log().isEmpty());
     }
@@ -92,7 +92,7 @@ private slots:
     void theHostIsEmptyUntilACommandIsPicked() {
         Bench bench;
         QVERIFY(visibleFrames(bench.form()).isEmpty());
-        QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("v2019y"));
+        QCOMPARE(bench.panel().header->text(), QStringLiteral("v2019y"));
     }
 
     void pressingTheShownCommandAgainShowsItAgainWithAnEmptyLog() {
@@ -108,9 +108,9 @@ private slots:
         Bench bench;
         auto* shown = bench.showCommand(16);
         bench.panel().setOperationCode(9);
-        bench.panel().Button9Click();
+        bench.panel().dispatchByCode();
         QCOMPARE(bench.form().currentFrame(), shown);
-        QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("ОТКРЫТЬ ЧЕК"));
+        QCOMPARE(bench.panel().header->text(), QStringLiteral("ОТКРЫТЬ ЧЕК"));
     }
 
     // The panel's table and the catalogue name the same fifteen commands,
@@ -159,7 +159,7 @@ private slots:
                 QVERIFY2(!bench.panel().button(number)->isEnabled(), qPrintable(QString::number(number)));
         }
         const auto frames =
-            bench.panel().Panel2->findChildren<frames::CatalogueFrame*>(Qt::FindDirectChildrenOnly);
+            bench.panel().frameHostPanel->findChildren<frames::CatalogueFrame*>(Qt::FindDirectChildrenOnly);
         const QStringList locked{QStringLiteral("SaleFrame"),    QStringLiteral("TextFrame"),
                                  QStringLiteral("DiscontFrame"), QStringLiteral("CloseFrame"),
                                  QStringLiteral("CancelFrame"),  QStringLiteral("StateFrame")};

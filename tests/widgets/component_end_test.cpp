@@ -76,7 +76,7 @@ struct IsolatedBench {
         if (!recording.isEmpty())
             form.recordTo(std::make_unique<runner::SessionRecorder>(recording.toStdString()));
         form.show();
-        form.N1->trigger();
+        form.settingsAction->trigger();
     }
 
     frames::CatalogueFrame* showOpenShift() {
@@ -215,7 +215,7 @@ private slots:
         const HostileMode hostile("exit0", "VersionFileServer");
         IsolatedBench bench;
         CapturedErrors errors;
-        bench.form.N3->trigger();
+        bench.form.versionAction->trigger();
         QTRY_VERIFY(!bench.form.isVisible());
         QVERIFY(bench.form.closedByFailure());
         QVERIFY2(QString::fromStdString(errors.text())
@@ -268,8 +268,8 @@ private slots:
         click(frame->executeButton());
         QVERIFY(bench.form.isVisible());
         QVERIFY(!bench.form.closedByFailure());
-        QVERIFY2(bench.form.commandPanel()->Memo1->toPlainText().contains(QStringLiteral("Ок...")),
-                 qPrintable(bench.form.commandPanel()->Memo1->toPlainText()));
+        QVERIFY2(bench.form.commandPanel()->logMemo->toPlainText().contains(QStringLiteral("Ок...")),
+                 qPrintable(bench.form.commandPanel()->logMemo->toPlainText()));
     }
 
     void theBenchEndsWithStatusOneWhenTheComponentEndsAtStartUp_data() {
@@ -328,7 +328,7 @@ private slots:
             automation::component_exit_guard::arm("drvtest", 3);
             TForm1 form(factory);
             form.show();
-            form.N1->trigger();
+            form.settingsAction->trigger();
             click(form.commandPanel()->button(openShiftButton));
             click(form.currentFrame()->executeButton());
             automation::component_exit_guard::disarm();

@@ -74,10 +74,10 @@ enum class Place { SettingsMenu, VersionMenu, WideFontTick };
 void reach(Bench& bench, Place place) {
     switch (place) {
     case Place::SettingsMenu:
-        bench.form().N1->trigger();
+        bench.form().settingsAction->trigger();
         break;
     case Place::VersionMenu:
-        bench.form().N3->trigger();
+        bench.form().versionAction->trigger();
         break;
     case Place::WideFontTick:
         click(child<QCheckBox>(bench.showCommand(2), "CheckBox1"));
@@ -104,8 +104,9 @@ private slots:
 
     void theClientPanelHasALoweredBevel() {
         Bench bench;
-        for (const QFrame* panel : {bench.form().Panel1, bench.panel().Panel1, bench.panel().Panel2,
-                                    bench.panel().Panel3, bench.panel().Panel4}) {
+        for (const QFrame* panel :
+             {bench.form().clientPanel, bench.panel().buttonColumn, bench.panel().frameHostPanel,
+              bench.panel().logoPanel, bench.panel().logPanel}) {
             QCOMPARE(panel->frameShape(), QFrame::Panel);
             QCOMPARE(panel->frameShadow(), QFrame::Sunken);
         }
@@ -273,15 +274,15 @@ private slots:
         });
         activate(&bench.form());
         QTest::keyClick(&bench.form(), Qt::Key_F10);
-        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().N1);
+        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().settingsAction);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Return);
-        QVERIFY(bench.form().N2->isEnabled()); // the settings were accepted
+        QVERIFY(bench.form().componentAction->isEnabled()); // the settings were accepted
         QVERIFY(bench.panel().isVisible());
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Right);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Right);
-        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().N3);
+        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().versionAction);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Return);
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
         QVERIFY(bench.boxes().texts()[0].contains(QStringLiteral("Текущая версия драйвера: 1.0")));
@@ -347,7 +348,8 @@ private slots:
                  qPrintable(label->text()));
         const QString folder = qEnvironmentVariable("DRVTEST_SCREENSHOT_DIR");
         if (!folder.isEmpty())
-            bench.form().StatusBar1->grab().save(folder + QStringLiteral("/StatusBar-%1.png").arg(member));
+            bench.form().statusBarWidget->grab().save(folder +
+                                                      QStringLiteral("/StatusBar-%1.png").arg(member));
     }
 
     // The closed list shows its chosen item in the list's edit field, one
