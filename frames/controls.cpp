@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include "driver/upper_case.h"
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,12 +22,16 @@ namespace frames {
 
 namespace {
 
-// Turns letters to upper case as they are typed.
+// Turns letters to upper case as they are typed, as the runner turns a
+// scenario's text: by the one upper-casing of the driver layer.
 class UpperCaseValidator : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
+    State validate(QString& input, int& cursor) const override {
+        // A letter may become two ("ß" is "SS"): the cursor stays behind
+        // what was typed, so the next letter goes after it.
+        cursor = static_cast<int>(driver::upperCased(input.left(cursor).toStdU16String()).size());
+        input = QString::fromStdU16String(driver::upperCased(input.toStdU16String()));
         return Acceptable;
     }
 };

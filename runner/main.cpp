@@ -23,6 +23,7 @@
 #include "driver/bench_settings.h"
 #include "driver/connection.h"
 #include "driver/driver_object.h"
+#include "driver/trace_secrets.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -167,8 +168,8 @@ Tracing openFactory(const runner::CommandLine& line, const std::string& traceFil
     out.platform = platformFactory(line, out.releaseFailures);
     if (!traceFile.empty()) {
         out.trace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
-        out.traced = std::make_unique<automation::TracingObjectFactory>(
-            *out.platform, out.trace, driver::bench_settings::isOperatorPassword);
+        out.traced = std::make_unique<automation::TracingObjectFactory>(*out.platform, out.trace,
+                                                                        driver::traceSecrets());
     }
     return out;
 }

@@ -5,8 +5,8 @@
 
 #include "automation/error.h"
 #include "automation/registry.h"
-#include "frames/command_frame.h"
-#include "frames/state.h"
+#include "frames/catalogue_frame.h"
+#include "frames/frame_hooks.h"
 #include "shell/drv_frame.h"
 
 #include <QAbstractButton>
@@ -77,10 +77,10 @@ enum class Place { SettingsMenu, VersionMenu, WideFontTick };
 void reach(Bench& bench, Place place) {
     switch (place) {
     case Place::SettingsMenu:
-        bench.form().N1->trigger();
+        bench.form().settingsAction->trigger();
         break;
     case Place::VersionMenu:
-        bench.form().N3->trigger();
+        bench.form().versionAction->trigger();
         break;
     case Place::WideFontTick:
         click(child<QCheckBox>(bench.showCommand(2), "CheckBox1"));
@@ -112,8 +112,9 @@ private slots:
 
     void theClientPanelHasALoweredBevel() {
         Bench bench;
-        for (const QFrame* panel : {bench.form().Panel1, bench.panel().Panel1, bench.panel().Panel2,
-                                    bench.panel().Panel3, bench.panel().Panel4}) {
+        for (const QFrame* panel :
+             {bench.form().clientPanel, bench.panel().buttonColumn, bench.panel().frameHostPanel,
+              bench.panel().logoPanel, bench.panel().logPanel}) {
             QCOMPARE(panel->frameShape(), QFrame::Panel);
             QCOMPARE(panel->frameShadow(), QFrame::Sunken);
         }
@@ -255,7 +256,7 @@ private slots:
         Bench bench;
         activate(&bench.form());
         auto* frame = bench.showCommand(command);
-        static_cast<frames::CommandFrame*>(frame)->Button1->setFocus();
+        static_cast<frames::CatalogueFrame*>(frame)->executeButton()->setFocus();
         for (int press = 0; press < 40; ++press) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget() != bench.logMemo());
@@ -269,16 +270,17 @@ private slots:
 
     void theStateReportIsShownFromItsFirstLine() {
         Bench bench;
-        auto* frame = static_cast<TStateFrame*>(bench.showCommand(8));
-        click(frame->Button1);
-        QVERIFY(frame->Memo1->verticalScrollBar()->maximum() > 0); // longer than the memo
-        QCOMPARE(frame->Memo1->verticalScrollBar()->value(), 0);
-        QCOMPARE(frame->Memo1->horizontalScrollBar()->value(), 0);
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(8));
+        click(frame->executeButton());
+        QVERIFY(frame->control<QPlainTextEdit>("Memo1")->verticalScrollBar()->maximum() >
+                0); // longer than the memo
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->verticalScrollBar()->value(), 0);
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->horizontalScrollBar()->value(), 0);
     }
 
     void theWorkingLineIsPaintedAndThePointerBusyBeforeTheCall() {
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(16));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(16));
         struct Paint {
             QString text;
             bool methodCalled;
@@ -291,7 +293,7 @@ private slots:
                               memberSequence().contains(QStringLiteral("OpenCheck")),
                               cursor && cursor->shape() == Qt::WaitCursor});
         });
-        frame->Button1->click();
+        frame->executeButton()->click();
         const auto working = std::find_if(paints.begin(), paints.end(), [](const Paint& paint) {
             return paint.text == QStringLiteral("Выполняем... Ждите...");
         });
@@ -304,13 +306,13 @@ private slots:
 
     void noBusyPointerOverABox() {
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(16));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(16));
         bench.component().failInvoke("OpenCheck", automation::status::exception, u"обрыв");
         bool busyAtTheBox = true;
         shell::MessageBoxes::setAnswer([&](shell::MessageBoxes::Kind, const QString&, const QString&) {
             busyAtTheBox = QApplication::overrideCursor() != nullptr;
         });
-        frame->Button1->click();
+        frame->executeButton()->click();
         shell::MessageBoxes::setAnswer({});
         QVERIFY(!busyAtTheBox);
         QTRY_VERIFY(!bench.form().isVisible());
@@ -323,15 +325,15 @@ private slots:
         });
         activate(&bench.form());
         QTest::keyClick(&bench.form(), Qt::Key_F10);
-        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().N1);
+        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().settingsAction);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Return);
-        QVERIFY(bench.form().N2->isEnabled()); // the settings were accepted
+        QVERIFY(bench.form().componentAction->isEnabled()); // the settings were accepted
         QVERIFY(bench.panel().isVisible());
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Right);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Right);
-        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().N3);
+        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().versionAction);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Return);
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
         QVERIFY(bench.boxes().texts()[0].contains(QStringLiteral("Текущая версия драйвера: 1.0")));
@@ -397,7 +399,8 @@ private slots:
                  qPrintable(label->text()));
         const QString folder = qEnvironmentVariable("DRVTEST_SCREENSHOT_DIR");
         if (!folder.isEmpty())
-            bench.form().StatusBar1->grab().save(folder + QStringLiteral("/StatusBar-%1.png").arg(member));
+            bench.form().statusBarWidget->grab().save(folder +
+                                                      QStringLiteral("/StatusBar-%1.png").arg(member));
     }
 
     // The closed list shows its chosen item in the list's edit field, one

@@ -3,7 +3,7 @@
 // action, one driver call, and the frame of the command stays in front.
 #include "widget_support.h"
 
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 #include "shell/input_drop.h"
 
@@ -112,17 +112,17 @@ private slots:
         QFETCH(QString, method);
         QFETCH(Input, input);
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(button));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(button));
         const QByteArray member = method.toLatin1();
-        frame->Button1->setFocus();
-        queueDuring(bench, member.constData(), frame->Button1, input);
+        frame->executeButton()->setFocus();
+        queueDuring(bench, member.constData(), frame->executeButton(), input);
 
-        click(frame->Button1);
+        click(frame->executeButton());
         QCoreApplication::processEvents();
 
         QCOMPARE(callsOf(member.constData()), 1);
         QCOMPARE(bench.log(), completedRun);
-        QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(frame->executeButton()->isEnabled());
         QVERIFY(bench.panel().button(1)->isEnabled());
     }
 
@@ -136,11 +136,11 @@ private slots:
         QFETCH(int, button);
         QFETCH(QString, method);
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(button));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(button));
         const QByteArray member = method.toLatin1();
         queueDuring(bench, member.constData(), bench.panel().button(textButton), Input::Click);
 
-        click(frame->Button1);
+        click(frame->executeButton());
         QCoreApplication::processEvents();
 
         QCOMPARE(bench.form().currentFrame(), frame);
@@ -163,33 +163,33 @@ private slots:
         QFETCH(std::optional<Input>, queued);
         QFETCH(int, beeps);
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(saleButton));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(saleButton));
         auto* drop = bench.form().findChild<shell::InputDrop*>();
         QVERIFY(drop);
         QSignalSpy beeped(drop, &shell::InputDrop::inputDropped);
         if (queued)
             queueDuring(bench, "Sale", bench.panel().button(textButton), *queued);
 
-        click(frame->Button1);
+        click(frame->executeButton());
         QCoreApplication::processEvents();
         QCOMPARE(beeped.count(), beeps);
         QCOMPARE(callsOf("Sale"), 1);
 
         // The next run drops nothing and stays quiet.
         scripted::control().reset();
-        click(frame->Button1);
+        click(frame->executeButton());
         QCOMPARE(beeped.count(), beeps);
         QCOMPARE(callsOf("Sale"), 1);
     }
 
     void inputAfterTheCommandActsAgain() {
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(returnButton));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(returnButton));
         queueDuring(bench, "CashBack", bench.panel().button(textButton), Input::Click);
-        click(frame->Button1);
+        click(frame->executeButton());
         QCoreApplication::processEvents();
 
-        click(frame->Button1);
+        click(frame->executeButton());
         QCOMPARE(callsOf("CashBack"), 2);
         click(bench.panel().button(textButton));
         QVERIFY(bench.form().currentFrame() != frame);
