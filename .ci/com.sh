@@ -53,7 +53,7 @@ cmake -S . -B "$build" "${common[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DDRVTEST_BUILD_BENCH=ON
-cmake --build "$build" -j2
+cmake --build "$build" -j"$(nproc)"
 
 echo "== COM, script-host and widget tests under Wine"
 ctest --test-dir "$build" -L 'com|widgets' --output-on-failure --timeout 600
@@ -67,7 +67,7 @@ bash bench/com.sh "$build"
 echo "== cross-compile for 32-bit Windows, without Qt (run below, under the 32-bit Wine)"
 cmake -S . -B "$build32" "${common[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
     -DDRVTEST_BUILD_GUI=OFF
-cmake --build "$build32" -j2
+cmake --build "$build32" -j"$(nproc)"
 
 echo "== installer"
 bash installer/build.sh "$build" "$build32" "$build/drvtest-setup.exe"
