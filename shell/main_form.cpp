@@ -307,7 +307,19 @@ template <typename Handler> void TForm1::guarded(Handler handler) {
 
 void TForm1::openConnectionSettings() {
     const automation::component_exit_guard::ActivityScope during("the connection settings page");
-    if (driver_->callInt32("ShowPropPage") != 0)
+    // The page is the component's own window, modal to ours as a dialog of
+    // the bench would be: what the operator clicks or types here meanwhile is
+    // dropped, never run once the page closes.
+    inputDrop_->start();
+    std::int32_t answer = 0;
+    try {
+        answer = driver_->callInt32("ShowPropPage");
+    } catch (...) {
+        inputDrop_->finish();
+        throw;
+    }
+    inputDrop_->finish();
+    if (answer != 0)
         return;
     driver::readConnection(*driver_, connection_);
     ShowConnectionSettings(connection_);

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -37,8 +38,9 @@ enum class Input { Click, DoubleClick, SpaceKey };
 // system queues input that arrives while the GUI thread is blocked.
 using QueuedEvents = std::vector<std::unique_ptr<QEvent>>;
 
-QueuedEvents mouseEvents(QWidget* target, std::initializer_list<QEvent::Type> types) {
-    const QPointF at = QRectF(target->rect()).center();
+QueuedEvents mouseEvents(QWidget* target, std::initializer_list<QEvent::Type> types,
+                         std::optional<QPointF> where = std::nullopt) {
+    const QPointF at = where.value_or(QRectF(target->rect()).center());
     const QPointF global = target->mapToGlobal(at);
     QueuedEvents events;
     for (const auto type : types) {
@@ -70,10 +72,10 @@ QueuedEvents operatorInput(QWidget* target, Input input) {
     return {};
 }
 
-// While the driver runs `method`, another thread posts `input` to `target`;
+// While the driver runs `method`, another thread posts `events` to `target`;
 // the call returns only once everything is posted.
-void queueDuring(Bench& bench, const char* method, QWidget* target, Input input) {
-    auto events = std::make_shared<QueuedEvents>(operatorInput(target, input));
+void queueDuring(Bench& bench, const char* method, QWidget* target, QueuedEvents queued) {
+    auto events = std::make_shared<QueuedEvents>(std::move(queued));
     bench.component().setDuringCall(method, [target, events] {
         std::thread poster([&] {
             for (auto& event : *events)
@@ -82,6 +84,10 @@ void queueDuring(Bench& bench, const char* method, QWidget* target, Input input)
         poster.join();
         events->clear();
     });
+}
+
+void queueDuring(Bench& bench, const char* method, QWidget* target, Input input) {
+    queueDuring(bench, method, target, operatorInput(target, input));
 }
 
 int callsOf(const char* method) {
@@ -124,6 +130,28 @@ private slots:
         QCOMPARE(bench.log(), completedRun);
         QVERIFY(frame->executeButton()->isEnabled());
         QVERIFY(bench.panel().button(1)->isEnabled());
+    }
+
+    // The component's settings page is as modal to the window as a dialog of
+    // its own: a click on "Версия" made while it is open is dropped, not run
+    // once the page closes.
+    void aMenuClickWhileTheSettingsPageIsOpenIsDropped() {
+        Bench bench(Bench::Start::SettingsOnly);
+        bench.component().setResult("ShowPropPage", automation::Variant(std::int32_t{0}));
+        QMenuBar* menu = bench.form().menuBar();
+        const QPointF version = QRectF(menu->actionGeometry(bench.form().versionAction)).center();
+        using T = QEvent::Type;
+        queueDuring(bench, "ShowPropPage", menu,
+                    mouseEvents(menu, {T::MouseButtonPress, T::MouseButtonRelease}, version));
+
+        bench.form().settingsAction->trigger();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(callsOf("ShowPropPage"), 1);
+        QCOMPARE(callsOf("VersionFileServer"), 0);
+        QVERIFY(bench.boxes().boxes().empty());
+        // The page's answer still unlocks the commands.
+        QVERIFY(bench.panel().isVisible());
     }
 
     void aColumnButtonClickedDuringACommandDoesNotSwitchTheFrame_data() {
