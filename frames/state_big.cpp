@@ -25,6 +25,21 @@ TFormStateBig::TFormStateBig(QWidget* parent) : QDialog(parent) {
     connect(this, &QDialog::finished, this, &TFormStateBig::FormClose);
 }
 
+void TFormStateBig::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    centreOnOwner();
+}
+
+void TFormStateBig::centreOnOwner() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    QRect placed = geometry();
+    placed.moveCenter(owner->geometry().center());
+    // move() places the frame, which the window system draws around the client area.
+    move(pos() + (placed.topLeft() - geometry().topLeft()));
+}
+
 void TFormStateBig::FormClose() {
     // Freed once it is closed, however it was closed: every double click makes
     // a window of its own.

@@ -13,6 +13,12 @@ public:
 
     QPlainTextEdit* Memo1;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Over the middle of the window that opened it, placed by the bench
+    // itself: without a window manager nobody else would.
+    void centreOnOwner();
     void FormClose();
 };

@@ -12,7 +12,7 @@ namespace {
 
 struct ValueOption {
     const char* name;
-    enum class Into { Junit, Trace, Replay, Ignore, Connection } into;
+    enum class Into { Junit, Trace, Replay, Ignore, Connection, CompareWith, KeepDevice } into;
 };
 
 constexpr std::array valueOptions{
@@ -21,9 +21,15 @@ constexpr std::array valueOptions{
     ValueOption{"--replay", ValueOption::Into::Replay},
     ValueOption{"--ignore", ValueOption::Into::Ignore},
     ValueOption{"--connection", ValueOption::Into::Connection},
+    ValueOption{"--compare-with", ValueOption::Into::CompareWith},
+    ValueOption{"--keep-device", ValueOption::Into::KeepDevice},
 };
 
 } // namespace
+
+std::vector<std::string> clockMembers() {
+    return {"DayKKM", "MonKKM", "YearKKM", "HourKKM", "MinKKM"};
+}
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
@@ -62,6 +68,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (argument == "--fresh-device") {
             line.freshDevice = true;
+            continue;
+        }
+        if (argument == "--ignore-clock") {
+            const auto clock = clockMembers();
+            line.ignoredMembers.insert(line.ignoredMembers.end(), clock.begin(), clock.end());
             continue;
         }
         if (argument == "--call-timeout" || argument.starts_with("--call-timeout=")) {
@@ -110,10 +121,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 value = arguments[++i];
             const bool member = option->into == ValueOption::Into::Ignore;
             const bool setting = option->into == ValueOption::Into::Connection;
+            const bool reference = option->into == ValueOption::Into::CompareWith;
             if (value.empty())
-                return invalid(name + (member    ? " needs a member name"
-                                       : setting ? " needs KEY=VALUE"
-                                                 : " needs a file name"));
+                return invalid(name +
+                               (member      ? " needs a member name"
+                                : setting   ? " needs KEY=VALUE"
+                                : reference ? " needs a ProgID or " + std::string(freshEmulatorReference)
+                                : option->into == ValueOption::Into::KeepDevice ? " needs a folder"
+                                                                                : " needs a file name"));
             switch (option->into) {
             case ValueOption::Into::Junit:
                 line.junitFile = value;
@@ -133,6 +148,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             case ValueOption::Into::Connection:
                 settings.push_back(value);
                 break;
+            case ValueOption::Into::CompareWith:
+                line.compareWith = value;
+                break;
+            case ValueOption::Into::KeepDevice:
+                // A new register, kept: --fresh-device is implied.
+                line.keepDevice = value;
+                line.freshDevice = true;
+                break;
             }
             continue;
         }
@@ -144,8 +167,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (line.inputs.empty())
         return invalid("no scenario given");
-    if (!replay && !line.ignoredMembers.empty())
-        return invalid("--ignore leaves members out of a replay's comparison; give --replay TRACE");
+    const bool comparison = !line.compareWith.empty();
+    if (replay && comparison)
+        return invalid("--compare-with runs scenarios side by side; a replay compares with its trace");
+    if (!replay && !comparison && !line.ignoredMembers.empty())
+        return invalid("--ignore leaves members out of a comparison; give --replay TRACE or --compare-with "
+                       "REFERENCE");
     if (replay && line.failFast)
         return invalid("--fail-fast stops a scenario run, not a replay");
     if (line.inProcess && line.hostMemoryMiB != 0)
@@ -160,7 +187,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             return invalid(std::string("--connection: ") + error.what());
         }
     }
-    line.action = replay ? CommandLine::Action::Replay : CommandLine::Action::Run;
+    line.action = replay       ? CommandLine::Action::Replay
+                  : comparison ? CommandLine::Action::Compare
+                               : CommandLine::Action::Run;
     return line;
 }
 
@@ -177,10 +206,15 @@ std::string junitFileNamed(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
-           "                  [--host-memory MIB | --in-process] [--fresh-device]\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
            "                  [--connection KEY=VALUE]... SCENARIO.json...\n"
            "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
-           "                  [--host-memory MIB | --in-process] [--fresh-device] --replay TRACE.jsonl\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
+           "                  --replay TRACE.jsonl\n"
+           "       drvtest-run --compare-with PROGID|fresh-emulator [--ignore MEMBER]... [--ignore-clock]\n"
+           "                  [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device]\n"
+           "                  [--connection KEY=VALUE]... SCENARIO.json...\n"
            "       drvtest-run --commands | --schema | --help | --version\n"
            "\n"
            "Runs the bench's commands from scenarios against the driver component, each\n"
@@ -194,13 +228,26 @@ std::string usageText() {
            "  --fresh-device   run the bundled emulator on a new register, in a temporary\n"
            "                   folder (in /dev/shm when there is one) removed afterwards;\n"
            "                   refused for any other component\n"
+           "  --keep-device DIR\n"
+           "                   --fresh-device, with the new register made in DIR (a new\n"
+           "                   folder, or an empty one of yours) and kept after the run:\n"
+           "                   its folder is printed at the start, for drvtest-tape DIR\n"
            "  --connection KEY=VALUE\n"
            "                   a connection setting (port, speed, timeout, serial) as the\n"
            "                   settings page puts it, over the scenario's \"connection\"\n"
            "                   block; repeatable\n"
            "  --replay TRACE   issue every access of a call trace again and report each\n"
            "                   difference in status, result or by-reference value\n"
-           "  --ignore MEMBER  leave a member (the clock, say) out of the replay's comparison\n"
+           "  --compare-with PROGID|fresh-emulator\n"
+           "                   run every step on the driver and on a reference (the\n"
+           "                   component of that ProgID, or the bundled emulator on a new\n"
+           "                   register), each in a host of its own, and report each\n"
+           "                   difference in outcome, state report, reads and by-reference\n"
+           "                   values; --trace FILE then also writes FILE.reference\n"
+           "  --ignore MEMBER  leave a member out of a replay's or a comparison's\n"
+           "                   comparison (its accesses and its state report line)\n"
+           "  --ignore-clock   the same for the device clock: DayKKM, MonKKM, YearKKM,\n"
+           "                   HourKKM, MinKKM\n"
            "  --commands       list the commands and their fields: names, kinds, limits,\n"
            "                   pick-list items and defaults\n"
            "  --schema         print the JSON Schema of the scenario format\n"
@@ -216,10 +263,11 @@ std::string usageText() {
            "                   component host (drvtest-host) of its own: a component\n"
            "                   that crashes then ends the run\n"
            "\n"
-           "Exit status: 0 every step met its expectation (or the replay found no\n"
-           "difference), 1 one did not, 2 a usage error, a bad scenario or trace, or a\n"
-           "report or trace that could not be written, 3 the component ended, stopped\n"
-           "answering or could not be created; 128 + the signal's number when a signal\n"
+           "Exit status: 0 every step met its expectation (or the replay or comparison\n"
+           "found no difference), 1 one did not, 2 a usage error, a bad scenario or trace, or a\n"
+           "report or trace that could not be written, 3 the component (in a comparison,\n"
+           "either side's) ended, stopped answering or could not be created; 128 + the signal's number when "
+           "a signal\n"
            "(SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT) ended the run. A first signal\n"
            "ends the step running as interrupted and runs the \"finally\" steps; a second\n"
            "one ends the run at once.\n";

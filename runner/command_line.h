@@ -6,20 +6,24 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace runner {
 
 struct CommandLine {
-    enum class Action { Run, Replay, Commands, Schema, Help, Version, Invalid };
+    enum class Action { Run, Replay, Compare, Commands, Schema, Help, Version, Invalid };
     Action action = Action::Invalid;
-    std::vector<std::string> inputs;         // the scenarios, or the one trace to replay
-    std::string junitFile;                   // --junit FILE, empty for none
-    std::string traceFile;                   // --trace FILE, empty for none (DRVTEST_TRACE still counts)
-    bool failFast = false;                   // --fail-fast
-    std::vector<std::string> ignoredMembers; // --ignore MEMBER, for a replay
-    bool inProcess = false;                  // --in-process: the component in the runner's own process
-    bool freshDevice = false;                // --fresh-device: the emulator on a new register
+    std::vector<std::string> inputs; // the scenarios, or the one trace to replay
+    std::string junitFile;           // --junit FILE, empty for none
+    std::string traceFile;           // --trace FILE, empty for none (DRVTEST_TRACE still counts)
+    bool failFast = false;           // --fail-fast
+    std::vector<std::string>
+        ignoredMembers;       // --ignore MEMBER (and --ignore-clock), for a replay or a comparison
+    std::string compareWith;  // --compare-with PROGID or fresh-emulator: the reference
+    bool inProcess = false;   // --in-process: the component in the runner's own process
+    bool freshDevice = false; // --fresh-device: the emulator on a new register
+    std::string keepDevice;   // --keep-device DIR: that new register, kept in DIR
     // --connection KEY=VALUE...: put over each scenario's "connection" block.
     std::optional<ConnectionChoice> connection;
     double callTimeout = 60.0; // --call-timeout SECONDS: a call's limit, then the component is ended
@@ -28,6 +32,12 @@ struct CommandLine {
     std::uint64_t hostMemoryMiB = 0;
     std::string error; // for Invalid
 };
+
+// What --compare-with names for a new register of the bench's own emulator.
+inline constexpr std::string_view freshEmulatorReference = "fresh-emulator";
+// The members --ignore-clock leaves out: the device clock as the state
+// query reads it.
+std::vector<std::string> clockMembers();
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 

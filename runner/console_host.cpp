@@ -23,4 +23,18 @@ StepRecord ConsoleHost::endStep(driver::Outcome outcome) {
     return std::move(step_);
 }
 
+driver::TCOM startingConnection(driver::DriverObject& driver, const Scenario& scenario,
+                                const std::optional<ConnectionChoice>& given) {
+    driver::TCOM settings;
+    try {
+        driver::readConnection(driver, settings);
+    } catch (const std::exception&) {
+        settings = driver::TCOM{};
+    }
+    auto choice = scenario.connection.value_or(ConnectionChoice{});
+    if (given)
+        choice = choice.overriddenBy(*given);
+    return choice.over(settings);
+}
+
 } // namespace runner

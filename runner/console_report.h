@@ -23,9 +23,12 @@ public:
     void finish(const RunResult& run);
     void finish(const std::vector<RunResult>& runs);
 
-private:
+protected:
+    // Erases the progress line, if one shows, before other output.
     void eraseProgress();
+    std::ostream& out() { return out_; }
 
+private:
     std::ostream& out_;
     std::ostream* progress_;
     std::size_t progressWidth_ = 0;

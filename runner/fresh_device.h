@@ -9,6 +9,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace runner {
 
@@ -27,21 +29,44 @@ public:
     // The folder stays locked while the device lives, so that no sweep takes
     // it; the folders that killed runs left are swept first. Throws
     // FreshDeviceError naming the cause.
-    static std::unique_ptr<FreshDevice> make(const std::string& progId);
+    //
+    // With `keepIn` (--keep-device DIR) the register is made there instead
+    // and kept after the run: DIR is a folder it makes (0700, with the
+    // folders above it), or an empty folder of this user's that others
+    // cannot write to; links are followed as the run's outputs follow them
+    // (never another user's link in a shared folder such as /tmp). A DIR
+    // that holds anything is refused, so that no file of the user's ends up
+    // among a register's files, and so is a name of the kind the sweep
+    // removes. The emulator's data folder (DIR/data/drvtest) is made at
+    // once, so that drvtest-tape DIR follows the register from its start.
+    static std::unique_ptr<FreshDevice> make(const std::string& progId,
+                                             const std::filesystem::path& keepIn = {});
+    // A folder made and locked as make() makes it, for a second emulator
+    // beside the run's own: the process's variables are left as they are,
+    // and environment() tells what a creation of that emulator must see.
+    // `what` names the option in the messages. Throws FreshDeviceError.
+    static std::unique_ptr<FreshDevice> makeApart(const std::string& what);
 
     ~FreshDevice();
     FreshDevice(const FreshDevice&) = delete;
     FreshDevice& operator=(const FreshDevice&) = delete;
 
     const std::filesystem::path& folder() const { return folder_; }
-    // Removes the folder and all in it; the destructor does it too.
+    // The variables that point the emulator's data and settings here.
+    std::vector<std::pair<std::string, std::filesystem::path>> environment() const;
+    // Removes the folder and all in it (a kept one stays); the destructor
+    // does it too.
     void remove() noexcept;
 
 private:
-    FreshDevice(std::filesystem::path folder, int lock) : folder_(std::move(folder)), lock_(lock) {}
+    FreshDevice(std::filesystem::path folder, int lock, bool kept)
+        : folder_(std::move(folder)), lock_(lock), kept_(kept) {}
+    static std::unique_ptr<FreshDevice> makeFolder(const std::string& what,
+                                                   const std::filesystem::path& keepIn = {});
     std::mutex removing_; // the interruption's thread may remove it too
     std::filesystem::path folder_;
-    int lock_ = -1; // the folder, open and locked while the run uses it
+    int lock_ = -1;     // the folder, open and locked while the run uses it
+    bool kept_ = false; // --keep-device: the folder stays
 };
 
 // Where fresh registers are made: /dev/shm when the machine has it (its
@@ -58,5 +83,8 @@ void sweepStaleFreshDevices(const std::filesystem::path& parent = freshDevicePar
 // executable (or in the install tree's share folder) names. Nothing when
 // neither names it.
 std::optional<std::filesystem::path> bundledModule(const std::string& progId);
+
+// Whether `module` is the bench's own emulator, by its file name.
+bool isEmulatorModule(const std::filesystem::path& module);
 
 } // namespace runner

@@ -1,7 +1,9 @@
 // drvtest-run: the bench's commands from a scenario, without a window.
 #include "command_line.h"
+#include "comparison_run.h"
 #include "console_host.h"
 #include "console_report.h"
+#include "exit_status.h"
 #include "fresh_device.h"
 #include "interruption.h"
 #include "junit.h"
@@ -20,6 +22,7 @@
 #include "driver/bench_settings.h"
 #include "driver/connection.h"
 #include "driver/driver_object.h"
+#include "driver/trace_secrets.h"
 #include "platform/files/atomic_file.h"
 
 #include <algorithm>
@@ -33,43 +36,31 @@
 
 namespace {
 
-// The exit statuses, as the usage text tells them.
-constexpr int exitMet = 0;
-constexpr int exitUnmet = 1;
-constexpr int exitBadInput = 2;
-constexpr int exitComponentLost = 3;
+using runner::exitBadInput;
+using runner::exitComponentLost;
+using runner::exitMet;
+using runner::exitUnmet;
 
 // The component in a component host of its own unless --in-process asks for
 // the runner's own process (Windows: the host of the server's bitness).
 // `releaseFailures` hears of a component that ends badly when it is let go.
+// `module`, when given, serves every ProgID instead of the registries' module
+// (Linux only: the bundled emulator as a comparison's reference).
 std::unique_ptr<automation::ObjectFactory>
 platformFactory(const runner::CommandLine& line,
-                const std::shared_ptr<automation::ReleaseFailures>& releaseFailures = nullptr) {
+                const std::shared_ptr<automation::ReleaseFailures>& releaseFailures = nullptr,
+                const std::optional<std::filesystem::path>& module = std::nullopt) {
     if (line.inProcess)
-        return automation::makeDefaultObjectFactory();
+        return module ? automation::makeModuleObjectFactory(*module) : automation::makeDefaultObjectFactory();
     automation::IsolationOptions options;
     options.slowAnswer = std::make_shared<automation::CallTimeLimit>(
         std::chrono::milliseconds(static_cast<std::int64_t>(line.callTimeout * 1000)));
     options.hostMemoryMiB = line.hostMemoryMiB;
     options.releaseFailures = releaseFailures;
+    if (module)
+        return std::make_unique<automation::IsolatedObjectFactory>(
+            automation::isolation::makeModuleIsolationBackend(*module), std::move(options));
     return std::make_unique<automation::IsolatedObjectFactory>(std::move(options));
-}
-
-// The connection as the window starts with it: read from the component (the
-// defaults when that fails), then what the scenario names put over it, then
-// what the command line names over that.
-driver::TCOM startingConnection(driver::DriverObject& driver, const runner::Scenario& scenario,
-                                const std::optional<runner::ConnectionChoice>& given) {
-    driver::TCOM settings;
-    try {
-        driver::readConnection(driver, settings);
-    } catch (const std::exception&) {
-        settings = driver::TCOM{};
-    }
-    auto choice = scenario.connection.value_or(runner::ConnectionChoice{});
-    if (given)
-        choice = choice.overriddenBy(*given);
-    return choice.over(settings);
 }
 
 std::string suiteName(const std::string& input) {
@@ -150,10 +141,18 @@ Tracing openFactory(const runner::CommandLine& line, const std::string& traceFil
     out.platform = platformFactory(line, out.releaseFailures);
     if (!traceFile.empty()) {
         out.trace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
-        out.traced = std::make_unique<automation::TracingObjectFactory>(
-            *out.platform, out.trace, driver::bench_settings::isOperatorPassword);
+        out.traced = std::make_unique<automation::TracingObjectFactory>(*out.platform, out.trace,
+                                                                        driver::traceSecrets());
     }
     return out;
+}
+
+// Where --keep-device keeps the register, before the run, so that its tape
+// can be watched while the run prints it.
+void printKeptDevice(const runner::CommandLine& line, const runner::FreshDevice& device) {
+    if (!line.keepDevice.empty())
+        std::cout << "register kept in " << device.folder().string() << " (its tape: drvtest-tape "
+                  << device.folder().string() << ")" << std::endl;
 }
 
 std::string creationFailure(const std::exception& error) {
@@ -258,7 +257,8 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
     // files until then).
     if (line.freshDevice) {
         try {
-            ending.device = runner::FreshDevice::make(driver::driverProgId);
+            ending.device = runner::FreshDevice::make(driver::driverProgId, line.keepDevice);
+            printKeptDevice(line, *ending.device);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
             ending.keeper->endAll(error.what());
@@ -315,7 +315,7 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
             }
         }
         automation::component_exit_guard::ActivityScope activity(line.inputs[i]);
-        runner::ConsoleHost host(*driver, startingConnection(*driver, scenarios[i], line.connection));
+        runner::ConsoleHost host(*driver, runner::startingConnection(*driver, scenarios[i], line.connection));
         auto run = runner::plannedRun(scenarios[i], suiteName(line.inputs[i]));
         runner::runScenario(scenarios[i], host, *ending.keeper, run, options);
         if (host.lostComponent()) {
@@ -399,7 +399,8 @@ int replayTraceFile(const runner::CommandLine& line, runner::Interruption& inter
     std::shared_ptr<runner::FreshDevice> device;
     if (line.freshDevice) {
         try {
-            device = runner::FreshDevice::make(driver::driverProgId);
+            device = runner::FreshDevice::make(driver::driverProgId, line.keepDevice);
+            printKeptDevice(line, *device);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
             junit->finish({refusedScenario(input, error.what())});
@@ -482,6 +483,13 @@ int run(const runner::CommandLine& line) {
         return runScenarioFiles(line, *runner::Interruption::listen());
     case runner::CommandLine::Action::Replay:
         return replayTraceFile(line, *runner::Interruption::listen());
+    case runner::CommandLine::Action::Compare:
+        return runner::compareScenarioFiles(
+            line, *runner::Interruption::listen(),
+            [&line](const std::shared_ptr<automation::ReleaseFailures>& failures,
+                    const std::optional<std::filesystem::path>& module) {
+                return platformFactory(line, failures, module);
+            });
     }
     std::cerr << "drvtest-run: " << line.error << "\n\n" << runner::usageText();
     return exitBadInput;

@@ -1,11 +1,13 @@
 #include "replay.h"
 
+#include "access_comparison.h"
 #include "strict_json.h"
 
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/variant.h"
 #include "driver/bench_settings.h"
+#include "driver/trace_secrets.h"
 
 #include <algorithm>
 #include <charconv>
@@ -159,7 +161,7 @@ TraceReplay::Access access(const LinePlace& place, const std::string& line, cons
         place.fail("\"args\" is not a list");
     if (out.kind == "put" && arguments.size() != 1)
         place.fail("a put carries exactly one argument");
-    const bool secret = automation::isSecretMember(out.member);
+    const bool secret = driver::traceSecrets().isSecretMember(out.member);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string what = "argument " + std::to_string(i + 1);
         const Json& argument = arguments[i];
@@ -202,32 +204,6 @@ struct Variables {
     }
 };
 
-// Collects the lines the replayed accesses write, passing them on.
-class CapturingSink : public automation::TraceSink {
-public:
-    explicit CapturingSink(std::shared_ptr<automation::TraceSink> next) : next_(std::move(next)) {}
-    void write(std::string_view line) override {
-        lines.emplace_back(line);
-        if (next_)
-            next_->write(line);
-    }
-    std::vector<std::string> lines;
-
-private:
-    std::shared_ptr<automation::TraceSink> next_;
-};
-
-std::string shown(const Json& record, const char* key) {
-    const Json& value = record.value(key, Json());
-    if (std::string_view(key) == "status") {
-        const Json name = record.value("status_name", Json());
-        return value.get<std::string>() + (name.is_string() ? " " + name.get<std::string>() : std::string());
-    }
-    if (value.is_object() && value.contains("vt"))
-        return value["vt"].get<std::string>() + " " + value.value("value", Json()).dump();
-    return value.dump();
-}
-
 } // namespace
 
 TraceReplay::TraceReplay(std::istream& trace, std::u16string password) {
@@ -248,8 +224,8 @@ TraceReplay::TraceReplay(std::istream& trace, std::u16string password) {
 std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const DifferenceSink& onDifference,
                              std::shared_ptr<automation::TraceSink> trace,
                              const std::vector<std::u16string>& ignored) const {
-    auto sink = std::make_shared<CapturingSink>(std::move(trace));
-    automation::TracingDispatch traced(std::move(object), sink, driver::bench_settings::isOperatorPassword);
+    auto sink = std::make_shared<TraceCapture>(std::move(trace));
+    automation::TracingDispatch traced(std::move(object), sink, driver::traceSecrets());
     std::size_t differing = 0;
     for (const Access& access : accesses_) {
         sink->lines.clear();
@@ -277,27 +253,10 @@ std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const
         std::vector<std::string> differences;
         if (sink->lines.empty()) {
             // Only a failed lookup writes a line without an invoke.
-            differences.push_back("status: was " + shown(was, "status") + ", now the name resolves");
+            differences.push_back("status: was " + shownField(was, "status") + ", now the name resolves");
         } else {
             const Json now = Json::parse(sink->lines.back());
-            if (now["status"] != was["status"]) {
-                std::string change = "status: was " + shown(was, "status") + ", now " + shown(now, "status");
-                if (const auto description = now.value("description", std::string()); !description.empty())
-                    change += " (" + description + ")";
-                differences.push_back(change);
-            }
-            if (now["result"] != was["result"])
-                differences.push_back("result: was " + shown(was, "result") + ", now " +
-                                      shown(now, "result"));
-            const Json& before = was["args"];
-            const Json& after = now["args"];
-            for (std::size_t i = 0; i < before.size() && i < after.size(); ++i) {
-                const Json wasAfter = before[i].value("after", Json());
-                const Json nowAfter = after[i].value("after", Json());
-                if (wasAfter != nowAfter)
-                    differences.push_back("by-reference argument " + std::to_string(i + 1) + ": was " +
-                                          wasAfter.dump() + ", now " + nowAfter.dump());
-            }
+            differences = accessDifferences(was, now, AccessComparison{{"was", "now"}});
         }
         for (const auto& what : differences)
             onDifference(Difference{access.line, name, what});

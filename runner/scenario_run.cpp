@@ -61,9 +61,44 @@ void endRunAt(RunResult& run, std::size_t index, const std::string& cause) {
     }
 }
 
+std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResult& result) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    if (step.access) {
+        auto access = runMemberAccess(host.driver(), *step.access);
+        result.time = Clock::now() - start;
+        result.ran = true;
+        result.record = std::move(access.record);
+        result.unmet = std::move(access.unmet);
+        if (access.componentGone) {
+            host.componentEnded();
+            host.closeMainWindow();
+            return automationFailureReason(result.unmet);
+        }
+        return std::nullopt;
+    }
+    const auto entries = step.entries();
+    host.beginStep();
+    driver::Outcome outcome = driver::Outcome::Aborted;
+    try {
+        outcome = step.command->run(host, entries);
+    } catch (const std::exception& error) {
+        // The command run reports automation failures itself; anything
+        // else escaping it leaves the driver just as unknown.
+        host.output().reportCause(error.what());
+        host.closeMainWindow();
+    }
+    result.time = Clock::now() - start;
+    result.ran = true;
+    result.record = host.endStep(outcome);
+    result.unmet = unmetReason(step.expect, result.record);
+    if (outcome == driver::Outcome::Aborted)
+        return host.cause().empty() ? result.unmet : automationFailureReason(host.cause());
+    return std::nullopt;
+}
+
 void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& observer, RunResult& run,
                  const RunOptions& options) {
-    using Clock = std::chrono::steady_clock;
     const std::size_t count = scenario.steps.size() + scenario.finallySteps.size();
     const auto stopCause = [&options] { return options.stopCause ? options.stopCause() : std::string(); };
     bool stopped = false; // by --fail-fast or an interruption: only the "finally" steps run on
@@ -82,40 +117,10 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& obser
             continue;
         }
         observer.stepStarting(i + 1, count, step);
-        const auto start = Clock::now();
         bool endsRun = false;
-        if (step.access) {
-            auto access = runMemberAccess(host.driver(), *step.access);
-            result.time = Clock::now() - start;
-            result.ran = true;
-            result.record = std::move(access.record);
-            result.unmet = std::move(access.unmet);
-            if (access.componentGone) {
-                host.componentEnded();
-                host.closeMainWindow();
-                endRunAt(run, i, automationFailureReason(result.unmet));
-                endsRun = true;
-            }
-        } else {
-            const auto entries = step.entries();
-            host.beginStep();
-            driver::Outcome outcome = driver::Outcome::Aborted;
-            try {
-                outcome = step.command->run(host, entries);
-            } catch (const std::exception& error) {
-                // The command run reports automation failures itself; anything
-                // else escaping it leaves the driver just as unknown.
-                host.reportCause(error.what());
-                host.closeMainWindow();
-            }
-            result.time = Clock::now() - start;
-            result.ran = true;
-            result.record = host.endStep(outcome);
-            result.unmet = unmetReason(step.expect, result.record);
-            if (outcome == driver::Outcome::Aborted) {
-                endRunAt(run, i, host.cause().empty() ? result.unmet : automationFailureReason(host.cause()));
-                endsRun = true;
-            }
+        if (const auto cause = runStep(step, host, result)) {
+            endRunAt(run, i, *cause);
+            endsRun = true;
         }
         if (!endsRun && !finallyStep) {
             if (const auto cause = stopCause(); !cause.empty()) {

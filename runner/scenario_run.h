@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,12 @@ RunResult plannedRun(const Scenario& scenario, std::string suite);
 // `cause`, and every step after it that has not run is skipped, naming the
 // step that ended the run.
 void endRunAt(RunResult& run, std::size_t index, const std::string& cause);
+
+// Runs one step on `host` exactly as the window runs its command (or makes
+// the member access) and fills `result` in: ran, time, what it showed and
+// whether it met its expectation. The cause when the step ends the run (the
+// automation failed, the component is gone); none otherwise.
+std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResult& result);
 
 // Every step runs exactly as the window runs its command, then the
 // "finally" steps. An automation failure is an error of its step and ends

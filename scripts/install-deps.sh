@@ -8,7 +8,10 @@ packages=(
     qt6-base-dev qt6-translations-l10n
     libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     xvfb xauth fonts-dejavu-core fonts-liberation
-    python3-jsonschema
+    # xdotool, which plays real keys to the window under Xvfb in the tests.
+    xdotool
+    # python3 writes the manual pages from the programs' --help at build time.
+    python3 python3-jsonschema
     # xmllint, which checks the runner's JUnit reports against the junit-10 constraints.
     libxml2-utils
 )

@@ -2,7 +2,12 @@
 
 #include "driver/readable_text.h"
 
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
 
 #include <iostream>
 
@@ -47,6 +52,58 @@ QString readable(const QString& text) {
                              std::cerr);
     return QString::fromUtf16(shown.data(), static_cast<qsizetype>(shown.size()));
 }
+// Qt's box wraps any line wider than about half the screen; a text laid out
+// in lines of its own (the start-up failure's four) would then read broken.
+// This one keeps its lines whole when the widest of them fits on the screen.
+class Box : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        keepLinesWhole();
+    }
+    bool event(QEvent* event) override {
+        // Qt's box sizes itself again on every layout request, wrapping anew.
+        if (event->type() == QEvent::LayoutRequest && linesWhole_)
+            return QDialog::event(event);
+        return QMessageBox::event(event);
+    }
+
+private:
+    void keepLinesWhole() {
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label || !label->wordWrap())
+            return;
+        const QSize wrapped = size();
+        label->setWordWrap(false);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        const QSize whole = layout()->totalSizeHint();
+        if (screen() && whole.width() > screen()->availableGeometry().width()) {
+            label->setWordWrap(true);
+            setFixedSize(wrapped);
+            return;
+        }
+        linesWhole_ = true;
+        setFixedSize(whole);
+    }
+
+    bool linesWhole_ = false;
+};
+
+// A closed box hands the keyboard back to the window it was shown over, as a
+// click into that window would: with no window manager to do it, the window
+// would get the keys typed next but not count as active, and Enter in its
+// field would not run the command.
+void giveInputBack(QWidget* parent) {
+    if (!parent)
+        return;
+    QWidget* window = parent->window();
+    if (window->isVisible() && !window->isActiveWindow())
+        window->activateWindow();
+}
 } // namespace
 
 void setAnswer(Answer answer) {
@@ -59,13 +116,13 @@ void show(QWidget* parent, Kind kind, const QString& wholeText, const QString& d
         answer(kind, text, details);
         return;
     }
-    QMessageBox box(iconOf(kind), captionOf(kind),
-                    QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), QMessageBox::Ok,
-                    parent);
+    Box box(iconOf(kind), captionOf(kind),
+            QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")), QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("MessageBox"));
     if (!details.isEmpty())
         box.setDetailedText(details);
     box.exec();
+    giveInputBack(parent);
 }
 
 } // namespace shell::MessageBoxes

@@ -64,4 +64,8 @@ std::unique_ptr<IsolationBackend> makeIsolationBackend() {
     return std::make_unique<ComIsolationBackend>();
 }
 
+std::unique_ptr<IsolationBackend> makeModuleIsolationBackend(const std::filesystem::path&) {
+    throw Error(status::fail, "a module cannot be named for a COM server");
+}
+
 } // namespace automation::isolation

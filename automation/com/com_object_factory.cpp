@@ -116,4 +116,8 @@ std::unique_ptr<ObjectFactory> makeDefaultObjectFactory() {
     return std::make_unique<com::ComObjectFactory>();
 }
 
+std::unique_ptr<ObjectFactory> makeModuleObjectFactory(const std::filesystem::path&) {
+    throw Error(status::fail, "a module cannot be named for a COM server");
+}
+
 } // namespace automation

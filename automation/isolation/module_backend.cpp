@@ -61,4 +61,9 @@ std::unique_ptr<IsolationBackend> makeIsolationBackend() {
     return moduleBackend();
 }
 
+std::unique_ptr<IsolationBackend> makeModuleIsolationBackend(const std::filesystem::path& module) {
+    return moduleBackend(
+        [module](const std::string&) { return std::optional<std::filesystem::path>(module); });
+}
+
 } // namespace automation::isolation

@@ -2,12 +2,13 @@
 // locked temporary folder, swept by name without following a link.
 #include "runner/fresh_device.h"
 
+#include "automation/registry.h"
+#include "platform/files/atomic_file.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
-
-#include "automation/registry.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,8 +22,6 @@
 namespace runner {
 
 namespace {
-
-constexpr std::string_view emulatorModuleStem = "drvtest_emulator";
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
@@ -117,6 +116,47 @@ void removeIfStale(int parent, const std::string& name) {
     ::close(lock);
 }
 
+// The folder --keep-device names, checked and made; the cause when it
+// cannot hold the register.
+std::filesystem::path keptFolder(const std::filesystem::path& named) {
+    const std::string name = "--keep-device: " + named.string();
+    const files::WriteTarget target = files::findWriteTarget(named);
+    if (!target.problem.empty())
+        throw FreshDeviceError("--keep-device: " + target.problem);
+    const std::filesystem::path& folder = target.file;
+    if (makerOf(folder.filename().string()))
+        throw FreshDeviceError(name +
+                               " is named as the runner names its temporary registers, which a later run "
+                               "removes; choose another name");
+    if (target.type == std::filesystem::file_type::not_found) {
+        if (auto problem = files::createPrivateFolders(folder); !problem.empty())
+            throw FreshDeviceError(name + " cannot be made: " + problem);
+    } else if (target.type != std::filesystem::file_type::directory) {
+        throw FreshDeviceError(name + " is not a folder");
+    } else {
+        switch (files::folderSafety(folder)) {
+        case files::FolderSafety::Safe:
+            break;
+        case files::FolderSafety::OwnedByOther:
+            throw FreshDeviceError(name + " belongs to another user");
+        case files::FolderSafety::WritableByOthers:
+            throw FreshDeviceError(name + " can be written by other users, who could change the register");
+        default:
+            throw FreshDeviceError(name + " cannot be used");
+        }
+        std::error_code ec;
+        std::filesystem::directory_iterator entries(folder, ec);
+        if (ec)
+            throw FreshDeviceError(name + " cannot be read: " + ec.message());
+        if (entries != std::filesystem::directory_iterator())
+            throw FreshDeviceError(name + " is not empty (it holds " + entries->path().filename().string() +
+                                   "); name a new folder or an empty one");
+    }
+    if (auto problem = files::createPrivateFolders(folder / "data" / "drvtest"); !problem.empty())
+        throw FreshDeviceError(name + ": the register's data folder cannot be made: " + problem);
+    return folder;
+}
+
 void setVariable(const char* name, const std::filesystem::path& value) {
     if (setenv(name, value.c_str(), 1) != 0)
         throw FreshDeviceError(std::string("cannot set ") + name + ": " + std::strerror(errno));
@@ -163,7 +203,8 @@ void sweepStaleFreshDevices(const std::filesystem::path& parent) {
     ::closedir(folder);
 }
 
-std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
+std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId,
+                                               const std::filesystem::path& keepIn) {
     std::optional<std::filesystem::path> inUse;
     try {
         inUse = automation::findModule(progId);
@@ -173,32 +214,14 @@ std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
     const auto bundled = bundledModule(progId);
     if (!inUse)
         throw FreshDeviceError("--fresh-device: no component is registered for \"" + progId + "\"");
-    if (!bundled || !sameFile(*inUse, *bundled) || bundled->stem() != emulatorModuleStem)
+    if (!bundled || !sameFile(*inUse, *bundled) || !isEmulatorModule(*bundled))
         throw FreshDeviceError("--fresh-device needs the bench's own emulator, but \"" + progId + "\" is " +
                                inUse->string() +
                                (bundled ? " (the emulator is " + bundled->string() + ")" : std::string()) +
                                "; a real device cannot be made new");
-    const auto parent = freshDeviceParent();
-    if (parent.empty())
-        throw FreshDeviceError("--fresh-device: there is no temporary folder");
-    sweepStaleFreshDevices(parent);
-    std::string pattern =
-        (parent / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw FreshDeviceError("--fresh-device: cannot make a folder " + pattern + ": " +
-                               std::strerror(errno));
-    // Not passed on to the component host: the lock goes with this process.
-    const int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        const std::string cause = std::strerror(errno);
-        if (lock >= 0)
-            ::close(lock);
-        removeTree(pattern);
-        throw FreshDeviceError("--fresh-device: cannot lock the folder " + pattern + ": " + cause);
-    }
-    std::unique_ptr<FreshDevice> device(new FreshDevice(pattern, lock));
-    setVariable("XDG_DATA_HOME", device->folder_ / "data");
-    setVariable("XDG_CONFIG_HOME", device->folder_ / "config");
+    auto device = makeFolder("--fresh-device", keepIn);
+    for (const auto& [name, value] : device->environment())
+        setVariable(name.c_str(), value);
     // The component the run creates must still be the one checked: with the
     // user's registry out of the way, the search falls through to the same
     // module (a registry named by DRVTEST_COMPONENTS comes first either way).
@@ -209,15 +232,43 @@ std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
     return device;
 }
 
-FreshDevice::~FreshDevice() {
-    remove();
+std::unique_ptr<FreshDevice> FreshDevice::makeFolder(const std::string& what,
+                                                     const std::filesystem::path& keepIn) {
+    const auto parent = freshDeviceParent();
+    if (parent.empty())
+        throw FreshDeviceError(what + ": there is no temporary folder");
+    sweepStaleFreshDevices(parent);
+    std::string pattern;
+    if (!keepIn.empty()) {
+        pattern = keptFolder(keepIn).string();
+    } else {
+        pattern = (parent / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw FreshDeviceError(what + ": cannot make a folder " + pattern + ": " + std::strerror(errno));
+    }
+    // Not passed on to the component host: the lock goes with this process.
+    const int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const std::string cause = std::strerror(errno);
+        if (lock >= 0)
+            ::close(lock);
+        if (keepIn.empty())
+            removeTree(pattern);
+        throw FreshDeviceError(what + ": cannot lock the folder " + pattern + ": " + cause);
+    }
+    return std::unique_ptr<FreshDevice>(new FreshDevice(pattern, lock, !keepIn.empty()));
+}
+
+std::vector<std::pair<std::string, std::filesystem::path>> FreshDevice::environment() const {
+    return {{"XDG_DATA_HOME", folder_ / "data"}, {"XDG_CONFIG_HOME", folder_ / "config"}};
 }
 
 void FreshDevice::remove() noexcept {
     const std::lock_guard lock(removing_);
     if (folder_.empty())
         return;
-    removeTree(folder_);
+    if (!kept_)
+        removeTree(folder_);
     if (lock_ >= 0)
         ::close(lock_);
     lock_ = -1;

@@ -16,12 +16,17 @@ std::filesystem::path freshDeviceParent() {
 
 void sweepStaleFreshDevices(const std::filesystem::path&) {}
 
-std::unique_ptr<FreshDevice> FreshDevice::make(const std::string&) {
+std::unique_ptr<FreshDevice> FreshDevice::make(const std::string&, const std::filesystem::path&) {
     throw FreshDeviceError("--fresh-device: the emulator's folders cannot be chosen for a COM server here");
 }
 
-FreshDevice::~FreshDevice() {
-    remove();
+std::unique_ptr<FreshDevice> FreshDevice::makeFolder(const std::string& what, const std::filesystem::path&) {
+    throw FreshDeviceError(what + ": the emulator's folders cannot be chosen for a COM server here");
+}
+
+// No folder is ever made here, so there is nothing to point a creation at.
+std::vector<std::pair<std::string, std::filesystem::path>> FreshDevice::environment() const {
+    return {};
 }
 
 void FreshDevice::remove() noexcept {

@@ -6,7 +6,7 @@
 #include "widget_support.h"
 
 #include "automation/error.h"
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "runner/scenario.h"
 #include "shell/drv_frame.h"
 
@@ -14,9 +14,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <optional>
@@ -27,10 +30,15 @@ namespace {
 
 constexpr int saleButton = 1;
 constexpr int textButton = 2;
+constexpr int discountButton = 3;
 constexpr int closeButton = 5;
+constexpr int openShiftButton = 6;
 constexpr int shiftReportButton = 7;
 constexpr int depositButton = 10;
+constexpr int payoutButton = 11;
 constexpr int returnButton = 12;
+constexpr int innButton = 14;
+constexpr int eanButton = 15;
 constexpr int openReceiptButton = 16;
 
 void activate(QWidget* window) {
@@ -64,6 +72,53 @@ void twoSeparateClicks(QWidget* button) {
     QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, {}, inWindow(button));
     QCoreApplication::processEvents();
 }
+
+// A key held down as the window system reports it: one fresh press, then
+// the keyboard's repeats (a release and a press of the same moment each),
+// then the one real release. The repeats come marked as such, or, as X11 on
+// a busy machine sometimes gives them, unmarked. Sent through the window, so
+// that the key goes where the window system's keys go.
+enum class Repeats { Marked, Unmarked };
+void holdKey(QWindow* window, Qt::Key key, int repeats, Repeats kind = Repeats::Marked) {
+    static ulong clock = 1000;
+    const auto send = [&](QEvent::Type type, bool repeat, ulong time) {
+        QKeyEvent event(type, key, Qt::NoModifier, QStringLiteral("\r"), repeat && kind == Repeats::Marked);
+        event.setTimestamp(time);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    send(QEvent::KeyPress, false, clock += 40);
+    for (int i = 0; i < repeats; ++i) {
+        clock += 40;
+        send(QEvent::KeyRelease, true, clock);
+        send(QEvent::KeyPress, true, clock);
+    }
+    send(QEvent::KeyRelease, false, clock += 40);
+    QCoreApplication::processEvents();
+}
+
+// Closes the next message box with Enter, as the operator does, once it is
+// open (the command lets the window repaint before it shows one); `closed`
+// tells whether one was.
+class BoxCloser : public QObject {
+public:
+    BoxCloser() {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer_.stop();
+            closed = true;
+            QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        });
+        timer_.start();
+    }
+    bool closed = false;
+
+private:
+    QTimer timer_;
+};
 
 int callsOf(const QString& method) {
     return static_cast<int>(scripted::callsTo(method.toStdString()).size());
@@ -182,6 +237,95 @@ private slots:
         QVERIFY(bench.component().calls().empty());
     }
 
+    // A held Enter acts once: the keyboard's repeats run no further command,
+    // on the execute button and in a field alike.
+    void aHeldEnterRunsTheCommandOnce_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("open shift, execute button")
+            << openShiftButton << QStringLiteral("Button1") << QStringLiteral("OpenSmen");
+        QTest::newRow("open receipt, execute button")
+            << openReceiptButton << QStringLiteral("Button1") << QStringLiteral("OpenCheck");
+        QTest::newRow("deposit sum") << depositButton << QStringLiteral("SumEdit")
+                                     << QStringLiteral("Deposit");
+        QTest::newRow("sale price") << saleButton << QStringLiteral("Edit3") << QStringLiteral("Sale");
+    }
+    void aHeldEnterRunsTheCommandOnce() {
+        QFETCH(int, command);
+        QFETCH(QString, control);
+        QFETCH(QString, method);
+        Bench bench;
+        activate(&bench.form());
+        auto* focused = child(bench.showCommand(command), control.toLatin1().constData());
+        QVERIFY(focused);
+        focused->setFocus();
+        holdKey(bench.form().windowHandle(), Qt::Key_Return, 50);
+        QCOMPARE(callsOf(method), 1);
+        holdKey(bench.form().windowHandle(), Qt::Key_Enter, 50);
+        QCOMPARE(callsOf(method), 2);
+        holdKey(bench.form().windowHandle(), Qt::Key_Return, 50, Repeats::Unmarked);
+        QCOMPARE(callsOf(method), 3);
+    }
+
+    // After a refused field's box, however it was closed, Enter runs the
+    // frame's command again, as after a click into the field.
+    void enterAfterARefusalsBoxRunsTheCommand_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("good");
+        QTest::addColumn<QString>("method");
+        QTest::newRow("sale price") << saleButton << QStringLiteral("Edit3") << QStringLiteral("1.00")
+                                    << QStringLiteral("Sale");
+        QTest::newRow("sale quantity")
+            << saleButton << QStringLiteral("Edit2") << QStringLiteral("1.000") << QStringLiteral("Sale");
+        QTest::newRow("return price") << returnButton << QStringLiteral("Edit3") << QStringLiteral("1.00")
+                                      << QStringLiteral("CashBack");
+        QTest::newRow("discount rate") << discountButton << QStringLiteral("Edit2") << QStringLiteral("5.00")
+                                       << QStringLiteral("Discount");
+        QTest::newRow("closing sum") << closeButton << QStringLiteral("Edit3") << QStringLiteral("100.00")
+                                     << QStringLiteral("CloseCheckExt");
+        QTest::newRow("deposit") << depositButton << QStringLiteral("SumEdit") << QStringLiteral("5")
+                                 << QStringLiteral("Deposit");
+        QTest::newRow("payout") << payoutButton << QStringLiteral("SumEdit") << QStringLiteral("5")
+                                << QStringLiteral("Payment");
+        QTest::newRow("customer INN") << innButton << QStringLiteral("Edit2")
+                                      << QStringLiteral("123456789012") << QStringLiteral("InputInnClient");
+        QTest::newRow("EAN") << eanButton << QStringLiteral("Edit1") << QStringLiteral("4601234567893")
+                             << QStringLiteral("PrintEan");
+        QTest::newRow("shift report password") << shiftReportButton << QStringLiteral("Edit1")
+                                               << QStringLiteral("1") << QStringLiteral("Reports");
+    }
+    void enterAfterARefusalsBoxRunsTheCommand() {
+        QFETCH(int, command);
+        QFETCH(QString, field);
+        QFETCH(QString, good);
+        QFETCH(QString, method);
+        Bench bench;
+        // The box is the real one, closed with the operator's Enter.
+        shell::MessageBoxes::setAnswer({});
+        activate(&bench.form());
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(command));
+        auto* edit = child<QLineEdit>(frame, field.toLatin1().constData());
+        QVERIFY(edit);
+        edit->setText(QStringLiteral("x"));
+        BoxCloser closer;
+        click(frame->executeButton());
+        QVERIFY(closer.closed);
+        QCOMPARE(callsOf(method), 0);
+        // The window the keys go to is the bench's, as the operator sees it.
+        QTRY_COMPARE(QApplication::activeWindow(), &bench.form());
+
+        edit->setFocus();
+        edit->selectAll();
+        for (const QChar character : good)
+            QTest::sendKeyEvent(QTest::Click, bench.form().windowHandle(), Qt::Key(character.unicode()),
+                                QString(character), Qt::NoModifier);
+        QCOMPARE(edit->text(), good);
+        QTest::keyClick(bench.form().windowHandle(), Qt::Key_Return);
+        QCOMPARE(callsOf(method), 1);
+    }
+
     void aDoubleClickCountsAsOneClick_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("method");
@@ -194,14 +338,14 @@ private slots:
         QFETCH(QString, method);
         Bench bench;
         activate(&bench.form());
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(command));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(command));
 
-        doubleClick(frame->Button1);
+        doubleClick(frame->executeButton());
         QCOMPARE(callsOf(method), 1);
         if (const auto steps = recordedSteps(bench))
             QCOMPARE(*steps, std::size_t{1});
 
-        twoSeparateClicks(frame->Button1);
+        twoSeparateClicks(frame->executeButton());
         QCOMPARE(callsOf(method), 3);
         if (const auto steps = recordedSteps(bench))
             QCOMPARE(*steps, std::size_t{3});

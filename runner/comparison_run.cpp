@@ -1,0 +1,419 @@
+#include "comparison_run.h"
+
+#include "comparison.h"
+#include "console_host.h"
+#include "exit_status.h"
+#include "fresh_device.h"
+#include "junit_file.h"
+#include "output_files.h"
+#include "report_keeper.h"
+#include "scenario.h"
+#include "scenario_run.h"
+
+#include "automation/component_exit_guard.h"
+#include "automation/error.h"
+#include "automation/registry.h"
+#include "automation/trace.h"
+#include "automation/variant.h"
+#include "driver/bench_settings.h"
+#include "driver/driver_object.h"
+#include "driver/trace_secrets.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace runner {
+
+namespace {
+
+bool stderrIsTerminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+void setVariable(const std::string& name, const std::optional<std::string>& value) {
+#if defined(_WIN32)
+    _putenv_s(name.c_str(), value ? value->c_str() : "");
+#else
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+#endif
+}
+
+// Creates objects with some variables set for the creation only: the
+// emulator takes its folders from the environment when its object is made
+// (in the runner, or in the host started for it, which inherits them), so a
+// second emulator gets folders of its own while the run keeps its own.
+class CreationEnvironment : public automation::ObjectFactory {
+public:
+    CreationEnvironment(automation::ObjectFactory& inner,
+                        std::vector<std::pair<std::string, std::filesystem::path>> variables)
+        : inner_(inner), variables_(std::move(variables)) {}
+
+    std::unique_ptr<automation::Dispatch> create(const std::string& progId) override {
+        std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+        for (const auto& [name, value] : variables_) {
+            const char* before = std::getenv(name.c_str());
+            saved.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+            setVariable(name, value.string());
+        }
+        struct Restore {
+            decltype(saved)& variables;
+            ~Restore() {
+                for (const auto& [name, value] : variables)
+                    setVariable(name, value);
+            }
+        } restore{saved};
+        return inner_.create(progId);
+    }
+
+private:
+    automation::ObjectFactory& inner_;
+    std::vector<std::pair<std::string, std::filesystem::path>> variables_;
+};
+
+// One side of the comparison: how its objects are made, its trace, its
+// object (remade after its component ended), its own register if it has one.
+struct Side {
+    Side(std::string sideName, std::string sideProgId)
+        : name(std::move(sideName)), progId(std::move(sideProgId)) {}
+
+    std::string name; // "driver", "reference", as the messages call it
+    std::string progId;
+    std::shared_ptr<automation::ReleaseFailures> releaseFailures =
+        std::make_shared<automation::ReleaseFailures>();
+    std::unique_ptr<FreshDevice> device; // the reference's new register
+    std::unique_ptr<automation::ObjectFactory> platform;
+    std::unique_ptr<automation::ObjectFactory> scoped;
+    std::shared_ptr<automation::TraceFile> traceFile;
+    std::shared_ptr<TraceCapture> capture;
+    std::unique_ptr<automation::ObjectFactory> traced;
+    std::unique_ptr<driver::DriverObject> object;
+
+    // Throws automation::Error.
+    void open(const SideFactoryMaker& makeFactory, const std::optional<std::filesystem::path>& module,
+              const std::filesystem::path& trace) {
+        platform = makeFactory(releaseFailures, module);
+        automation::ObjectFactory* inner = platform.get();
+        if (device) {
+            scoped = std::make_unique<CreationEnvironment>(*platform, device->environment());
+            inner = scoped.get();
+        }
+        if (!trace.empty())
+            traceFile = std::make_shared<automation::TraceFile>(trace, std::cerr, "drvtest-run");
+        capture = std::make_shared<TraceCapture>(traceFile);
+        traced = std::make_unique<automation::TracingObjectFactory>(*inner, capture, driver::traceSecrets());
+    }
+
+    // Empty when the object is there (made now or before); else why not.
+    std::string ensureObject() {
+        if (object)
+            return {};
+        try {
+            object = std::make_unique<driver::DriverObject>(traced->create(progId));
+            return {};
+        } catch (const std::exception& error) {
+            return "cannot create the " + name + " \"" + progId + "\": " + error.what();
+        }
+    }
+};
+
+std::string suiteName(const std::string& input) {
+    return std::filesystem::path(input).stem().string();
+}
+
+// The outputs checked before anything runs, the report put in place red
+// first (as a scenario run does it). A status to end with when that fails.
+std::optional<int> prepareOutputs(const CommandLine& line, const std::vector<OutputFile>& outputs,
+                                  JUnitFile& junit) {
+    const std::vector<std::filesystem::path> inputs(line.inputs.begin(), line.inputs.end());
+    if (!line.junitFile.empty()) {
+        if (const auto problem = outputFilesProblem({{"JUnit report", line.junitFile}}, inputs)) {
+            std::cerr << "drvtest-run: " << *problem << '\n';
+            return exitBadInput;
+        }
+        sweepStaleTemporaries(line.junitFile);
+    }
+    if (!junit.markUnfinished("the run did not finish"))
+        return exitBadInput;
+    if (const auto problem = outputFilesProblem(outputs, inputs)) {
+        std::cerr << "drvtest-run: " << *problem << '\n';
+        junit.markUnfinished(*problem);
+        return exitBadInput;
+    }
+    for (const auto& output : outputs) {
+        if (output.role != "JUnit report")
+            sweepStaleTemporaries(output.file);
+    }
+    return std::nullopt;
+}
+
+RunResult refusedScenario(const std::string& input, const std::string& problem) {
+    RunResult run;
+    run.suite = suiteName(input);
+    StepResult check;
+    check.name = "scenario";
+    check.command = "scenario";
+    check.endedRun = true;
+    check.unmet = problem;
+    run.steps.push_back(std::move(check));
+    return run;
+}
+
+// Why the reference cannot be this one: two emulators on one register
+// would share its state, and the second would only answer "busy". None when
+// it may.
+std::optional<std::string> sharedRegisterProblem(const std::string& driverProgId,
+                                                 const std::string& referenceProgId) {
+#if defined(_WIN32)
+    (void)driverProgId;
+    (void)referenceProgId;
+    return std::nullopt;
+#else
+    std::optional<std::filesystem::path> driverModule;
+    std::optional<std::filesystem::path> referenceModule;
+    try {
+        driverModule = automation::findModule(driverProgId);
+        referenceModule = automation::findModule(referenceProgId);
+    } catch (const std::exception&) {
+        return std::nullopt; // the creation says what is wrong with the registry
+    }
+    if (!driverModule || !referenceModule || !isEmulatorModule(*driverModule) ||
+        !isEmulatorModule(*referenceModule))
+        return std::nullopt;
+    return "--compare-with " + referenceProgId + ": the reference would be the bench's emulator (" +
+           referenceModule->string() + ") on the same register as the driver under test (" +
+           driverModule->string() +
+           "), and two emulators cannot share one register; --compare-with fresh-emulator gives the "
+           "reference a new register of its own";
+#endif
+}
+
+// Where the interruption's forced stop and the run's end meet: whichever
+// comes first writes the report and removes the new registers.
+struct ComparisonEnding {
+    std::shared_ptr<ReportKeeper> keeper;
+    std::shared_ptr<JUnitFile> junit;
+    std::shared_ptr<FreshDevice> driverDevice;
+    FreshDevice* referenceDevice = nullptr;
+
+    void removeDevices() const {
+        if (driverDevice)
+            driverDevice->remove();
+        if (referenceDevice)
+            referenceDevice->remove();
+    }
+    void forcedStop(int signal) const {
+        const std::string cause = std::string("the run was interrupted by ") + interruptionSignalName(signal);
+        keeper->endAll(cause);
+        junit->finish(keeper->runs());
+        automation::endAllComponentHosts();
+        removeDevices();
+        std::cerr << "drvtest-run: interrupted by " << interruptionSignalName(signal) << '\n';
+    }
+};
+
+std::string accountsOf(const automation::ReleaseFailures& failures) {
+    std::string accounts;
+    for (const auto& account : failures.accounts())
+        accounts += (accounts.empty() ? "" : "; ") + account;
+    return accounts;
+}
+
+} // namespace
+
+std::filesystem::path referenceTraceFile(const std::filesystem::path& traceFile) {
+    return traceFile.empty() ? traceFile : std::filesystem::path(traceFile.string() + ".reference");
+}
+
+int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
+                         const SideFactoryMaker& makeFactory) {
+    const std::filesystem::path traceFile = automation::chosenTraceFile(line.traceFile);
+    const std::filesystem::path referenceTrace = referenceTraceFile(traceFile);
+    auto junit = std::make_shared<JUnitFile>(line.junitFile);
+    std::vector<OutputFile> outputs;
+    if (!line.junitFile.empty())
+        outputs.push_back({"JUnit report", line.junitFile});
+    if (!traceFile.empty()) {
+        outputs.push_back({"trace file", traceFile});
+        outputs.push_back({"reference's trace file", referenceTrace});
+    }
+    if (const auto failed = prepareOutputs(line, outputs, *junit))
+        return *failed;
+
+    std::vector<Scenario> scenarios;
+    std::vector<RunResult> planned;
+    bool refused = false;
+    for (const auto& input : line.inputs) {
+        try {
+            scenarios.push_back(loadScenario(input));
+            planned.push_back(plannedRun(scenarios.back(), suiteName(input)));
+        } catch (const ScenarioError& error) {
+            std::cerr << "drvtest-run: bad scenario: " << error.what() << '\n';
+            planned.push_back(refusedScenario(input, std::string("bad scenario: ") + error.what()));
+            refused = true;
+        }
+    }
+    const auto refuse = [&](const std::string& problem) {
+        std::cerr << "drvtest-run: " << problem << '\n';
+        for (auto& run : planned) {
+            for (auto& step : run.steps) {
+                if (!step.endedRun)
+                    step.unmet = "not run: " + problem;
+            }
+        }
+        junit->finish(planned);
+        return exitBadInput;
+    };
+    if (refused)
+        return refuse("another scenario of the run is refused");
+
+    Side driverSide{"driver", driver::driverProgId};
+    const bool freshReference = line.compareWith == freshEmulatorReference;
+    Side referenceSide{"reference", freshReference ? driver::driverProgId : line.compareWith};
+    std::shared_ptr<FreshDevice> driverDevice;
+    std::optional<std::filesystem::path> referenceModule;
+    // Made before the components, let go after them (the emulator holds its
+    // files until then).
+    try {
+        if (line.freshDevice)
+            driverDevice = FreshDevice::make(driverSide.progId, line.keepDevice);
+        if (freshReference) {
+            referenceModule = bundledModule(driver::driverProgId);
+            if (!referenceModule || !isEmulatorModule(*referenceModule))
+                throw FreshDeviceError(
+                    "--compare-with fresh-emulator needs the bench's own emulator, but the "
+                    "registry beside drvtest-run names " +
+                    (referenceModule ? referenceModule->string()
+                                     : "no module for \"" + driverSide.progId + "\""));
+            referenceSide.device = FreshDevice::makeApart("--compare-with fresh-emulator");
+        }
+    } catch (const FreshDeviceError& error) {
+        return refuse(error.what());
+    }
+    if (!freshReference) {
+        if (const auto problem = sharedRegisterProblem(driverSide.progId, referenceSide.progId))
+            return refuse(*problem);
+    }
+
+    ComparisonEnding ending{std::make_shared<ReportKeeper>(std::move(planned)), junit, driverDevice,
+                            referenceSide.device.get()};
+    interruption.whenForced([ending](int signal) { ending.forcedStop(signal); });
+    interruption.stopInOrder(true);
+    if (line.inProcess)
+        automation::component_exit_guard::arm("drvtest-run", exitComponentLost);
+    struct Disarm {
+        ~Disarm() { automation::component_exit_guard::disarm(); }
+    } disarmAtTheEnd;
+
+    bool componentLost = false; // on either side: ended, hung or never created
+    bool creationFailed = false;
+    bool reportLost = false;
+    try {
+        driverSide.open(makeFactory, std::nullopt, traceFile);
+        referenceSide.open(makeFactory, referenceModule, referenceTrace);
+    } catch (const std::exception& error) {
+        std::cerr << "drvtest-run: " << error.what() << '\n';
+        ending.keeper->endAll(error.what());
+        componentLost = creationFailed = true;
+    }
+
+    ComparisonReport report(std::cout, stderrIsTerminal() ? &std::cerr : nullptr);
+    ComparisonOptions options;
+    options.failFast = line.failFast;
+    options.stopCause = [&interruption] { return interruption.cause(); };
+    for (const auto& member : line.ignoredMembers)
+        options.ignored.push_back(automation::fromUtf8(member));
+    for (std::size_t i = 0; !creationFailed && i < scenarios.size(); ++i) {
+        if (!interruption.cause().empty()) {
+            ending.keeper->skipRest(interruption.cause());
+            break;
+        }
+        if (scenarios.size() > 1)
+            report.scenarioStarting(line.inputs[i]);
+        ending.keeper->beginRun(i, report);
+        std::string cause = driverSide.ensureObject();
+        if (cause.empty())
+            cause = referenceSide.ensureObject();
+        if (!cause.empty()) {
+            std::cerr << "drvtest-run: " << cause << '\n';
+            ending.keeper->endAll(cause);
+            componentLost = creationFailed = true;
+            break;
+        }
+        automation::component_exit_guard::ActivityScope activity(line.inputs[i]);
+        ConsoleHost driverHost(*driverSide.object,
+                               startingConnection(*driverSide.object, scenarios[i], line.connection));
+        ConsoleHost referenceHost(*referenceSide.object,
+                                  startingConnection(*referenceSide.object, scenarios[i], line.connection));
+        ComparedSide first{driverHost, *driverSide.capture};
+        ComparedSide second{referenceHost, *referenceSide.capture};
+        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
+        compareScenario(scenarios[i], first, second, *ending.keeper, run, options);
+        bool closed = false;
+        for (auto* side : {&driverSide, &referenceSide}) {
+            const ConsoleHost& host = side == &driverSide ? driverHost : referenceHost;
+            if (host.lostComponent()) {
+                // Its scenario ends; the next one gets a new object in a new host.
+                std::cerr << "drvtest-run: the " << side->name << "'s component ended in " << line.inputs[i]
+                          << '\n';
+                componentLost = true;
+                side->object.reset();
+            } else if (host.closed()) {
+                closed = true;
+            }
+        }
+        if (closed) {
+            ending.keeper->skipRest("an automation failure ended the run in " + line.inputs[i]);
+            break;
+        }
+    }
+    driverSide.object.reset();
+    referenceSide.object.reset();
+    auto runs = ending.keeper->runs();
+    // A component that crashes when it is let go has not done its job either.
+    for (const auto* side : {&driverSide, &referenceSide}) {
+        if (side->releaseFailures->empty())
+            continue;
+        componentLost = true;
+        auto release = unfinishedRun("the " + side->name + ": " + accountsOf(*side->releaseFailures));
+        release.steps.front().name = "letting the " + side->name + " go";
+        runs.push_back(std::move(release));
+    }
+    report.summarize(runs);
+
+    const auto held = interruption.holdEnding();
+    interruption.whenForced({});
+    const bool agree =
+        std::all_of(runs.begin(), runs.end(), [](const RunResult& run) { return run.failed() == 0; });
+    if (!junit->finish(runs))
+        reportLost = true;
+    ending.removeDevices();
+    for (const auto* side : {&driverSide, &referenceSide}) {
+        if (side->traceFile && side->traceFile->failed()) {
+            std::cerr << "drvtest-run: the " << side->name << "'s trace is incomplete\n";
+            reportLost = true;
+        }
+    }
+    if (const int signal = interruption.signal())
+        endBySignal(signal);
+    if (reportLost)
+        return exitBadInput;
+    if (componentLost)
+        return exitComponentLost;
+    return agree ? exitMet : exitUnmet;
+}
+
+} // namespace runner
