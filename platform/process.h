@@ -16,5 +16,8 @@ std::uint64_t physicalMemoryBytes();
 // Sets an environment variable of this process; an existing value is kept
 // unless `replaces`.
 void setEnvironmentVariable(const char* name, const char* value, bool replaces);
+// Removes an environment variable of this process (nothing when it is not
+// set).
+void unsetEnvironmentVariable(const char* name);
 
 } // namespace platform

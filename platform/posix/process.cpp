@@ -25,4 +25,8 @@ void setEnvironmentVariable(const char* name, const char* value, bool replaces) 
     ::setenv(name, value, replaces ? 1 : 0);
 }
 
+void unsetEnvironmentVariable(const char* name) {
+    ::unsetenv(name);
+}
+
 } // namespace platform

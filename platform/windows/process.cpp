@@ -33,4 +33,10 @@ void setEnvironmentVariable(const char* name, const char* value, bool replaces) 
         ::_putenv_s(name, value);
 }
 
+void unsetEnvironmentVariable(const char* name) {
+    // An empty value removes the variable from the C runtime's environment
+    // and the process's.
+    ::_putenv_s(name, "");
+}
+
 } // namespace platform
