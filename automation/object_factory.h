@@ -2,6 +2,7 @@
 
 #include "dispatch.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,5 +23,11 @@ public:
 // The factory of this platform, with the default registry search
 // (see registry.h).
 std::unique_ptr<ObjectFactory> makeDefaultObjectFactory();
+
+// The factory of this platform with every ProgID served by the component
+// module `module`, in this process (a comparison's reference: the bundled
+// emulator). Throws automation::Error where components are COM servers,
+// whose registration names their module.
+std::unique_ptr<ObjectFactory> makeModuleObjectFactory(const std::filesystem::path& module);
 
 } // namespace automation

@@ -10,46 +10,31 @@
 #include "scenario.h"
 #include "scenario_run.h"
 
+#include "shared_register.h"
+
 #include "automation/component_exit_guard.h"
 #include "automation/error.h"
-#include "automation/registry.h"
 #include "automation/trace.h"
 #include "automation/variant.h"
 #include "driver/bench_settings.h"
 #include "driver/driver_object.h"
 #include "driver/trace_secrets.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace runner {
 
 namespace {
 
-bool stderrIsTerminal() {
-#if defined(_WIN32)
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
-}
-
 void setVariable(const std::string& name, const std::optional<std::string>& value) {
-#if defined(_WIN32)
-    _putenv_s(name.c_str(), value ? value->c_str() : "");
-#else
     if (value)
-        setenv(name.c_str(), value->c_str(), 1);
+        platform::setEnvironmentVariable(name.c_str(), value->c_str(), true);
     else
-        unsetenv(name.c_str());
-#endif
+        platform::unsetEnvironmentVariable(name.c_str());
 }
 
 // Creates objects with some variables set for the creation only: the
@@ -170,35 +155,6 @@ RunResult refusedScenario(const std::string& input, const std::string& problem) 
     check.unmet = problem;
     run.steps.push_back(std::move(check));
     return run;
-}
-
-// Why the reference cannot be this one: two emulators on one register
-// would share its state, and the second would only answer "busy". None when
-// it may.
-std::optional<std::string> sharedRegisterProblem(const std::string& driverProgId,
-                                                 const std::string& referenceProgId) {
-#if defined(_WIN32)
-    (void)driverProgId;
-    (void)referenceProgId;
-    return std::nullopt;
-#else
-    std::optional<std::filesystem::path> driverModule;
-    std::optional<std::filesystem::path> referenceModule;
-    try {
-        driverModule = automation::findModule(driverProgId);
-        referenceModule = automation::findModule(referenceProgId);
-    } catch (const std::exception&) {
-        return std::nullopt; // the creation says what is wrong with the registry
-    }
-    if (!driverModule || !referenceModule || !isEmulatorModule(*driverModule) ||
-        !isEmulatorModule(*referenceModule))
-        return std::nullopt;
-    return "--compare-with " + referenceProgId + ": the reference would be the bench's emulator (" +
-           referenceModule->string() + ") on the same register as the driver under test (" +
-           driverModule->string() +
-           "), and two emulators cannot share one register; --compare-with fresh-emulator gives the "
-           "reference a new register of its own";
-#endif
 }
 
 // Where the interruption's forced stop and the run's end meet: whichever
@@ -330,7 +286,7 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
         componentLost = creationFailed = true;
     }
 
-    ComparisonReport report(std::cout, stderrIsTerminal() ? &std::cerr : nullptr);
+    ComparisonReport report(std::cout, platform::standardErrorIsTerminal() ? &std::cerr : nullptr);
     ComparisonOptions options;
     options.failFast = line.failFast;
     options.stopCause = [&interruption] { return interruption.cause(); };

@@ -17,13 +17,13 @@
 
 #include "automation/component_exit_guard.h"
 #include "automation/error.h"
-#include "automation/files/atomic_file.h"
 #include "automation/object_factory.h"
 #include "automation/trace.h"
 #include "driver/bench_settings.h"
 #include "driver/connection.h"
 #include "driver/driver_object.h"
 #include "driver/trace_secrets.h"
+#include "platform/files/atomic_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,17 +32,7 @@
 #include <sstream>
 
 #include "automation/isolation/isolated_factory.h"
-#include "automation/module_host.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform/console.h"
 
 namespace {
 
@@ -50,14 +40,6 @@ using runner::exitBadInput;
 using runner::exitComponentLost;
 using runner::exitMet;
 using runner::exitUnmet;
-
-bool stderrIsTerminal() {
-#if defined(_WIN32)
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
-}
 
 // The component in a component host of its own unless --in-process asks for
 // the runner's own process (Windows: the host of the server's bitness).
@@ -68,25 +50,16 @@ std::unique_ptr<automation::ObjectFactory>
 platformFactory(const runner::CommandLine& line,
                 const std::shared_ptr<automation::ReleaseFailures>& releaseFailures = nullptr,
                 const std::optional<std::filesystem::path>& module = std::nullopt) {
-#if !defined(_WIN32)
-    const automation::ModuleHost::ModuleFinder pinned = [module](const std::string&) { return module; };
-    if (line.inProcess && module)
-        return std::make_unique<automation::ModuleHost>(pinned);
-#else
-    if (module)
-        throw automation::Error(automation::status::fail, "a module cannot be named for a COM server");
-#endif
     if (line.inProcess)
-        return automation::makeDefaultObjectFactory();
+        return module ? automation::makeModuleObjectFactory(*module) : automation::makeDefaultObjectFactory();
     automation::IsolationOptions options;
     options.slowAnswer = std::make_shared<automation::CallTimeLimit>(
         std::chrono::milliseconds(static_cast<std::int64_t>(line.callTimeout * 1000)));
     options.hostMemoryMiB = line.hostMemoryMiB;
     options.releaseFailures = releaseFailures;
-#if !defined(_WIN32)
     if (module)
-        return std::make_unique<automation::IsolatedObjectFactory>(pinned, std::move(options));
-#endif
+        return std::make_unique<automation::IsolatedObjectFactory>(
+            automation::isolation::makeModuleIsolationBackend(*module), std::move(options));
     return std::make_unique<automation::IsolatedObjectFactory>(std::move(options));
 }
 
@@ -314,7 +287,7 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
         return endRun(interruption, ending, verdict, nullptr, traceFile);
     }
 
-    runner::ConsoleReport report(std::cout, stderrIsTerminal() ? &std::cerr : nullptr);
+    runner::ConsoleReport report(std::cout, platform::standardErrorIsTerminal() ? &std::cerr : nullptr);
     runner::RunOptions options;
     options.failFast = line.failFast;
     options.stopCause = [&interruption] { return interruption.cause(); };
@@ -535,10 +508,9 @@ void markUnusable(const std::vector<std::string>& arguments, const std::string& 
 } // namespace
 
 int main(int argc, char* argv[]) {
-#if defined(_WIN32)
-    // The log lines are UTF-8; the console shows them only in its UTF-8 page.
-    SetConsoleOutputCP(CP_UTF8);
-#endif
+    // The log lines are UTF-8; a Windows console shows them only in its
+    // UTF-8 page.
+    platform::useUtf8Console();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
         const auto line = runner::parseCommandLine(arguments);

@@ -32,8 +32,4 @@ private:
 // when the ProgID is not registered, as create() does.
 isolation::ClassRegistration classRegistration(const std::string& progId);
 
-// The system's text for a status or an error number, in UTF-8, or nothing
-// when it has none.
-std::string systemMessage(unsigned long code);
-
 } // namespace automation::com
