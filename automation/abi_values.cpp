@@ -1,6 +1,12 @@
 #include "automation/abi_values.h"
 
+#include <cstddef>
+
 namespace automation {
+
+// New kinds join the union without changing dt_variant: components built
+// against an earlier header keep working.
+static_assert(sizeof(dt_variant) == 16 && offsetof(dt_variant, u) == 8);
 
 std::u16string abiText(const dt_str text) {
     return text ? std::u16string(reinterpret_cast<const char16_t*>(text), dt_str_length(text))
@@ -11,6 +17,18 @@ bool fromAbiValue(const dt_variant& value, Variant& out) {
     switch (value.vt) {
     case DT_VT_EMPTY:
         out = Variant();
+        return true;
+    case DT_VT_NULL:
+        out = Null{};
+        return true;
+    case DT_VT_I2:
+        out = value.u.i2;
+        return true;
+    case DT_VT_CY:
+        out = Currency{value.u.cy};
+        return true;
+    case DT_VT_DATE:
+        out = Date{value.u.date};
         return true;
     case DT_VT_I4:
         out = value.u.i4;
@@ -40,32 +58,40 @@ bool fromAbiValue(const dt_variant& value, Variant& out) {
 
 bool toAbiValue(const Variant& value, dt_variant& out, AbiTextMaker makeText) {
     out = dt_variant{};
-    return std::visit(
-        [&](const auto& x) {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) {
-                out.vt = DT_VT_EMPTY;
-            } else if constexpr (std::is_same_v<T, std::int32_t>) {
-                out.vt = DT_VT_I4, out.u.i4 = x;
-            } else if constexpr (std::is_same_v<T, std::uint8_t>) {
-                out.vt = DT_VT_UI1, out.u.ui1 = x;
-            } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                out.vt = DT_VT_I8, out.u.i8 = x;
-            } else if constexpr (std::is_same_v<T, double>) {
-                out.vt = DT_VT_R8, out.u.r8 = x;
-            } else if constexpr (std::is_same_v<T, bool>) {
-                out.vt = DT_VT_BOOL, out.u.boolv = static_cast<std::int16_t>(x ? -1 : 0);
-            } else if constexpr (std::is_same_v<T, ErrorCode>) {
-                out.vt = DT_VT_ERROR, out.u.scode = x.code;
-            } else if constexpr (std::is_same_v<T, std::u16string>) {
-                out.u.str = makeText(x);
-                out.vt = DT_VT_STR;
-            } else {
-                return false;
-            }
-            return true;
-        },
-        value.storage());
+    if (value.isByRef()) {
+        return false;
+    }
+    visitValue(value, [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+            out.vt = DT_VT_EMPTY;
+        } else if constexpr (std::is_same_v<T, Null>) {
+            out.vt = DT_VT_NULL;
+        } else if constexpr (std::is_same_v<T, std::int16_t>) {
+            out.vt = DT_VT_I2, out.u.i2 = x;
+        } else if constexpr (std::is_same_v<T, Currency>) {
+            out.vt = DT_VT_CY, out.u.cy = x.units;
+        } else if constexpr (std::is_same_v<T, Date>) {
+            out.vt = DT_VT_DATE, out.u.date = x.days;
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+            out.vt = DT_VT_I4, out.u.i4 = x;
+        } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+            out.vt = DT_VT_UI1, out.u.ui1 = x;
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            out.vt = DT_VT_I8, out.u.i8 = x;
+        } else if constexpr (std::is_same_v<T, double>) {
+            out.vt = DT_VT_R8, out.u.r8 = x;
+        } else if constexpr (std::is_same_v<T, bool>) {
+            out.vt = DT_VT_BOOL, out.u.boolv = static_cast<std::int16_t>(x ? -1 : 0);
+        } else if constexpr (std::is_same_v<T, ErrorCode>) {
+            out.vt = DT_VT_ERROR, out.u.scode = x.code;
+        } else if constexpr (std::is_same_v<T, std::u16string>) {
+            out.u.str = makeText(x);
+            out.vt = DT_VT_STR;
+        }
+        // By-reference kinds were refused above.
+    });
+    return true;
 }
 
 } // namespace automation

@@ -51,8 +51,12 @@ Variant DriverObject::read(std::string_view member) {
 
 Variant DriverObject::call(std::string_view member) {
     Variant omitted = Variant::omitted();
+    return call(member, std::span(&omitted, 1));
+}
+
+Variant DriverObject::call(std::string_view member, std::span<Variant> args) {
     Variant result;
-    invoke(member, automation::invokeMethod, std::span(&omitted, 1), &result);
+    invoke(member, automation::invokeMethod, args, &result);
     return result;
 }
 

@@ -49,6 +49,9 @@ public:
     automation::Variant read(std::string_view member);
     // Method call with the one omitted argument.
     automation::Variant call(std::string_view member);
+    // Method call with these arguments, in order (by-reference ones may be
+    // changed by the component).
+    automation::Variant call(std::string_view member, std::span<automation::Variant> args);
 
     // The answer converted; a failed conversion names the member too.
     std::int32_t callInt32(std::string_view member);

@@ -67,7 +67,7 @@ void storeAfter(const Variant& arg, Variant& after) {
     visitValue(arg, [&](const auto& ref) {
         if constexpr (requires { ref.target; }) {
             using T = std::remove_pointer_t<decltype(ref.target)>;
-            if (auto* value = std::get_if<T>(&after.storage())) {
+            if (auto* value = after.valueIf<T>()) {
                 *ref.target = std::move(*value);
             }
         }

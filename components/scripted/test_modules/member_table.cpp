@@ -9,6 +9,23 @@ namespace {
 
 using automation::Variant;
 
+Variant bumped(const Variant& value) {
+    using automation::VarKind;
+    switch (value.kind()) {
+    case VarKind::Bool:
+        return Variant(!automation::toBool(value));
+    case VarKind::Text:
+        return Variant(automation::toText(value) + automation::toText(value));
+    case VarKind::Currency:
+        return Variant(automation::Currency{automation::toCurrency(value).units + 1});
+    case VarKind::Date:
+    case VarKind::Double:
+        return Variant(automation::toDouble(value) + 1.0);
+    default:
+        return Variant(automation::toInt64(value) + 1);
+    }
+}
+
 class Demo : public component::MemberTableObject {
 public:
     Demo() {
@@ -43,6 +60,34 @@ public:
                          p.writeBack(Variant(automation::toInt64(p.value()) * 2));
                      }
                      return Variant(static_cast<std::int32_t>(p.vt()));
+                 },
+             .minArgs = 1,
+             .maxArgs = 1},
+            // Changes every by-reference argument in place, each in its own
+            // kind (a number up by one, a boolean turned, a text doubled, an
+            // amount up by one ten-thousandth, a date a day later), and
+            // answers how many it changed.
+            {.name = "Bump",
+             .call =
+                 [](std::span<component::Param> args) {
+                     std::int32_t changed = 0;
+                     for (component::Param& p : args) {
+                         if (!p.isByRef()) {
+                             continue;
+                         }
+                         p.writeBack(bumped(p.value()));
+                         ++changed;
+                     }
+                     return Variant(changed);
+                 },
+             .minArgs = 0,
+             .maxArgs = 64},
+            // Answers its argument as it came, so that a result of any kind
+            // can be asked for.
+            {.name = "Echo",
+             .call =
+                 [](std::span<component::Param> args) {
+                     return automation::dereferenced(args.front().value());
                  },
              .minArgs = 1,
              .maxArgs = 1},
