@@ -1,5 +1,7 @@
 #pragma once
 
+#include "driver/driver_object.h"
+
 #include <string>
 
 namespace app {
@@ -12,6 +14,7 @@ struct CommandLine {
     std::string traceFile;  // --trace FILE, empty when not tracing
     std::string recordFile; // --record FILE, empty when not recording
     bool inProcess = false; // --in-process: the component in the bench's own process
+    std::string progId = driver::driverProgId; // --progid PROGID: the object to create (checked)
     std::string error;      // for Invalid
 };
 

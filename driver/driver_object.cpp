@@ -37,6 +37,25 @@ void widen(std::string_view member, char16_t* wide) {
 
 } // namespace
 
+std::string progIdProblem(std::string_view text) {
+    constexpr std::size_t longest = 39;
+    if (text.empty())
+        return "a ProgID is 1 to 39 characters long, not empty";
+    if (text.size() > longest)
+        return "\"" + automation::visibleText(text.substr(0, 60)) + (text.size() > 60 ? "..." : "") +
+               "\" is " + std::to_string(text.size()) + " characters long; a ProgID is at most 39";
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!isLetter(text.front()))
+        return "\"" + automation::visibleText(text) + "\" does not start with a letter, as a ProgID does";
+    for (const char c : text) {
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_')
+            return "\"" + automation::visibleText(text) +
+                   "\" holds a character a ProgID does not have (it has ASCII letters, digits, dots and "
+                   "underscores)";
+    }
+    return {};
+}
+
 DriverObject::DriverObject(std::unique_ptr<automation::Dispatch> object) : object_(std::move(object)) {}
 
 void DriverObject::put(std::string_view member, Variant value) {

@@ -16,6 +16,12 @@ namespace driver {
 // The ProgID under which the driver component is registered.
 inline constexpr const char* driverProgId = "AddIn.tarvik_v2019y";
 
+// Why `text` cannot be a ProgID to create (empty when it can): 1 to 39
+// ASCII letters, digits, dots and underscores, starting with a letter, as
+// the platform's ProgIDs are. Checked before the text reaches a registry or
+// the platform's class lookup.
+std::string progIdProblem(std::string_view text);
+
 // A member access the component refused: what() is the technical text; the
 // component's own description (empty when it gave none) is kept apart, since
 // that is what the operator is shown.

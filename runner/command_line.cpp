@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "automation/isolation/isolated_factory.h"
+#include "driver/driver_object.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +13,7 @@ namespace {
 
 struct ValueOption {
     const char* name;
-    enum class Into { Junit, Trace, Replay, Ignore, Connection } into;
+    enum class Into { Junit, Trace, Replay, Ignore, Connection, ProgId } into;
 };
 
 constexpr std::array valueOptions{
@@ -21,6 +22,7 @@ constexpr std::array valueOptions{
     ValueOption{"--replay", ValueOption::Into::Replay},
     ValueOption{"--ignore", ValueOption::Into::Ignore},
     ValueOption{"--connection", ValueOption::Into::Connection},
+    ValueOption{"--progid", ValueOption::Into::ProgId},
 };
 
 } // namespace
@@ -110,9 +112,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 value = arguments[++i];
             const bool member = option->into == ValueOption::Into::Ignore;
             const bool setting = option->into == ValueOption::Into::Connection;
+            const bool progId = option->into == ValueOption::Into::ProgId;
             if (value.empty())
                 return invalid(name + (member    ? " needs a member name"
                                        : setting ? " needs KEY=VALUE"
+                                       : progId  ? " needs a ProgID"
                                                  : " needs a file name"));
             switch (option->into) {
             case ValueOption::Into::Junit:
@@ -132,6 +136,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 break;
             case ValueOption::Into::Connection:
                 settings.push_back(value);
+                break;
+            case ValueOption::Into::ProgId:
+                if (const std::string problem = driver::progIdProblem(value); !problem.empty())
+                    return invalid("--progid: " + problem);
+                line.progId = value;
                 break;
             }
             continue;
@@ -177,10 +186,11 @@ std::string junitFileNamed(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
-           "                  [--host-memory MIB | --in-process] [--fresh-device]\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device] [--progid PROGID]\n"
            "                  [--connection KEY=VALUE]... SCENARIO.json...\n"
            "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
-           "                  [--host-memory MIB | --in-process] [--fresh-device] --replay TRACE.jsonl\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device] [--progid PROGID]\n"
+           "                  --replay TRACE.jsonl\n"
            "       drvtest-run --commands | --schema | --help | --version\n"
            "\n"
            "Runs the bench's commands from scenarios against the driver component, each\n"
@@ -198,6 +208,9 @@ std::string usageText() {
            "                   a connection setting (port, speed, timeout, serial) as the\n"
            "                   settings page puts it, over the scenario's \"connection\"\n"
            "                   block; repeatable\n"
+           "  --progid PROGID  create the automation object of this ProgID instead of the\n"
+           "                   driver's AddIn.tarvik_v2019y (1 to 39 letters, digits, dots,\n"
+           "                   underscores); member steps reach any object's members\n"
            "  --replay TRACE   issue every access of a call trace again and report each\n"
            "                   difference in status, result or by-reference value\n"
            "  --ignore MEMBER  leave a member (the clock, say) out of the replay's comparison\n"

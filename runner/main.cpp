@@ -173,8 +173,8 @@ Tracing openFactory(const runner::CommandLine& line, const std::string& traceFil
     return out;
 }
 
-std::string creationFailure(const std::exception& error) {
-    return std::string("cannot create \"") + driver::driverProgId + "\": " + error.what();
+std::string creationFailure(const std::string& progId, const std::exception& error) {
+    return "cannot create \"" + progId + "\": " + error.what();
 }
 
 // Where the interruption's forced stop and the run's end meet: whichever
@@ -275,7 +275,7 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
     // files until then).
     if (line.freshDevice) {
         try {
-            ending.device = runner::FreshDevice::make(driver::driverProgId);
+            ending.device = runner::FreshDevice::make(line.progId);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
             ending.keeper->endAll(error.what());
@@ -322,9 +322,9 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
         if (!driver) {
             try {
                 driver =
-                    std::make_unique<driver::DriverObject>(tracing.factory().create(driver::driverProgId));
+                    std::make_unique<driver::DriverObject>(tracing.factory().create(line.progId));
             } catch (const std::exception& error) {
-                const std::string cause = creationFailure(error);
+                const std::string cause = creationFailure(line.progId, error);
                 std::cerr << "drvtest-run: " << cause << '\n';
                 ending.keeper->endAll(cause);
                 verdict.componentLost = true;
@@ -416,7 +416,7 @@ int replayTraceFile(const runner::CommandLine& line, runner::Interruption& inter
     std::shared_ptr<runner::FreshDevice> device;
     if (line.freshDevice) {
         try {
-            device = runner::FreshDevice::make(driver::driverProgId);
+            device = runner::FreshDevice::make(line.progId);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
             junit->finish({refusedScenario(input, error.what())});
@@ -444,9 +444,9 @@ int replayTraceFile(const runner::CommandLine& line, runner::Interruption& inter
         platform = platformFactory(line);
         if (!traceFile.empty())
             newTrace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
-        object = platform->create(driver::driverProgId);
+        object = platform->create(line.progId);
     } catch (const std::exception& error) {
-        const std::string cause = creationFailure(error);
+        const std::string cause = creationFailure(line.progId, error);
         std::cerr << "drvtest-run: " << cause << '\n';
         auto run = replayRun(input, *replay, {});
         for (auto& step : run.steps)

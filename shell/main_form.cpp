@@ -185,14 +185,13 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 std::optional<std::string> TForm1::createDriver() {
-    const automation::component_exit_guard::ActivityScope creating(std::string("the creation of ") +
-                                                                   driverProgId);
+    const automation::component_exit_guard::ActivityScope creating("the creation of " + progId_);
     try {
-        Driver = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
+        Driver = std::make_unique<driver::DriverObject>(factory_.create(progId_));
         return std::nullopt;
     } catch (const std::exception& error) {
         // The factory's message already names the ProgID.
-        return std::string(error.what()) + '\n' + automation::componentLookupAccount(driverProgId);
+        return std::string(error.what()) + '\n' + automation::componentLookupAccount(progId_);
     }
 }
 
@@ -201,7 +200,9 @@ void TForm1::recordTo(std::unique_ptr<runner::SessionRecorder> recorder) {
 }
 
 void TForm1::FormShow() {
-    setWindowTitle(QStringLiteral("Тест драйвера tarvik_v2019y.dll"));
+    // Another object than the driver's is named, so that the window says what it tests.
+    setWindowTitle(progId_ == driverProgId ? QStringLiteral("Тест драйвера tarvik_v2019y.dll")
+                                           : QStringLiteral("Тест драйвера ") + QString::fromStdString(progId_));
     if (const auto failure = createDriver()) {
         // The box keeps its text; the cause is in its details and, for
         // whoever started the bench from a terminal, on standard error.
@@ -315,10 +316,11 @@ void TForm1::N3Click() {
     const automation::component_exit_guard::ActivityScope during("the version query");
     const auto path = Driver->readText("NameFileServer");
     const auto version = Driver->readText("VersionFileServer");
-    shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Plain,
-                              QStringLiteral("Путь к файлу драйвера: ") + toQString(path) +
-                                  QStringLiteral("\r\n") + QStringLiteral("Текущая версия драйвера: ") +
-                                  toQString(version));
+    QString text = QStringLiteral("Путь к файлу драйвера: ") + toQString(path) + QStringLiteral("\r\n") +
+                   QStringLiteral("Текущая версия драйвера: ") + toQString(version);
+    if (progId_ != driverProgId)
+        text += QStringLiteral("\r\nProgID: ") + QString::fromStdString(progId_);
+    shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Plain, text);
 }
 
 driver::OperationLog& TForm1::log() {
