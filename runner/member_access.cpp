@@ -235,8 +235,17 @@ AccessOutcome runMemberAccess(driver::DriverObject& driver, const MemberAccess& 
     } catch (const automation::Error& error) {
         out.record.outcome = driver::Outcome::Failed;
         out.record.log.push_back(logLine(what + " failed: " + error.what()));
-        out.unmet = what + " failed: " + error.what();
         out.componentGone = automation::componentGone(error.status());
+        const std::string account = error.what();
+        if (!access.failure || out.componentGone)
+            out.unmet = what + " failed: " + account;
+        else if (account.find(*access.failure) == std::string::npos)
+            out.unmet = what + ": expected a failure with \"" + *access.failure + "\", got: " + account;
+        return out;
+    }
+    if (access.failure) {
+        out.record.outcome = driver::Outcome::Failed;
+        out.unmet = what + ": expected a failure with \"" + *access.failure + "\", but it succeeded";
     }
     return out;
 }

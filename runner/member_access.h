@@ -47,6 +47,9 @@ struct MemberAccess {
     // Call: its arguments in order; none: the one omitted argument the
     // commands send.
     std::optional<std::vector<PutValue>> arguments;
+    // "expect": {"fails": "text"}: the access must fail, its account (the
+    // component's description, the status) holding this text.
+    std::optional<std::string> failure;
 
     bool operator==(const MemberAccess&) const = default;
 };

@@ -481,16 +481,23 @@ Step accessStep(const Place& place, const Json& value) {
             place.at(std::string(kindWord(access.kind)) + " " + access.member).at("\"expect\"");
         const Json& expect = value["expect"];
         const bool ok = expect.is_string() && expect.get_ref<const std::string&>() == "ok";
-        if (access.kind == MemberAccess::Kind::Call && expect.is_object()) {
-            onlyKnownKeys(expectPlace, expect, {"returns"}, "expectation of a call");
+        if (expect.is_object() && expect.contains("fails")) {
+            onlyKnownKeys(expectPlace, expect, {"fails"}, "expectation of a failing access");
+            const std::u16string failure = text(expectPlace.at("\"fails\""), expect["fails"]);
+            if (failure.empty())
+                expectPlace.at("\"fails\"").fail("the text is empty (name what the failure says)");
+            access.failure = automation::toUtf8(failure);
+        } else if (access.kind == MemberAccess::Kind::Call && expect.is_object()) {
+            onlyKnownKeys(expectPlace, expect, {"returns", "fails"}, "expectation of a call");
             if (!expect.contains("returns"))
                 expectPlace.fail("an empty expectation (write \"ok\" or {\"returns\": value})");
             access.answer = expectedValue(expectPlace.at("\"returns\""), expect["returns"]);
         } else if (!ok) {
             expectPlace.fail(access.kind == MemberAccess::Kind::Call
-                                 ? "a call expects \"ok\" or {\"returns\": value}"
+                                 ? "a call expects \"ok\", {\"returns\": value} or {\"fails\": \"text\"}"
                                  : "a " + std::string(kindWord(access.kind)) +
-                                       " expects only \"ok\" (a read names its value in \"read\")");
+                                       " expects only \"ok\" or {\"fails\": \"text\"} (a read names its "
+                                       "value in \"read\")");
         }
     }
     out.access = std::move(access);
@@ -675,6 +682,8 @@ Json accessJson(const Step& step) {
             line["expect"] = Json{{"returns", expectedJson(*access.answer)}};
         break;
     }
+    if (access.failure)
+        line["expect"] = Json{{"fails", *access.failure}};
     if (!step.name.empty())
         line["name"] = step.name;
     return line;

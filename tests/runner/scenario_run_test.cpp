@@ -230,6 +230,23 @@ TEST_F(ScenarioRunTest, AWriteBackThatDoesNotFitFailsTheCallNamingTheMember) {
     EXPECT_TRUE(result.steps[1].passed());
 }
 
+// A step may expect its access to fail, naming what the failure says.
+TEST_F(ScenarioRunTest, AnAccessExpectedToFailPassesOnlyWithThatFailure) {
+    scripted::control().failInvoke("Add", automation::status::exception, u"ключ уже есть");
+    const auto result = run(R"({"steps": [
+        {"call": "Add", "args": [{"text": "a"}], "expect": {"fails": "ключ уже есть"}},
+        {"call": "Add", "expect": {"fails": "DISP_E_EXCEPTION"}},
+        {"call": "Add", "expect": {"fails": "другое"}},
+        {"read": "Count", "expect": {"fails": "нет"}}]})");
+    ASSERT_EQ(result.steps.size(), 4u);
+    EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet;
+    EXPECT_TRUE(result.steps[1].passed()) << result.steps[1].unmet;
+    EXPECT_EQ(result.steps[2].unmet,
+              "call Add: expected a failure with \"другое\", got: call of \"Add\" failed: 0x80020009 "
+              "DISP_E_EXCEPTION: ключ уже есть");
+    EXPECT_EQ(result.steps[3].unmet, "read Count: expected a failure with \"нет\", but it succeeded");
+}
+
 TEST_F(ScenarioRunTest, FailedMemberAccessFailsItsStepWithTheDescriptionAndTheRunGoesOn) {
     scripted::control().failLookup("Missing");
     scripted::control().failInvoke("Broken", automation::status::exception, u"нет такого режима");

@@ -159,10 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"PutTextAsNumber", third(R"({"put": {"Text": {"text": 5}}})"),
                     "step 3, \"put\", Text, \"text\": expected text, got a whole number"},
         BadScenario{"ReadExpectingAnError", third(R"({"read": "ModeVx", "expect": {"error": 1}})"),
-                    "step 3, read ModeVx, \"expect\": a read expects only \"ok\" (a read names its value in "
-                    "\"read\")"},
-        BadScenario{"CallExpectingALog", third(R"({"call": "Sale", "expect": {"log": []}})"),
-                    "step 3, call Sale, \"expect\": unknown expectation of a call \"log\" (known: returns)"},
+                    "step 3, read ModeVx, \"expect\": a read expects only \"ok\" or {\"fails\": \"text\"} (a "
+                    "read names its value in \"read\")"},
+        BadScenario{"FailureWithoutText", third(R"({"put": {"X": {"int32": 1}}, "expect": {"fails": ""}})"),
+                    "step 3, put X, \"expect\", \"fails\": the text is empty (name what the failure says)"},
+        BadScenario{"FailureAndAnswer", third(R"({"call": "X", "expect": {"fails": "a", "returns": 1}})"),
+                    "step 3, call X, \"expect\": unknown expectation of a failing access \"returns\" (known: "
+                    "fails)"},
+        BadScenario{
+            "CallExpectingALog", third(R"({"call": "Sale", "expect": {"log": []}})"),
+            "step 3, call Sale, \"expect\": unknown expectation of a call \"log\" (known: returns, fails)"},
         BadScenario{"ReportNotAnObject", third(R"({"command": "State", "expect": {"report": ["ИНН"]}})"),
                     "step 3, State, \"expect\", \"report\": expected an object of report labels and their "
                     "values, got a list"},
@@ -431,7 +437,7 @@ TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
     using Kind = runner::MemberAccess::Kind;
     using runner::PutValue;
     const auto access = [&](std::size_t i) { return scenario.steps[i].access.value(); };
-    EXPECT_EQ(access(0), (runner::MemberAccess{Kind::Read, "ModeVx", {}, {}, {}}));
+    EXPECT_EQ(access(0), (runner::MemberAccess{Kind::Read, "ModeVx", {}, {}, {}, {}}));
     EXPECT_EQ(access(1).answer, runner::ExpectedValue(std::u16string(u"Ошибок нет")));
     EXPECT_EQ(scenario.steps[1].name, "no error");
     EXPECT_EQ(access(2).answer, runner::ExpectedValue(std::int64_t{-1}));
@@ -440,8 +446,8 @@ TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
     EXPECT_EQ(access(5).value, (PutValue{Variant(std::int64_t{9223372036854775807}), false}));
     EXPECT_EQ(access(6).value, (PutValue{Variant(u"строка"), true}));
     EXPECT_EQ(access(7),
-              (runner::MemberAccess{Kind::Call, "Sale", {}, runner::ExpectedValue(std::int64_t{0}), {}}));
-    EXPECT_EQ(access(8), (runner::MemberAccess{Kind::Call, "Beep", {}, {}, {}}));
+              (runner::MemberAccess{Kind::Call, "Sale", {}, runner::ExpectedValue(std::int64_t{0}), {}, {}}));
+    EXPECT_EQ(access(8), (runner::MemberAccess{Kind::Call, "Beep", {}, {}, {}, {}}));
     EXPECT_EQ(scenario.steps[7].title(), "call Sale");
     EXPECT_FALSE(scenario.steps[9].access);
     EXPECT_EQ(scenario.steps[9].expect.report, (std::vector<std::pair<std::u16string, std::u16string>>{
@@ -473,8 +479,10 @@ TEST(ScenarioTest, EveryKindAndCallArgumentsReadAndWriteBackTheSame) {
         {"call": "Add", "args": [{"text": "a"}, {"int32": 1}, {"int16_ref": 7}]},
         {"call": "Clear", "args": []},
         {"read": {"Rate": {"currency": "12.5"}}},
-        {"call": "Now", "expect": {"returns": {"date": "2027-01-04"}}}]})");
-    ASSERT_EQ(scenario.steps.size(), 13u);
+        {"call": "Now", "expect": {"returns": {"date": "2027-01-04"}}},
+        {"read": "Keys", "expect": {"fails": "VT_ARRAY"}}]})");
+    ASSERT_EQ(scenario.steps.size(), 14u);
+    EXPECT_EQ(scenario.steps[13].access.value().failure, "VT_ARRAY");
     using runner::PutValue;
     const auto value = [&](std::size_t i) { return scenario.steps[i].access.value().value.value(); };
     EXPECT_EQ(value(0), (PutValue{Variant(std::int16_t{-32768}), false}));
