@@ -278,9 +278,13 @@ Status TracingDispatch::invoke(DispId id, std::uint32_t flags, std::span<Variant
         start = pendingLookup_->second;
         record.time = pendingWallTime_;
     }
+    const bool lookedUp = pendingLookup_ && pendingLookup_->first == id;
     pendingLookup_.reset();
     const auto name = names_.find(id);
-    record.member = name != names_.end() ? name->second : u"#" + fromUtf8(std::to_string(id));
+    if (!lookedUp && id == defaultMemberId)
+        record.member = defaultMemberName;
+    else
+        record.member = name != names_.end() ? name->second : u"#" + fromUtf8(std::to_string(id));
     record.flags = flags;
     record.args.reserve(args.size());
     for (const Variant& arg : args) {

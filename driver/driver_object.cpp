@@ -63,8 +63,12 @@ void DriverObject::put(std::string_view member, Variant value) {
 }
 
 Variant DriverObject::read(std::string_view member) {
+    return read(member, {});
+}
+
+Variant DriverObject::read(std::string_view member, std::span<Variant> args) {
     Variant result;
-    invoke(member, automation::invokeMethod | automation::invokePropertyGet, {}, &result);
+    invoke(member, automation::invokeMethod | automation::invokePropertyGet, args, &result);
     return result;
 }
 
@@ -131,8 +135,10 @@ void DriverObject::invoke(std::string_view member, std::uint32_t flags, std::spa
     }
     widen(member, wide);
     const std::u16string_view name(wide, member.size());
-    automation::DispId id = 0;
-    if (const auto status = object_->lookup(name, id); automation::failed(status)) {
+    automation::DispId id = automation::defaultMemberId;
+    if (member == defaultMember) {
+        // Invoked by its id: the default member has no name to look up.
+    } else if (const auto status = object_->lookup(name, id); automation::failed(status)) {
         throw automation::Error(status, "the driver has no member \"" + std::string(member) + "\" (" +
                                             automation::statusHex(status) + ")");
     }

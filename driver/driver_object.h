@@ -13,6 +13,10 @@
 
 namespace driver {
 
+// The member name that stands for an object's default member (the
+// platform's DISPID_VALUE), which is invoked without a name lookup.
+inline constexpr std::string_view defaultMember = "(default)";
+
 // The ProgID under which the driver component is registered.
 inline constexpr const char* driverProgId = "AddIn.tarvik_v2019y";
 
@@ -53,6 +57,8 @@ public:
     void put(std::string_view member, automation::Variant value);
     // Property read (method or property get, no arguments).
     automation::Variant read(std::string_view member);
+    // Property read with arguments (an indexed property: Item("key")).
+    automation::Variant read(std::string_view member, std::span<automation::Variant> args);
     // Method call with the one omitted argument.
     automation::Variant call(std::string_view member);
     // Method call with these arguments, in order (by-reference ones may be

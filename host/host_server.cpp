@@ -219,8 +219,9 @@ private:
         answer_.result = Variant();
         answer_.after.clear();
         answer_.exception = automation::ExceptionInfo{};
-        automation::DispId id = 0;
-        answer_.status = object_->lookup(name_, id);
+        automation::DispId id = automation::defaultMemberId;
+        // The default member travels by its reserved name and is invoked by its id.
+        answer_.status = name_ == automation::defaultMemberName ? status::ok : object_->lookup(name_, id);
         if (automation::failed(answer_.status)) {
             answer_.exception.source = u"drvtest host";
             answer_.exception.description =

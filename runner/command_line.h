@@ -15,13 +15,13 @@ namespace runner {
 struct CommandLine {
     enum class Action { Run, Replay, Commands, Schema, Help, Version, Invalid };
     Action action = Action::Invalid;
-    std::vector<std::string> inputs;         // the scenarios, or the one trace to replay
-    std::string junitFile;                   // --junit FILE, empty for none
-    std::string traceFile;                   // --trace FILE, empty for none (DRVTEST_TRACE still counts)
-    bool failFast = false;                   // --fail-fast
-    std::vector<std::string> ignoredMembers; // --ignore MEMBER, for a replay
-    bool inProcess = false;                  // --in-process: the component in the runner's own process
-    bool freshDevice = false;                // --fresh-device: the emulator on a new register
+    std::vector<std::string> inputs;           // the scenarios, or the one trace to replay
+    std::string junitFile;                     // --junit FILE, empty for none
+    std::string traceFile;                     // --trace FILE, empty for none (DRVTEST_TRACE still counts)
+    bool failFast = false;                     // --fail-fast
+    std::vector<std::string> ignoredMembers;   // --ignore MEMBER, for a replay
+    bool inProcess = false;                    // --in-process: the component in the runner's own process
+    bool freshDevice = false;                  // --fresh-device: the emulator on a new register
     std::string progId = driver::driverProgId; // --progid PROGID: the object to create (checked)
     // --connection KEY=VALUE...: put over each scenario's "connection" block.
     std::optional<ConnectionChoice> connection;

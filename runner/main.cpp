@@ -321,8 +321,7 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
         ending.keeper->beginRun(i, report);
         if (!driver) {
             try {
-                driver =
-                    std::make_unique<driver::DriverObject>(tracing.factory().create(line.progId));
+                driver = std::make_unique<driver::DriverObject>(tracing.factory().create(line.progId));
             } catch (const std::exception& error) {
                 const std::string cause = creationFailure(line.progId, error);
                 std::cerr << "drvtest-run: " << cause << '\n';

@@ -120,6 +120,8 @@ std::vector<std::string> plainKindWords() {
 }
 
 bool isMemberName(std::string_view name) {
+    if (name == driver::defaultMember)
+        return true;
     if (name.empty() || name.size() > 255)
         return false;
     for (const char c : name) {
@@ -185,12 +187,14 @@ void takeAnswer(const MemberAccess& access, const Variant& answer, const std::st
     }
 }
 
-// A call with the arguments the step gives, by value or through variables of
-// its own; what the component left in those variables goes to the log.
-void callWithArguments(driver::DriverObject& driver, const MemberAccess& access, const std::string& what,
-                       AccessOutcome& out) {
+// A read or a call with the arguments the step gives, by value or through
+// variables of its own; what the component left in those variables goes to
+// the log. Without arguments a read sends none, a call the omitted one.
+void withArguments(driver::DriverObject& driver, const MemberAccess& access, const std::string& what,
+                   AccessOutcome& out) {
+    const bool read = access.kind == MemberAccess::Kind::Read;
     if (!access.arguments) {
-        takeAnswer(access, driver.call(access.member), what, out);
+        takeAnswer(access, read ? driver.read(access.member) : driver.call(access.member), what, out);
         return;
     }
     const std::vector<PutValue>& given = *access.arguments;
@@ -199,7 +203,8 @@ void callWithArguments(driver::DriverObject& driver, const MemberAccess& access,
     arguments.reserve(given.size());
     for (const PutValue& value : given)
         arguments.push_back(putVariant(value, variables.emplace_back()));
-    const Variant answer = driver.call(access.member, arguments);
+    const Variant answer =
+        read ? driver.read(access.member, arguments) : driver.call(access.member, arguments);
     takeAnswer(access, answer, what, out);
     for (std::size_t i = 0; i < given.size(); ++i) {
         if (given[i].byReference)
@@ -226,10 +231,8 @@ AccessOutcome runMemberAccess(driver::DriverObject& driver, const MemberAccess& 
             break;
         }
         case MemberAccess::Kind::Read:
-            takeAnswer(access, driver.read(access.member), what, out);
-            break;
         case MemberAccess::Kind::Call:
-            callWithArguments(driver, access, what, out);
+            withArguments(driver, access, what, out);
             break;
         }
     } catch (const automation::Error& error) {

@@ -44,8 +44,8 @@ struct MemberAccess {
     std::string member;                  // ASCII, as member names are
     std::optional<PutValue> value;       // Put
     std::optional<ExpectedValue> answer; // Read, Call: what it must answer; none: anything
-    // Call: its arguments in order; none: the one omitted argument the
-    // commands send.
+    // Read, Call: the arguments in order; none: a read sends none, a call the
+    // one omitted argument the commands send.
     std::optional<std::vector<PutValue>> arguments;
     // "expect": {"fails": "text"}: the access must fail, its account (the
     // component's description, the status) holding this text.
@@ -79,7 +79,8 @@ std::string putKindWord(const PutValue& value);
 std::vector<std::string> putKindWords();
 
 // Whether `name` can be a member name: 1 to 255 ASCII letters, digits and
-// underscores, as the platform's names are.
+// underscores, as the platform's names are, or "(default)" for the default
+// member.
 bool isMemberName(std::string_view name);
 
 // The value a put or an argument sends, for `byReference` pointing at

@@ -258,7 +258,11 @@ std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const
     for (const Access& access : accesses_) {
         sink->lines.clear();
         automation::DispId id = 0;
-        if (!automation::failed(traced.lookup(access.member, id)) && access.kind != "lookup") {
+        // The default member is invoked by its id, as it was.
+        const bool byDefault = access.member == automation::defaultMemberName;
+        if (byDefault)
+            id = automation::defaultMemberId;
+        if ((byDefault || !automation::failed(traced.lookup(access.member, id))) && access.kind != "lookup") {
             const std::uint32_t flags = access.kind == "put" ? automation::invokePropertyPut
                                         : access.kind == "read"
                                             ? automation::invokeMethod | automation::invokePropertyGet

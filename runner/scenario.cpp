@@ -471,11 +471,13 @@ Step accessStep(const Place& place, const Json& value) {
         if (!value["call"].is_string())
             wrongKind(callPlace, "a method name", value["call"]);
         access.member = memberName(callPlace, value["call"].get<std::string>());
-        if (value.contains("args"))
-            access.arguments = callArguments(place.at("call " + access.member).at("\"args\""), value["args"]);
     }
-    if (value.contains("args") && access.kind != MemberAccess::Kind::Call)
-        place.fail("\"args\" belong to a call");
+    if (value.contains("args")) {
+        if (access.kind == MemberAccess::Kind::Put)
+            place.fail("\"args\" belong to a read or a call");
+        access.arguments = callArguments(
+            place.at(std::string(kindWord(access.kind)) + " " + access.member).at("\"args\""), value["args"]);
+    }
     if (value.contains("expect")) {
         const Place expectPlace =
             place.at(std::string(kindWord(access.kind)) + " " + access.member).at("\"expect\"");
@@ -672,15 +674,15 @@ Json accessJson(const Step& step) {
     }
     case MemberAccess::Kind::Call:
         line["call"] = access.member;
-        if (access.arguments) {
-            Json arguments = Json::array();
-            for (const auto& argument : *access.arguments)
-                arguments.push_back(putJson(argument));
-            line["args"] = std::move(arguments);
-        }
         if (access.answer)
             line["expect"] = Json{{"returns", expectedJson(*access.answer)}};
         break;
+    }
+    if (access.arguments) {
+        Json arguments = Json::array();
+        for (const auto& argument : *access.arguments)
+            arguments.push_back(putJson(argument));
+        line["args"] = std::move(arguments);
     }
     if (access.failure)
         line["expect"] = Json{{"fails", *access.failure}};

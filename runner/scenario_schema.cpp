@@ -96,7 +96,8 @@ Json expectation() {
                                {"additionalProperties", false}}})}};
 }
 
-const Json memberName = {{"type", "string"}, {"pattern", "^[A-Za-z0-9_]{1,255}$"}};
+// A member's name, or "(default)" for the default member.
+const Json memberName = {{"type", "string"}, {"pattern", "^([A-Za-z0-9_]{1,255}|\\(default\\))$"}};
 
 // The JSON form of a value of a kind named.
 Json kindValue(automation::VarKind kind) {
@@ -181,19 +182,24 @@ Json accessSteps() {
                     {"required", Json::array({key})},
                     {"additionalProperties", false}};
     };
-    const Json ok = {{"const", "ok"}};
-    const Json returns = {{"anyOf", Json::array({ok, Json{{"type", "object"},
-                                                          {"properties", {{"returns", answer()}}},
-                                                          {"required", Json::array({"returns"})},
-                                                          {"additionalProperties", false}}})}};
-    return Json::array(
-        {step("read", {{"anyOf", Json::array({memberName, oneMember(answer())})}}, ok),
-         step("put", oneMember(putValue()), ok),
-         step("call", memberName, returns,
-              {{"type", "array"},
-               {"items", putValue()},
-               {"maxItems", automation::protocol::maxArgs},
-               {"description", "the arguments in order; without it, the one omitted argument"}})});
+    const Json fails = {{"type", "object"},
+                        {"properties", {{"fails", {{"type", "string"}, {"minLength", 1}}}}},
+                        {"required", Json::array({"fails"})},
+                        {"additionalProperties", false},
+                        {"description", "the access must fail, its account holding this text"}};
+    const Json ok = {{"anyOf", Json::array({Json{{"const", "ok"}}, fails})}};
+    const Json returns = {{"anyOf", Json::array({Json{{"const", "ok"}}, fails,
+                                                 Json{{"type", "object"},
+                                                      {"properties", {{"returns", answer()}}},
+                                                      {"required", Json::array({"returns"})},
+                                                      {"additionalProperties", false}}})}};
+    const Json args = {{"type", "array"},
+                       {"items", putValue()},
+                       {"maxItems", automation::protocol::maxArgs},
+                       {"description", "the arguments in order; without it, a read sends none and a call "
+                                       "the one omitted argument"}};
+    return Json::array({step("read", {{"anyOf", Json::array({memberName, oneMember(answer())})}}, ok, args),
+                        step("put", oneMember(putValue()), ok), step("call", memberName, returns, args)});
 }
 
 Json connection() {

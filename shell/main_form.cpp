@@ -201,8 +201,9 @@ void TForm1::recordTo(std::unique_ptr<runner::SessionRecorder> recorder) {
 
 void TForm1::FormShow() {
     // Another object than the driver's is named, so that the window says what it tests.
-    setWindowTitle(progId_ == driverProgId ? QStringLiteral("Тест драйвера tarvik_v2019y.dll")
-                                           : QStringLiteral("Тест драйвера ") + QString::fromStdString(progId_));
+    setWindowTitle(progId_ == driverProgId
+                       ? QStringLiteral("Тест драйвера tarvik_v2019y.dll")
+                       : QStringLiteral("Тест драйвера ") + QString::fromStdString(progId_));
     if (const auto failure = createDriver()) {
         // The box keeps its text; the cause is in its details and, for
         // whoever started the bench from a terminal, on standard error.

@@ -77,7 +77,12 @@ void storeAfter(const Variant& arg, Variant& after) {
 // An object that lives in a component host.
 class IsolatedObject : public Dispatch {
 public:
-    explicit IsolatedObject(std::unique_ptr<HostConnection> host) : host_(std::move(host)) {}
+    // The default member keeps its id, and travels by its reserved name (the
+    // host invokes it by id, without a lookup); looked-up names follow it.
+    explicit IsolatedObject(std::unique_ptr<HostConnection> host) : host_(std::move(host)) {
+        static_assert(defaultMemberId == 0);
+        names_.emplace_back(defaultMemberName);
+    }
 
     HostConnection& host() { return *host_; }
 

@@ -28,7 +28,9 @@
 //     progIds  text8 module                    -> progIdList i32 status, text8 message,
 //                                                            u32 count, count x text8
 //     lookup   text16 name                     -> lookedUp  i32 status
-//     invoke   text16 name, u32 flags,         -> invoked   i32 status, value result,
+//     invoke   text16 name (automation::defaultMemberName: the default member,
+//              invoked by its id without a lookup), u32 flags,
+//                                              -> invoked   i32 status, value result,
 //              u8 wantResult, u32 count,                    u32 count, count x value (by-reference
 //              count x value                                values after the call), i32 code,
 //                                                           text16 source, text16 description

@@ -93,8 +93,9 @@ private slots:
         QTest::newRow("another") << QStringList{"--progid", "Scripting.Dictionary"} << "Scripting.Dictionary"
                                  << QString();
         QTest::newRow("with =") << QStringList{"--progid=VBScript.RegExp"} << "VBScript.RegExp" << QString();
-        QTest::newRow("a blank") << QStringList{"--progid", "Scripting Dictionary"} << QString()
-                                 << "--progid: \"Scripting Dictionary\" holds a character a ProgID does not have";
+        QTest::newRow("a blank")
+            << QStringList{"--progid", "Scripting Dictionary"} << QString()
+            << "--progid: \"Scripting Dictionary\" holds a character a ProgID does not have";
         QTest::newRow("a path") << QStringList{"--progid", "/tmp/x.so"} << QString()
                                 << "--progid: \"/tmp/x.so\" does not start with a letter, as a ProgID does";
         QTest::newRow("too long") << QStringList{"--progid", QString(40, 'A')} << QString()

@@ -64,7 +64,7 @@ TEST(RunCommandLine, TheUsageNamesTheHostMemory) {
 TEST(RunCommandLine, TheProgIdIsTheDriversUnlessAnotherIsNamed) {
     EXPECT_EQ(parseCommandLine({"a.json"}).progId, "AddIn.tarvik_v2019y");
     for (const std::string progId : {"Scripting.Dictionary", "VBScript.RegExp", "A", "x_1.y2.Z",
-                                      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm"}) {
+                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm"}) {
         const CommandLine line = parseCommandLine({"--progid", progId, "a.json"});
         EXPECT_NE(line.action, CommandLine::Action::Invalid) << line.error;
         EXPECT_EQ(line.progId, progId);

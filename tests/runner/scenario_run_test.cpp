@@ -230,6 +230,25 @@ TEST_F(ScenarioRunTest, AWriteBackThatDoesNotFitFailsTheCallNamingTheMember) {
     EXPECT_TRUE(result.steps[1].passed());
 }
 
+// "(default)" invokes the default member by its id, without a name lookup;
+// a read may pass arguments (an indexed property).
+TEST_F(ScenarioRunTest, TheDefaultMemberIsInvokedByItsIdAndReadsTakeArguments) {
+    scripted::control().setResult("Item", Variant(u"b"));
+    const auto result = run(R"json({"steps": [
+        {"read": "(default)", "args": [{"text": "a"}], "expect": {"fails": "DISP_E_MEMBERNOTFOUND"}},
+        {"read": {"Item": "b"}, "args": [{"text": "a"}, {"int16_ref": 2}]}]})json");
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet;
+    EXPECT_TRUE(result.steps[1].passed()) << result.steps[1].unmet;
+    const auto lookups = scripted::control().lookups();
+    EXPECT_EQ(std::count(lookups.begin(), lookups.end(), "(default)"), 0);
+    const auto items = scripted::callsTo("Item");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].flags, automation::invokeMethod | automation::invokePropertyGet);
+    ASSERT_EQ(items[0].args.size(), 2u);
+    EXPECT_EQ(items[0].args[1].vt, 0x0002 | automation::byRefFlag);
+}
+
 // A step may expect its access to fail, naming what the failure says.
 TEST_F(ScenarioRunTest, AnAccessExpectedToFailPassesOnlyWithThatFailure) {
     scripted::control().failInvoke("Add", automation::status::exception, u"ключ уже есть");

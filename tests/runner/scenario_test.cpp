@@ -268,8 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "({\"int32\": 5}; kinds: int32, uint8, int64, text, int16, bool, double, currency, date, "
                     "empty, null, int32_ref, uint8_ref, int64_ref, text_ref, int16_ref, bool_ref, "
                     "double_ref, currency_ref, date_ref), got text"},
-        BadScenario{"ArgumentsOfARead", third(R"({"read": "Count", "args": []})"),
-                    "step 3: \"args\" belong to a call"},
+        BadScenario{"ArgumentsOfAPut", third(R"({"put": {"Count": {"int32": 1}}, "args": []})"),
+                    "step 3: \"args\" belong to a read or a call"},
+        BadScenario{
+            "ArgumentOfAReadOutOfRange", third(R"({"read": "Item", "args": [{"int16": 99999}]})"),
+            "step 3, read Item, \"args\", argument 1, \"int16\": expected a whole number from -32768 to "
+            "32767, got a whole number"},
         BadScenario{"ExpectedKindByReference", third(R"({"read": {"Count": {"int32_ref": 1}}})"),
                     "step 3, \"read\", Count: unknown kind \"int32_ref\" (kinds: int32, uint8, int64, text, "
                     "int16, bool, double, currency, date, empty, null)"},

@@ -198,6 +198,21 @@ TEST_P(EveryKindTest, AWriteBackThatDoesNotFitItsVariableFailsTheCallAndLeavesIt
     EXPECT_EQ(small, Variant(std::int16_t{32767}));
 }
 
+// The default member is invoked by its id, in a host too (where ids are the
+// bench's own), after other names were looked up.
+TEST_P(EveryKindTest, TheDefaultMemberIsReachedByItsId) {
+    ASSERT_EQ(scripted::readByName(*object_, u"Counter").status, status::ok);
+    std::vector<Variant> args{Variant(automation::Currency{7})};
+    Variant result;
+    automation::ExceptionInfo exception;
+    ASSERT_EQ(object_->invoke(automation::defaultMemberId,
+                              automation::invokeMethod | automation::invokePropertyGet, args, &result,
+                              exception),
+              status::ok)
+        << automation::toUtf8(exception.description);
+    EXPECT_EQ(result, Variant(automation::Currency{7}));
+}
+
 INSTANTIATE_TEST_SUITE_P(InProcessAndIsolated, EveryKindTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Isolated" : "InProcess"; });
 

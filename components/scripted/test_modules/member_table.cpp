@@ -108,6 +108,15 @@ public:
         });
     }
 
+    // The default member (DISPID_VALUE) answers its first argument, as Echo.
+    automation::Variant invokeMember(dt_dispid id, std::uint32_t flags,
+                                     std::span<component::Param> args) override {
+        if (id == 0 && !args.empty()) {
+            return automation::dereferenced(args.front().value());
+        }
+        return MemberTableObject::invokeMember(id, flags, args);
+    }
+
 private:
     std::int32_t counter_ = 0;
     std::u16string label_;
