@@ -13,11 +13,12 @@ std::u16string abiText(const dt_str text) {
                 : std::u16string();
 }
 
-bool fromAbiValue(const dt_variant& value, Variant& out) {
+namespace {
+
+// The uncommon kinds, apart from the common ones' switch, which every read
+// of an answer goes through.
+bool fromAbiUncommon(const dt_variant& value, Variant& out) {
     switch (value.vt) {
-    case DT_VT_EMPTY:
-        out = Variant();
-        return true;
     case DT_VT_NULL:
         out = Null{};
         return true;
@@ -29,6 +30,18 @@ bool fromAbiValue(const dt_variant& value, Variant& out) {
         return true;
     case DT_VT_DATE:
         out = Date{value.u.date};
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool fromAbiValue(const dt_variant& value, Variant& out) {
+    switch (value.vt) {
+    case DT_VT_EMPTY:
+        out = Variant();
         return true;
     case DT_VT_I4:
         out = value.u.i4;
@@ -52,7 +65,7 @@ bool fromAbiValue(const dt_variant& value, Variant& out) {
         out = abiText(value.u.str);
         return true;
     default:
-        return false;
+        return fromAbiUncommon(value, out);
     }
 }
 

@@ -136,7 +136,8 @@ void DriverObject::invoke(std::string_view member, std::uint32_t flags, std::spa
     widen(member, wide);
     const std::u16string_view name(wide, member.size());
     automation::DispId id = automation::defaultMemberId;
-    if (member == defaultMember) {
+    // A name never starts with the parenthesis: one comparison on every access.
+    if (!member.empty() && member.front() == '(' && member == defaultMember) {
         // Invoked by its id: the default member has no name to look up.
     } else if (const auto status = object_->lookup(name, id); automation::failed(status)) {
         throw automation::Error(status, "the driver has no member \"" + std::string(member) + "\" (" +
