@@ -372,21 +372,37 @@ private:
             }
             return hostStrLengthChanged(sent.slot.read<dt_str>()) ? Breach::lengthChanged
                                                                   : Breach::foreignText;
-        default: {
-            // A by-reference number, boolean, amount or date: the pointer is
-            // the host's slot, and nothing was written past the variable.
-            Breach breach = Breach::none;
-            visitAbiReferenceKind(now.vt, [&](auto* kind) {
-                using Abi = AbiReference<std::remove_pointer_t<decltype(kind)>>;
-                if (!pointsAt(now.u.*Abi::member, sent.slot.bytes)) {
-                    breach = Breach::valueReplaced;
-                } else if (sent.slot.spillsPast(sizeof(typename Abi::Stored))) {
-                    breach = Breach::writtenPast;
-                }
-            });
-            return breach;
+        // Each by-reference kind a case of this one switch: every access
+        // with a variable comes through here.
+        case DT_VT_I4 | DT_VT_BYREF:
+            return referenceBreach<std::int32_t>(now, sent);
+        case DT_VT_UI1 | DT_VT_BYREF:
+            return referenceBreach<std::uint8_t>(now, sent);
+        case DT_VT_I8 | DT_VT_BYREF:
+            return referenceBreach<std::int64_t>(now, sent);
+        case DT_VT_I2 | DT_VT_BYREF:
+            return referenceBreach<std::int16_t>(now, sent);
+        case DT_VT_R8 | DT_VT_BYREF:
+            return referenceBreach<double>(now, sent);
+        case DT_VT_BOOL | DT_VT_BYREF:
+            return referenceBreach<bool>(now, sent);
+        case DT_VT_CY | DT_VT_BYREF:
+            return referenceBreach<Currency>(now, sent);
+        case DT_VT_DATE | DT_VT_BYREF:
+            return referenceBreach<Date>(now, sent);
+        default:
+            return Breach::none;
         }
+    }
+
+    // A by-reference number, boolean, amount or date: the pointer must still
+    // be the host's slot, and nothing written past the variable.
+    template <class T> static Breach referenceBreach(const dt_variant& now, const SentArg& sent) {
+        using Abi = AbiReference<T>;
+        if (static_cast<const void*>(now.u.*Abi::member) != sent.slot.bytes) {
+            return Breach::valueReplaced;
         }
+        return sent.slot.spillsPast(sizeof(typename Abi::Stored)) ? Breach::writtenPast : Breach::none;
     }
 
     std::string describe(Breach breach, std::size_t i) const {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 namespace automation {
 
@@ -50,7 +51,13 @@ template <class Int> Int checkedFromDouble(double d, const Variant& v, const cha
     return static_cast<Int>(rounded);
 }
 
-template <class Int> Int checkedFromInt64(std::int64_t x, const Variant& v, const char* target) {
+// A whole number of a kind that always fits is converted without a check:
+// the common reads (a VT_I4 answer to an int32) pay for no comparison.
+template <class Int, class From> Int checkedFromInt64(From x, const Variant& v, const char* target) {
+    if constexpr (std::in_range<Int>(std::numeric_limits<From>::min()) &&
+                  std::in_range<Int>(std::numeric_limits<From>::max())) {
+        return static_cast<Int>(x);
+    }
     using Limits = std::numeric_limits<Int>;
     if constexpr (Limits::is_signed) {
         if (x < static_cast<std::int64_t>(Limits::min()) || x > static_cast<std::int64_t>(Limits::max())) {
@@ -92,13 +99,38 @@ template <class Visitor> decltype(auto) visitPlain(const Variant& v, Visitor&& v
     return std::visit(flat, pointee.storage());
 }
 
+// The uncommon kinds as a 64-bit whole number, out of the common kinds'
+// visit: every read converts through it, and each path it holds costs all
+// of them.
+std::int64_t uncommonWhole(const UncommonValue& value, const Variant& original, const char* target) {
+    return std::visit(Overloaded{
+                          [](std::int16_t x) -> std::int64_t { return x; },
+                          [](Currency x) { return wholeOf(x); },
+                          [&](Date x) { return checkedFromDouble<std::int64_t>(x.days, original, target); },
+                          [&](Null) -> std::int64_t { throwMismatch(original, target); },
+                      },
+                      value);
+}
+
+// The common kinds visited where they are stored, a by-reference value as a
+// copy of what it points at; the uncommon kinds come as one UncommonValue.
+template <class Visitor> decltype(auto) visitCommon(const Variant& v, Visitor&& visitor) {
+    if (!v.isByRef()) {
+        return std::visit(visitor, v.storage());
+    }
+    const Variant pointee = dereferenced(v);
+    return std::visit(visitor, pointee.storage());
+}
+
 template <class Int> Int toInteger(const Variant& original, const char* target) {
-    return visitPlain(
+    return visitCommon(
         original, Overloaded{
                       [&](std::monostate) -> Int { return 0; },
                       [&](std::int32_t x) -> Int { return checkedFromInt64<Int>(x, original, target); },
                       [&](std::uint8_t x) -> Int { return checkedFromInt64<Int>(x, original, target); },
-                      [&](std::int16_t x) -> Int { return checkedFromInt64<Int>(x, original, target); },
+                      [&](const UncommonValue& x) -> Int {
+                          return checkedFromInt64<Int>(uncommonWhole(x, original, target), original, target);
+                      },
                       [&](std::int64_t x) -> Int { return checkedFromInt64<Int>(x, original, target); },
                       [&](bool x) -> Int {
                           if constexpr (!std::numeric_limits<Int>::is_signed) {
@@ -109,8 +141,6 @@ template <class Int> Int toInteger(const Variant& original, const char* target) 
                           }
                       },
                       [&](double x) -> Int { return checkedFromDouble<Int>(x, original, target); },
-                      [&](Date x) -> Int { return checkedFromDouble<Int>(x.days, original, target); },
-                      [&](Currency x) -> Int { return checkedFromInt64<Int>(wholeOf(x), original, target); },
                       [&](const std::u16string& x) -> Int {
                           const auto number = detail::parseWholeNumber(x);
                           if (!number) {
@@ -384,18 +414,12 @@ Date toDate(const Variant& original) {
         });
 }
 
-std::u16string toText(const Variant& original) {
-    return visitPlain(original,
-                      Overloaded{
-                          [](std::monostate) { return std::u16string(); },
-                          [](std::int32_t x) { return decimal(x); },
-                          [](std::uint8_t x) { return decimal(x); },
+namespace {
+
+// The uncommon kinds' texts, out of the common kinds' visit (see uncommonWhole).
+std::u16string uncommonText(const UncommonValue& value, const Variant& original) {
+    return std::visit(Overloaded{
                           [](std::int16_t x) { return decimal(x); },
-                          [](std::int64_t x) { return decimal(x); },
-                          [](const std::u16string& x) { return x; },
-                          // The English names, as the platform gives them for VARIANT_ALPHABOOL.
-                          [](bool x) { return std::u16string(x ? u"True" : u"False"); },
-                          [](double x) { return detail::formatDouble(x); },
                           [](Currency x) { return currencyText(x); },
                           [&](Date x) {
                               if (!dateInRange(x.days)) {
@@ -403,8 +427,27 @@ std::u16string toText(const Variant& original) {
                               }
                               return dateText(x);
                           },
-                          [&](const auto&) -> std::u16string { throwMismatch(original, "VT_BSTR"); },
-                      });
+                          [&](Null) -> std::u16string { throwMismatch(original, "VT_BSTR"); },
+                      },
+                      value);
+}
+
+} // namespace
+
+std::u16string toText(const Variant& original) {
+    return visitCommon(original,
+                       Overloaded{
+                           [](std::monostate) { return std::u16string(); },
+                           [](std::int32_t x) { return decimal(x); },
+                           [](std::uint8_t x) { return decimal(x); },
+                           [](std::int64_t x) { return decimal(x); },
+                           [](const std::u16string& x) { return x; },
+                           // The English names, as the platform gives them for VARIANT_ALPHABOOL.
+                           [](bool x) { return std::u16string(x ? u"True" : u"False"); },
+                           [](double x) { return detail::formatDouble(x); },
+                           [&](const UncommonValue& x) { return uncommonText(x, original); },
+                           [&](const auto&) -> std::u16string { throwMismatch(original, "VT_BSTR"); },
+                       });
 }
 
 Variant changeKind(const Variant& v, VarKind to) {

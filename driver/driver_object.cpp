@@ -68,19 +68,29 @@ Variant DriverObject::read(std::string_view member) {
 
 Variant DriverObject::read(std::string_view member, std::span<Variant> args) {
     Variant result;
-    invoke(member, automation::invokeMethod | automation::invokePropertyGet, args, &result);
+    invokeAny(member, automation::invokeMethod | automation::invokePropertyGet, args, &result);
     return result;
 }
 
 Variant DriverObject::call(std::string_view member) {
     Variant omitted = Variant::omitted();
-    return call(member, std::span(&omitted, 1));
+    Variant result;
+    invoke(member, automation::invokeMethod, std::span(&omitted, 1), &result);
+    return result;
 }
 
 Variant DriverObject::call(std::string_view member, std::span<Variant> args) {
     Variant result;
-    invoke(member, automation::invokeMethod, args, &result);
+    invokeAny(member, automation::invokeMethod, args, &result);
     return result;
+}
+
+void DriverObject::invokeAny(std::string_view member, std::uint32_t flags, std::span<Variant> args,
+                             Variant* result) {
+    if (member == defaultMember)
+        invoke<false>(member, flags, args, result);
+    else
+        invoke(member, flags, args, result);
 }
 
 namespace {
@@ -122,26 +132,26 @@ std::u16string DriverObject::readText(std::string_view member) {
     return readConverted(member, [](const Variant& v) { return automation::toText(v); });
 }
 
+template <bool ByName>
 void DriverObject::invoke(std::string_view member, std::uint32_t flags, std::span<Variant> args,
                           Variant* result) {
-    // Member names are short ASCII words; widening them on the stack keeps a
-    // heap allocation out of every access.
-    std::array<char16_t, 64> buffer;
-    std::unique_ptr<char16_t[]> longName;
-    char16_t* wide = buffer.data();
-    if (member.size() > buffer.size()) {
-        longName = std::make_unique_for_overwrite<char16_t[]>(member.size());
-        wide = longName.get();
-    }
-    widen(member, wide);
-    const std::u16string_view name(wide, member.size());
     automation::DispId id = automation::defaultMemberId;
-    // A name never starts with the parenthesis: one comparison on every access.
-    if (!member.empty() && member.front() == '(' && member == defaultMember) {
-        // Invoked by its id: the default member has no name to look up.
-    } else if (const auto status = object_->lookup(name, id); automation::failed(status)) {
-        throw automation::Error(status, "the driver has no member \"" + std::string(member) + "\" (" +
-                                            automation::statusHex(status) + ")");
+    if constexpr (ByName) {
+        // Member names are short ASCII words; widening them on the stack keeps a
+        // heap allocation out of every access.
+        std::array<char16_t, 64> buffer;
+        std::unique_ptr<char16_t[]> longName;
+        char16_t* wide = buffer.data();
+        if (member.size() > buffer.size()) {
+            longName = std::make_unique_for_overwrite<char16_t[]>(member.size());
+            wide = longName.get();
+        }
+        widen(member, wide);
+        const std::u16string_view name(wide, member.size());
+        if (const auto status = object_->lookup(name, id); automation::failed(status)) {
+            throw automation::Error(status, "the driver has no member \"" + std::string(member) + "\" (" +
+                                                automation::statusHex(status) + ")");
+        }
     }
     // One record for every access, emptied rather than made anew.
     automation::ExceptionInfo& exception = exception_;

@@ -74,9 +74,16 @@ public:
 private:
     // A property read, its answer converted by convert.
     template <typename Convert> auto readConverted(std::string_view member, Convert convert);
-    // Stores the answer in *result when one is wanted.
+    // Stores the answer in *result when one is wanted. A member is looked up
+    // by its name; the default member (ByName false) is invoked by its id:
+    // apart, so that the accesses by name pay nothing for it.
+    template <bool ByName = true>
     void invoke(std::string_view member, std::uint32_t flags, std::span<automation::Variant> args,
                 automation::Variant* result);
+    // The same for a member that may be the default member (the runner's
+    // member steps).
+    void invokeAny(std::string_view member, std::uint32_t flags, std::span<automation::Variant> args,
+                   automation::Variant* result);
 
     std::unique_ptr<automation::Dispatch> object_;
     automation::ExceptionInfo exception_;
