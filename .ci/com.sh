@@ -5,7 +5,9 @@
 # there, about 20 minutes, reused otherwise), and the parts without Qt (the
 # automation and driver layers, the command line, the COM servers, their
 # tests) for 32-bit Windows, warnings as errors; runs the COM tests, the
-# script-host tests and the widget tests under Wine in a fresh prefix; runs
+# script-host tests and the widget tests under Wine in a fresh prefix; plays
+# the scenarios of tests/com/outside/ against Wine's own automation servers
+# (Scripting.Dictionary, VBScript.RegExp, Scripting.FileSystemObject); runs
 # the COM access benchmark; makes the installer and tries it under Wine (the
 # installed window starts once under Xvfb). Exits non-zero on any failure.
 #
@@ -13,9 +15,10 @@
 # code), so the 32-bit side runs last, under the Wine of scripts/wine32.sh (a
 # cached Debian chroot whose 32-bit code runs under qemu): the bitness bridge
 # (the 64-bit runner reaching the 32-bit emulator and the 32-bit hostile
-# server through drvtest-host32.exe, the installed window against the 32-bit
-# emulator only) and the 32-bit build's COM tests (tests/com/wine32-checks.sh);
-# last, the bridge's access benchmark (bench/bridge.sh: figures, not a test).
+# server through drvtest-host32.exe, Wine's own 32-bit automation servers
+# through it, the installed window against the 32-bit emulator only) and the
+# 32-bit build's COM tests (tests/com/wine32-checks.sh); last, the bridge's
+# access benchmark (bench/bridge.sh: figures, not a test).
 #
 #     .ci/com.sh [build folder]      (default: build-com; the 32-bit one gets "32" appended)
 set -euo pipefail
@@ -57,6 +60,9 @@ cmake --build "$build" -j"$(nproc)"
 
 echo "== COM, script-host and widget tests under Wine"
 ctest --test-dir "$build" -L 'com|widgets' --output-on-failure --timeout 600
+
+echo "== Wine's own automation servers through the runner (--progid, tests/com/outside/)"
+bash tests/com/outside-servers.sh "$build/outside-servers" "$build/bin/drvtest-run.exe"
 
 echo "== the frames' text checks on the windows platform (Xvfb)"
 bash scripts/windows-platform-checks.sh "$build"

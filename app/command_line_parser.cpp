@@ -1,5 +1,7 @@
 #include "command_line_parser.h"
 
+#include "driver/driver_object.h"
+
 #include <cstring>
 
 namespace app {
@@ -46,11 +48,15 @@ CommandLineParser::CommandLineParser()
                  QStringLiteral("Load the component into the bench itself instead of a component host\n"
                                 "process of its own (drvtest-host): faster calls, but a component that\n"
                                 "crashes, exits or hangs takes the bench with it (exit status 3 when\n"
-                                "it exits).")) {
+                                "it exits).")),
+      progId_(QStringLiteral("progid"),
+              QStringLiteral("Create the automation object of PROGID instead of the driver's\n"
+                             "AddIn.tarvik_v2019y; the title and the version box name it."),
+              QStringLiteral("PROGID")) {
     parser_.setApplicationDescription(
         QStringLiteral("Test bench for the fiscal cash-register driver \"AddIn.tarvik_v2019y\".\n\n") +
         QString::fromUtf8(environmentText));
-    parser_.addOptions({register_, unregister_, trace_, record_, inProcess_});
+    parser_.addOptions({register_, unregister_, trace_, record_, inProcess_, progId_});
 }
 
 CommandLine CommandLineParser::parse(const QStringList& arguments) {
@@ -91,6 +97,11 @@ CommandLine CommandLineParser::parse(const QStringList& arguments) {
 #ifndef Q_OS_WIN
     result.inProcess = parser_.isSet(inProcess_);
 #endif
+    if (parser_.isSet(progId_)) {
+        result.progId = utf8(parser_.value(progId_));
+        if (const std::string problem = driver::progIdProblem(result.progId); !problem.empty())
+            return invalid(QStringLiteral("--progid: ") + QString::fromStdString(problem));
+    }
     return result;
 }
 
@@ -106,6 +117,17 @@ bool asksForNoWindow(int argc, const char* const* argv) {
         }
     }
     return false;
+}
+
+std::string progIdAskedFor(int argc, const char* const* argv) {
+    std::string asked = driver::driverProgId;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--progid") == 0 && i + 1 < argc)
+            asked = argv[i + 1];
+        else if (std::strncmp(argv[i], "--progid=", 9) == 0)
+            asked = argv[i] + 9;
+    }
+    return asked;
 }
 
 bool asksForInProcess(int argc, const char* const* argv) {

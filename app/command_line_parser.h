@@ -29,6 +29,7 @@ private:
     QCommandLineOption trace_;
     QCommandLineOption record_;
     QCommandLineOption inProcess_;
+    QCommandLineOption progId_;
 };
 
 // Whether the arguments ask for something that opens no window (help,
@@ -38,5 +39,9 @@ bool asksForNoWindow(int argc, const char* const* argv);
 // Whether the raw command line asks for the component in the bench's own
 // process (--in-process), before Qt has read it.
 bool asksForInProcess(int argc, const char* const* argv);
+// The ProgID the raw arguments ask for with --progid (the driver's when
+// none), before Qt reads them, so that the component host can create it
+// while the window starts; the parser checks it.
+std::string progIdAskedFor(int argc, const char* const* argv);
 
 } // namespace app

@@ -70,7 +70,9 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<automation::IsolatedObjectFactory> isolatedFactory;
     if (!app::asksForNoWindow(argc, argv) && !app::asksForInProcess(argc, argv)) {
         isolatedFactory = std::make_unique<automation::IsolatedObjectFactory>(isolation);
-        isolatedFactory->prepare(driver::driverProgId);
+        // A ProgID the parser refuses below is never created.
+        if (const auto progId = app::progIdAskedFor(argc, argv); driver::progIdProblem(progId).empty())
+            isolatedFactory->prepare(progId);
     }
 
     // The application comes first: it takes Qt's own options (-platform,
@@ -157,6 +159,7 @@ int main(int argc, char* argv[]) {
     if (commandLine.inProcess)
         automation::component_exit_guard::arm("drvtest", componentEndedTheBench);
     TForm1 window(tracingFactory ? *tracingFactory : *platformFactory);
+    window.useProgId(commandLine.progId);
     notAnswering->setParent(&window);
     if (recorder)
         window.recordTo(std::move(recorder));

@@ -1,11 +1,42 @@
 #include "automation/abi_values.h"
 
+#include <cstddef>
+
 namespace automation {
+
+// New kinds join the union without changing dt_variant: components built
+// against an earlier header keep working.
+static_assert(sizeof(dt_variant) == 16 && offsetof(dt_variant, u) == 8);
 
 std::u16string abiText(const dt_str text) {
     return text ? std::u16string(reinterpret_cast<const char16_t*>(text), dt_str_length(text))
                 : std::u16string();
 }
+
+namespace {
+
+// The uncommon kinds, apart from the common ones' switch, which every read
+// of an answer goes through.
+bool fromAbiUncommon(const dt_variant& value, Variant& out) {
+    switch (value.vt) {
+    case DT_VT_NULL:
+        out = Null{};
+        return true;
+    case DT_VT_I2:
+        out = value.u.i2;
+        return true;
+    case DT_VT_CY:
+        out = Currency{value.u.cy};
+        return true;
+    case DT_VT_DATE:
+        out = Date{value.u.date};
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 bool fromAbiValue(const dt_variant& value, Variant& out) {
     switch (value.vt) {
@@ -34,9 +65,32 @@ bool fromAbiValue(const dt_variant& value, Variant& out) {
         out = abiText(value.u.str);
         return true;
     default:
-        return false;
+        return fromAbiUncommon(value, out);
     }
 }
+
+namespace {
+
+// The uncommon plain kinds, kept out of the common kinds' one visit.
+void toAbiUncommon(const UncommonValue& value, dt_variant& out) {
+    std::visit(
+        [&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, Null>) {
+                out.vt = DT_VT_NULL;
+            } else if constexpr (std::is_same_v<T, std::int16_t>) {
+                out.vt = DT_VT_I2, out.u.i2 = x;
+            } else if constexpr (std::is_same_v<T, Currency>) {
+                out.vt = DT_VT_CY, out.u.cy = x.units;
+            } else {
+                static_assert(std::is_same_v<T, Date>);
+                out.vt = DT_VT_DATE, out.u.date = x.days;
+            }
+        },
+        value);
+}
+
+} // namespace
 
 bool toAbiValue(const Variant& value, dt_variant& out, AbiTextMaker makeText) {
     out = dt_variant{};
@@ -60,8 +114,10 @@ bool toAbiValue(const Variant& value, dt_variant& out, AbiTextMaker makeText) {
             } else if constexpr (std::is_same_v<T, std::u16string>) {
                 out.u.str = makeText(x);
                 out.vt = DT_VT_STR;
+            } else if constexpr (std::is_same_v<T, UncommonValue>) {
+                toAbiUncommon(x, out);
             } else {
-                return false;
+                return false; // a by-reference value
             }
             return true;
         },

@@ -12,6 +12,11 @@ namespace automation {
 
 using DispId = std::int32_t;
 
+// The default member (the platform's DISPID_VALUE), invoked by its id
+// without a name lookup; the trace names it defaultMemberName.
+inline constexpr DispId defaultMemberId = 0;
+inline constexpr std::u16string_view defaultMemberName = u"(default)";
+
 enum InvokeFlags : std::uint32_t {
     invokeMethod = 1,
     invokePropertyGet = 2,

@@ -318,7 +318,8 @@ public:
                     if constexpr (std::is_same_v<T, std::u16string>) {
                         *ref.target = abiText(slot.read<dt_str>());
                     } else {
-                        *ref.target = slot.read<T>();
+                        using Abi = AbiReference<T>;
+                        *ref.target = Abi::value(slot.read<typename Abi::Stored>());
                     }
                 },
                 *reference);
@@ -362,18 +363,6 @@ private:
                 return Breach::none;
             }
             return hostStrLengthChanged(sent.ownText) ? Breach::lengthChanged : Breach::lentTextFreed;
-        case DT_VT_I4 | DT_VT_BYREF:
-            if (!pointsAt(now.u.pi4, sent.slot.bytes)) {
-                return Breach::valueReplaced;
-            }
-            return sent.slot.spillsPast(sizeof(std::int32_t)) ? Breach::writtenPast : Breach::none;
-        case DT_VT_UI1 | DT_VT_BYREF:
-            if (!pointsAt(now.u.pui1, sent.slot.bytes)) {
-                return Breach::valueReplaced;
-            }
-            return sent.slot.spillsPast(sizeof(std::uint8_t)) ? Breach::writtenPast : Breach::none;
-        case DT_VT_I8 | DT_VT_BYREF:
-            return pointsAt(now.u.pi8, sent.slot.bytes) ? Breach::none : Breach::valueReplaced;
         case DT_VT_STR | DT_VT_BYREF:
             if (!pointsAt(now.u.pstr, sent.slot.bytes)) {
                 return Breach::valueReplaced;
@@ -383,9 +372,37 @@ private:
             }
             return hostStrLengthChanged(sent.slot.read<dt_str>()) ? Breach::lengthChanged
                                                                   : Breach::foreignText;
+        // Each by-reference kind a case of this one switch: every access
+        // with a variable comes through here.
+        case DT_VT_I4 | DT_VT_BYREF:
+            return referenceBreach<std::int32_t>(now, sent);
+        case DT_VT_UI1 | DT_VT_BYREF:
+            return referenceBreach<std::uint8_t>(now, sent);
+        case DT_VT_I8 | DT_VT_BYREF:
+            return referenceBreach<std::int64_t>(now, sent);
+        case DT_VT_I2 | DT_VT_BYREF:
+            return referenceBreach<std::int16_t>(now, sent);
+        case DT_VT_R8 | DT_VT_BYREF:
+            return referenceBreach<double>(now, sent);
+        case DT_VT_BOOL | DT_VT_BYREF:
+            return referenceBreach<bool>(now, sent);
+        case DT_VT_CY | DT_VT_BYREF:
+            return referenceBreach<Currency>(now, sent);
+        case DT_VT_DATE | DT_VT_BYREF:
+            return referenceBreach<Date>(now, sent);
         default:
             return Breach::none;
         }
+    }
+
+    // A by-reference number, boolean, amount or date: the pointer must still
+    // be the host's slot, and nothing written past the variable.
+    template <class T> static Breach referenceBreach(const dt_variant& now, const SentArg& sent) {
+        using Abi = AbiReference<T>;
+        if (static_cast<const void*>(now.u.*Abi::member) != sent.slot.bytes) {
+            return Breach::valueReplaced;
+        }
+        return sent.slot.spillsPast(sizeof(typename Abi::Stored)) ? Breach::writtenPast : Breach::none;
     }
 
     std::string describe(Breach breach, std::size_t i) const {
@@ -424,19 +441,16 @@ private:
             std::visit(
                 [&](const auto& ref) {
                     using T = std::remove_pointer_t<decltype(ref.target)>;
-                    if constexpr (std::is_same_v<T, std::int32_t>) {
-                        sent.slot.write(*target(ref));
-                        out.u.pi4 = sent.slot.as<std::int32_t>(), out.vt = DT_VT_I4 | DT_VT_BYREF;
-                    } else if constexpr (std::is_same_v<T, std::uint8_t>) {
-                        sent.slot.write(*target(ref));
-                        out.u.pui1 = sent.slot.as<std::uint8_t>(), out.vt = DT_VT_UI1 | DT_VT_BYREF;
-                    } else if constexpr (std::is_same_v<T, std::int64_t>) {
-                        sent.slot.write(*target(ref));
-                        out.u.pi8 = sent.slot.as<std::int64_t>(), out.vt = DT_VT_I8 | DT_VT_BYREF;
-                    } else {
+                    if constexpr (std::is_same_v<T, std::u16string>) {
                         sent.ownText = makeHostStr(*target(ref));
                         sent.slot.write(sent.ownText);
                         out.u.pstr = sent.slot.as<dt_str>(), out.vt = DT_VT_STR | DT_VT_BYREF;
+                    } else {
+                        using Abi = AbiReference<T>;
+                        using Stored = typename Abi::Stored;
+                        sent.slot.write(Abi::stored(*target(ref)));
+                        out.u.*Abi::member = sent.slot.as<Stored>();
+                        out.vt = static_cast<std::uint16_t>(Abi::vt | DT_VT_BYREF);
                     }
                 },
                 *reference);
@@ -487,6 +501,15 @@ bool takeResult(const dt_variant& v, Variant& out) {
         return false;
     }
     return fromAbiValue(v, out);
+}
+
+// An answer of a kind the bench does not take (an object, an array, a
+// reference, a kind no one defined) fails the call, saying which kind.
+Status unconvertedAnswer(ExceptionInfo& exception, const dt_variant& answer) {
+    const std::string why = answer.vt == DT_VT_STR ? "the answer is a text not made with alloc_str"
+                                                   : unconvertedKindText(answer.vt);
+    exception = ExceptionInfo{0, u"drvtest host", fromUtf8(why)};
+    return status::typeMismatch;
 }
 
 // The text of an exception record field; a pointer the host did not make is
@@ -565,7 +588,7 @@ public:
                                  "the component changed the length stored in front of the text it answered");
         }
         if (result != nullptr && !takeResult(returned.result, *result)) {
-            return status::typeMismatch;
+            return unconvertedAnswer(exception, returned.result);
         }
         marshalled.copyBack();
         return s;

@@ -1,7 +1,9 @@
 #include "number_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace automation::detail {
 
@@ -18,15 +20,45 @@ bool isDigit(char16_t c) {
 // convert to; capping keeps the exponent arithmetic small.
 constexpr long exponentCap = 100000;
 
-} // namespace
-
-std::optional<WholeNumber> parseWholeNumber(std::u16string_view text) {
+std::u16string_view trimmed(std::u16string_view text) {
     while (!text.empty() && isBlank(text.front())) {
         text.remove_prefix(1);
     }
     while (!text.empty() && isBlank(text.back())) {
         text.remove_suffix(1);
     }
+    return text;
+}
+
+} // namespace
+
+std::optional<RealNumber> parseRealNumber(std::u16string_view text) {
+    // The grammar is the whole-number reader's; it decides what is a number.
+    if (!parseWholeNumber(text)) {
+        return std::nullopt;
+    }
+    text = trimmed(text);
+    std::string ascii(text.begin(), text.end());
+    if (!ascii.empty() && ascii.front() == '+') {
+        ascii.erase(0, 1);
+    }
+    RealNumber out;
+    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), out.value);
+    if (error == std::errc::result_out_of_range) {
+        // Too small rounds to zero; too large does not fit.
+        const auto whole = parseWholeNumber(text);
+        out.tooLarge = whole && (whole->tooLarge || whole->magnitude != 0);
+        out.value = 0;
+        return out;
+    }
+    if (error != std::errc() || end != ascii.data() + ascii.size()) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<WholeNumber> parseWholeNumber(std::u16string_view text, int decimals) {
+    text = trimmed(text);
     std::size_t i = 0;
     WholeNumber result;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
@@ -66,6 +98,7 @@ std::optional<WholeNumber> parseWholeNumber(std::u16string_view text) {
     if (i != text.size()) {
         return std::nullopt;
     }
+    pointPos += decimals;
 
     const auto firstSignificant = digits.find_first_not_of('0');
     if (firstSignificant == std::string::npos) {

@@ -77,20 +77,25 @@ Variant plainValue(const Variant& v) {
     });
 }
 
+// Amounts and dates go as text: an amount keeps every decimal, a date reads
+// as one (and both read back exactly).
 std::string jsonValue(const Variant& v) {
-    return std::visit(Overloaded{
-                          [](std::monostate) { return std::string("null"); },
-                          [](std::int32_t x) { return std::to_string(x); },
-                          [](std::uint8_t x) { return std::to_string(static_cast<unsigned>(x)); },
-                          [](std::int64_t x) { return std::to_string(x); },
-                          [](bool x) { return std::string(x ? "true" : "false"); },
-                          [](double x) { return jsonNumber(x); },
-                          [](const std::u16string& x) { return jsonString(std::u16string_view(x)); },
-                          [](ErrorCode x) { return jsonString(std::string_view(statusHex(x.code))); },
-                          // Only a reference without a target is left after plainValue.
-                          [](const auto&) { return std::string("null"); },
-                      },
-                      v.storage());
+    return visitValue(v, Overloaded{
+                             [](std::monostate) { return std::string("null"); },
+                             [](Null) { return std::string("null"); },
+                             [](std::int16_t x) { return std::to_string(x); },
+                             [](Currency x) { return jsonString(std::u16string_view(currencyText(x))); },
+                             [](Date x) { return jsonString(std::u16string_view(dateText(x))); },
+                             [](std::int32_t x) { return std::to_string(x); },
+                             [](std::uint8_t x) { return std::to_string(static_cast<unsigned>(x)); },
+                             [](std::int64_t x) { return std::to_string(x); },
+                             [](bool x) { return std::string(x ? "true" : "false"); },
+                             [](double x) { return jsonNumber(x); },
+                             [](const std::u16string& x) { return jsonString(std::u16string_view(x)); },
+                             [](ErrorCode x) { return jsonString(std::string_view(statusHex(x.code))); },
+                             // Only a reference without a target is left after plainValue.
+                             [](const auto&) { return std::string("null"); },
+                         });
 }
 
 std::string shownValue(const Variant& v, bool secret, const SecretMatcher& isConfigured) {
@@ -235,9 +240,13 @@ Status TracingDispatch::invoke(DispId id, std::uint32_t flags, std::span<Variant
         start = pendingLookup_->second;
         record.time = pendingWallTime_;
     }
+    const bool lookedUp = pendingLookup_ && pendingLookup_->first == id;
     pendingLookup_.reset();
     const auto name = names_.find(id);
-    record.member = name != names_.end() ? name->second : u"#" + fromUtf8(std::to_string(id));
+    if (!lookedUp && id == defaultMemberId)
+        record.member = defaultMemberName;
+    else
+        record.member = name != names_.end() ? name->second : u"#" + fromUtf8(std::to_string(id));
     record.flags = flags;
     record.args.reserve(args.size());
     for (const Variant& arg : args) {

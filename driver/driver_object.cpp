@@ -37,6 +37,25 @@ void widen(std::string_view member, char16_t* wide) {
 
 } // namespace
 
+std::string progIdProblem(std::string_view text) {
+    constexpr std::size_t longest = 39;
+    if (text.empty())
+        return "a ProgID is 1 to 39 characters long, not empty";
+    if (text.size() > longest)
+        return "\"" + automation::visibleText(text.substr(0, 60)) + (text.size() > 60 ? "..." : "") +
+               "\" is " + std::to_string(text.size()) + " characters long; a ProgID is at most 39";
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!isLetter(text.front()))
+        return "\"" + automation::visibleText(text) + "\" does not start with a letter, as a ProgID does";
+    for (const char c : text) {
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_')
+            return "\"" + automation::visibleText(text) +
+                   "\" holds a character a ProgID does not have (it has ASCII letters, digits, dots and "
+                   "underscores)";
+    }
+    return {};
+}
+
 DriverObject::DriverObject(std::unique_ptr<automation::Dispatch> object) : object_(std::move(object)) {}
 
 void DriverObject::put(std::string_view member, Variant value) {
@@ -44,8 +63,12 @@ void DriverObject::put(std::string_view member, Variant value) {
 }
 
 Variant DriverObject::read(std::string_view member) {
+    return read(member, {});
+}
+
+Variant DriverObject::read(std::string_view member, std::span<Variant> args) {
     Variant result;
-    invoke(member, automation::invokeMethod | automation::invokePropertyGet, {}, &result);
+    invokeAny(member, automation::invokeMethod | automation::invokePropertyGet, args, &result);
     return result;
 }
 
@@ -54,6 +77,20 @@ Variant DriverObject::call(std::string_view member) {
     Variant result;
     invoke(member, automation::invokeMethod, std::span(&omitted, 1), &result);
     return result;
+}
+
+Variant DriverObject::call(std::string_view member, std::span<Variant> args) {
+    Variant result;
+    invokeAny(member, automation::invokeMethod, args, &result);
+    return result;
+}
+
+void DriverObject::invokeAny(std::string_view member, std::uint32_t flags, std::span<Variant> args,
+                             Variant* result) {
+    if (member == defaultMember)
+        invoke<false>(member, flags, args, result);
+    else
+        invoke(member, flags, args, result);
 }
 
 namespace {
@@ -95,23 +132,26 @@ std::u16string DriverObject::readText(std::string_view member) {
     return readConverted(member, [](const Variant& v) { return automation::toText(v); });
 }
 
+template <bool ByName>
 void DriverObject::invoke(std::string_view member, std::uint32_t flags, std::span<Variant> args,
                           Variant* result) {
-    // Member names are short ASCII words; widening them on the stack keeps a
-    // heap allocation out of every access.
-    std::array<char16_t, 64> buffer;
-    std::unique_ptr<char16_t[]> longName;
-    char16_t* wide = buffer.data();
-    if (member.size() > buffer.size()) {
-        longName = std::make_unique_for_overwrite<char16_t[]>(member.size());
-        wide = longName.get();
-    }
-    widen(member, wide);
-    const std::u16string_view name(wide, member.size());
-    automation::DispId id = 0;
-    if (const auto status = object_->lookup(name, id); automation::failed(status)) {
-        throw automation::Error(status, "the driver has no member \"" + std::string(member) + "\" (" +
-                                            automation::statusHex(status) + ")");
+    automation::DispId id = automation::defaultMemberId;
+    if constexpr (ByName) {
+        // Member names are short ASCII words; widening them on the stack keeps a
+        // heap allocation out of every access.
+        std::array<char16_t, 64> buffer;
+        std::unique_ptr<char16_t[]> longName;
+        char16_t* wide = buffer.data();
+        if (member.size() > buffer.size()) {
+            longName = std::make_unique_for_overwrite<char16_t[]>(member.size());
+            wide = longName.get();
+        }
+        widen(member, wide);
+        const std::u16string_view name(wide, member.size());
+        if (const auto status = object_->lookup(name, id); automation::failed(status)) {
+            throw automation::Error(status, "the driver has no member \"" + std::string(member) + "\" (" +
+                                                automation::statusHex(status) + ")");
+        }
     }
     // One record for every access, emptied rather than made anew.
     automation::ExceptionInfo& exception = exception_;

@@ -13,8 +13,18 @@
 
 namespace driver {
 
+// The member name that stands for an object's default member (the
+// platform's DISPID_VALUE), which is invoked without a name lookup.
+inline constexpr std::string_view defaultMember = "(default)";
+
 // The ProgID under which the driver component is registered.
 inline constexpr const char* driverProgId = "AddIn.tarvik_v2019y";
+
+// Why `text` cannot be a ProgID to create (empty when it can): 1 to 39
+// ASCII letters, digits, dots and underscores, starting with a letter, as
+// the platform's ProgIDs are. Checked before the text reaches a registry or
+// the platform's class lookup.
+std::string progIdProblem(std::string_view text);
 
 // A member access the component refused: what() is the technical text; the
 // component's own description (empty when it gave none) is kept apart, since
@@ -47,8 +57,13 @@ public:
     void put(std::string_view member, automation::Variant value);
     // Property read (method or property get, no arguments).
     automation::Variant read(std::string_view member);
+    // Property read with arguments (an indexed property: Item("key")).
+    automation::Variant read(std::string_view member, std::span<automation::Variant> args);
     // Method call with the one omitted argument.
     automation::Variant call(std::string_view member);
+    // Method call with these arguments, in order (by-reference ones may be
+    // changed by the component).
+    automation::Variant call(std::string_view member, std::span<automation::Variant> args);
 
     // The answer converted; a failed conversion names the member too.
     std::int32_t callInt32(std::string_view member);
@@ -59,9 +74,16 @@ public:
 private:
     // A property read, its answer converted by convert.
     template <typename Convert> auto readConverted(std::string_view member, Convert convert);
-    // Stores the answer in *result when one is wanted.
+    // Stores the answer in *result when one is wanted. A member is looked up
+    // by its name; the default member (ByName false) is invoked by its id:
+    // apart, so that the accesses by name pay nothing for it.
+    template <bool ByName = true>
     void invoke(std::string_view member, std::uint32_t flags, std::span<automation::Variant> args,
                 automation::Variant* result);
+    // The same for a member that may be the default member (the runner's
+    // member steps).
+    void invokeAny(std::string_view member, std::uint32_t flags, std::span<automation::Variant> args,
+                   automation::Variant* result);
 
     std::unique_ptr<automation::Dispatch> object_;
     automation::ExceptionInfo exception_;

@@ -22,14 +22,6 @@ using automation::protocol::Writer;
 namespace protocol = automation::protocol;
 namespace status = automation::status;
 
-// A by-reference argument's variable, in the host for the length of a call.
-struct RefSlot {
-    std::int32_t i4 = 0;
-    std::uint8_t ui1 = 0;
-    std::int64_t i8 = 0;
-    std::u16string text;
-};
-
 class Server {
 public:
     Server(Channel& channel, ObjectSource& source) : channel_(channel), source_(source) {}
@@ -208,7 +200,14 @@ private:
             if (!reader.value(vt, plain, true)) {
                 return malformed(reader);
             }
-            args_[i] = (vt & automation::byRefFlag) ? byRef(plain, slots_[i]) : std::move(plain);
+            // A by-reference argument points at its variable here, in the host,
+            // for the length of the call.
+            if (vt & automation::byRefFlag) {
+                slots_[i] = std::move(plain);
+                args_[i] = automation::referenceTo(slots_[i]);
+            } else {
+                args_[i] = std::move(plain);
+            }
         }
         if (!reader.atEnd()) {
             return malformed(reader);
@@ -220,8 +219,9 @@ private:
         answer_.result = Variant();
         answer_.after.clear();
         answer_.exception = automation::ExceptionInfo{};
-        automation::DispId id = 0;
-        answer_.status = object_->lookup(name_, id);
+        automation::DispId id = automation::defaultMemberId;
+        // The default member travels by its reserved name and is invoked by its id.
+        answer_.status = name_ == automation::defaultMemberName ? status::ok : object_->lookup(name_, id);
         if (automation::failed(answer_.status)) {
             answer_.exception.source = u"drvtest host";
             answer_.exception.description =
@@ -255,32 +255,7 @@ private:
         return send(writer);
     }
 
-    static Variant byRef(const Variant& plain, RefSlot& slot) {
-        switch (plain.kind()) {
-        case automation::VarKind::Int32:
-            slot.i4 = std::get<std::int32_t>(plain.storage());
-            return Variant::byRef(&slot.i4);
-        case automation::VarKind::Byte:
-            slot.ui1 = std::get<std::uint8_t>(plain.storage());
-            return Variant::byRef(&slot.ui1);
-        case automation::VarKind::Int64:
-            slot.i8 = std::get<std::int64_t>(plain.storage());
-            return Variant::byRef(&slot.i8);
-        default:
-            slot.text = std::get<std::u16string>(plain.storage());
-            return Variant::byRef(&slot.text);
-        }
-    }
-
-    static Variant afterValue(const Variant& arg) {
-        return automation::visitValue(arg, [](const auto& x) -> Variant {
-            if constexpr (requires { x.target; }) {
-                return Variant(*x.target);
-            } else {
-                return Variant();
-            }
-        });
-    }
+    static Variant afterValue(const Variant& arg) { return automation::dereferenced(arg); }
 
     Channel& channel_;
     ObjectSource& source_;
@@ -290,7 +265,7 @@ private:
     std::unique_ptr<automation::Dispatch> object_;
     std::u16string name_;
     std::vector<Variant> args_;
-    std::deque<RefSlot> slots_;
+    std::deque<Variant> slots_; // the by-reference arguments' variables
     protocol::InvokeAnswer answer_;
 };
 

@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "automation/isolation/isolated_factory.h"
+#include "driver/driver_object.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +13,7 @@ namespace {
 
 struct ValueOption {
     const char* name;
-    enum class Into { Junit, Trace, Replay, Ignore, Connection, CompareWith, KeepDevice } into;
+    enum class Into { Junit, Trace, Replay, Ignore, Connection, CompareWith, KeepDevice, ProgId } into;
 };
 
 constexpr std::array valueOptions{
@@ -23,6 +24,7 @@ constexpr std::array valueOptions{
     ValueOption{"--connection", ValueOption::Into::Connection},
     ValueOption{"--compare-with", ValueOption::Into::CompareWith},
     ValueOption{"--keep-device", ValueOption::Into::KeepDevice},
+    ValueOption{"--progid", ValueOption::Into::ProgId},
 };
 
 } // namespace
@@ -122,11 +124,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             const bool member = option->into == ValueOption::Into::Ignore;
             const bool setting = option->into == ValueOption::Into::Connection;
             const bool reference = option->into == ValueOption::Into::CompareWith;
+            const bool progId = option->into == ValueOption::Into::ProgId;
             if (value.empty())
                 return invalid(name +
                                (member      ? " needs a member name"
                                 : setting   ? " needs KEY=VALUE"
                                 : reference ? " needs a ProgID or " + std::string(freshEmulatorReference)
+                                : progId    ? " needs a ProgID"
                                 : option->into == ValueOption::Into::KeepDevice ? " needs a folder"
                                                                                 : " needs a file name"));
             switch (option->into) {
@@ -155,6 +159,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 // A new register, kept: --fresh-device is implied.
                 line.keepDevice = value;
                 line.freshDevice = true;
+                break;
+            case ValueOption::Into::ProgId:
+                if (const std::string problem = driver::progIdProblem(value); !problem.empty())
+                    return invalid("--progid: " + problem);
+                line.progId = value;
                 break;
             }
             continue;
@@ -207,13 +216,13 @@ std::string junitFileNamed(const std::vector<std::string>& arguments) {
 std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
            "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
-           "                  [--connection KEY=VALUE]... SCENARIO.json...\n"
+           "                  [--progid PROGID] [--connection KEY=VALUE]... SCENARIO.json...\n"
            "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
            "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
-           "                  --replay TRACE.jsonl\n"
+           "                  [--progid PROGID] --replay TRACE.jsonl\n"
            "       drvtest-run --compare-with PROGID|fresh-emulator [--ignore MEMBER]... [--ignore-clock]\n"
            "                  [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
-           "                  [--host-memory MIB | --in-process] [--fresh-device]\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device] [--progid PROGID]\n"
            "                  [--connection KEY=VALUE]... SCENARIO.json...\n"
            "       drvtest-run --commands | --schema | --help | --version\n"
            "\n"
@@ -236,6 +245,9 @@ std::string usageText() {
            "                   a connection setting (port, speed, timeout, serial) as the\n"
            "                   settings page puts it, over the scenario's \"connection\"\n"
            "                   block; repeatable\n"
+           "  --progid PROGID  create the automation object of this ProgID instead of the\n"
+           "                   driver's AddIn.tarvik_v2019y (1 to 39 letters, digits, dots,\n"
+           "                   underscores); member steps reach any object's members\n"
            "  --replay TRACE   issue every access of a call trace again and report each\n"
            "                   difference in status, result or by-reference value\n"
            "  --compare-with PROGID|fresh-emulator\n"

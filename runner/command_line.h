@@ -3,6 +3,8 @@
 
 #include "scenario.h"
 
+#include "driver/driver_object.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@ struct CommandLine {
     bool inProcess = false;   // --in-process: the component in the runner's own process
     bool freshDevice = false; // --fresh-device: the emulator on a new register
     std::string keepDevice;   // --keep-device DIR: that new register, kept in DIR
+    std::string progId = driver::driverProgId; // --progid PROGID: the object to create (checked)
     // --connection KEY=VALUE...: put over each scenario's "connection" block.
     std::optional<ConnectionChoice> connection;
     double callTimeout = 60.0; // --call-timeout SECONDS: a call's limit, then the component is ended

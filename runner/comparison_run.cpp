@@ -236,7 +236,7 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
     if (refused)
         return refuse("another scenario of the run is refused");
 
-    Side driverSide{"driver", driver::driverProgId};
+    Side driverSide{"driver", line.progId};
     const bool freshReference = line.compareWith == freshEmulatorReference;
     Side referenceSide{"reference", freshReference ? driver::driverProgId : line.compareWith};
     std::shared_ptr<FreshDevice> driverDevice;

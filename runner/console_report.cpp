@@ -128,15 +128,23 @@ std::string commandsText() {
     out += "\nAny member of the driver, by name, through the same driver object and trace:\n"
            "    {\"read\": \"Member\"}                  read it; any answer will do\n"
            "    {\"read\": {\"Member\": expected}}      read it; the answer converted to the\n"
-           "                                       expected value's kind must equal it\n"
+           "                                       expected value's kind must equal it;\n"
+           "                                       {\"int16\": 5} (a kind named) must be\n"
+           "                                       exactly that kind and value\n"
            "    {\"put\": {\"Member\": {\"int32\": 5}}}   put a value of a kind: " +
            kinds +
            "\n"
-           "                                       (_ref: by reference)\n"
+           "                                       (_ref: by reference; currency as\n"
+           "                                       \"12.3456\", date as \"2027-01-04T10:30:00\",\n"
+           "                                       empty and null as null)\n"
            "    {\"call\": \"Method\", \"expect\": {\"returns\": 0}}\n"
-           "                                       call it; \"expect\": \"ok\" takes any answer\n"
-           "A failed access (an unknown name, a failed invoke) fails the step with the\n"
-           "driver's description.\n"
+           "                                       call it with the one omitted argument;\n"
+           "                                       \"expect\": \"ok\" takes any answer\n"
+           "    {\"call\": \"Add\", \"args\": [{\"text\": \"a\"}, {\"int32_ref\": 1}]}\n"
+           "                                       call it with these arguments, in order;\n"
+           "                                       by-reference ones are shown after the call\n"
+           "A failed access (an unknown name, a failed invoke, an answer of a kind the\n"
+           "bench does not convert) fails the step with the driver's description.\n"
            "\nA command step's \"expect\" may hold \"report\": {\"Label\": \"value\"}, lines of\n"
            "the state report by their label.\n";
     return out;

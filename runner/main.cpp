@@ -155,8 +155,8 @@ void printKeptDevice(const runner::CommandLine& line, const runner::FreshDevice&
                   << device.folder().string() << ")" << std::endl;
 }
 
-std::string creationFailure(const std::exception& error) {
-    return std::string("cannot create \"") + driver::driverProgId + "\": " + error.what();
+std::string creationFailure(const std::string& progId, const std::exception& error) {
+    return "cannot create \"" + progId + "\": " + error.what();
 }
 
 // Where the interruption's forced stop and the run's end meet: whichever
@@ -257,7 +257,7 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
     // files until then).
     if (line.freshDevice) {
         try {
-            ending.device = runner::FreshDevice::make(driver::driverProgId, line.keepDevice);
+            ending.device = runner::FreshDevice::make(line.progId, line.keepDevice);
             printKeptDevice(line, *ending.device);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
@@ -304,10 +304,9 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
         ending.keeper->beginRun(i, report);
         if (!driver) {
             try {
-                driver =
-                    std::make_unique<driver::DriverObject>(tracing.factory().create(driver::driverProgId));
+                driver = std::make_unique<driver::DriverObject>(tracing.factory().create(line.progId));
             } catch (const std::exception& error) {
-                const std::string cause = creationFailure(error);
+                const std::string cause = creationFailure(line.progId, error);
                 std::cerr << "drvtest-run: " << cause << '\n';
                 ending.keeper->endAll(cause);
                 verdict.componentLost = true;
@@ -399,7 +398,7 @@ int replayTraceFile(const runner::CommandLine& line, runner::Interruption& inter
     std::shared_ptr<runner::FreshDevice> device;
     if (line.freshDevice) {
         try {
-            device = runner::FreshDevice::make(driver::driverProgId, line.keepDevice);
+            device = runner::FreshDevice::make(line.progId, line.keepDevice);
             printKeptDevice(line, *device);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
@@ -428,9 +427,9 @@ int replayTraceFile(const runner::CommandLine& line, runner::Interruption& inter
         platform = platformFactory(line);
         if (!traceFile.empty())
             newTrace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
-        object = platform->create(driver::driverProgId);
+        object = platform->create(line.progId);
     } catch (const std::exception& error) {
-        const std::string cause = creationFailure(error);
+        const std::string cause = creationFailure(line.progId, error);
         std::cerr << "drvtest-run: " << cause << '\n';
         auto run = replayRun(input, *replay, {});
         for (auto& step : run.steps)

@@ -4,6 +4,7 @@
 #include "automation/status.h"
 
 #include <array>
+#include <deque>
 
 namespace runner {
 
@@ -11,16 +12,22 @@ namespace {
 
 using automation::Variant;
 
+using automation::VarKind;
+
 struct KindWord {
-    PutKind kind;
+    VarKind kind;
     const char* word;
+    bool byReference; // whether the kind has a by-reference form
 };
 
+// The order of help and messages: the kinds scenarios had first, then the rest.
 constexpr std::array kindWords{
-    KindWord{PutKind::Int32, "int32"},
-    KindWord{PutKind::Byte, "uint8"},
-    KindWord{PutKind::Int64, "int64"},
-    KindWord{PutKind::Text, "text"},
+    KindWord{VarKind::Int32, "int32", true},   KindWord{VarKind::Byte, "uint8", true},
+    KindWord{VarKind::Int64, "int64", true},   KindWord{VarKind::Text, "text", true},
+    KindWord{VarKind::Int16, "int16", true},   KindWord{VarKind::Bool, "bool", true},
+    KindWord{VarKind::Double, "double", true}, KindWord{VarKind::Currency, "currency", true},
+    KindWord{VarKind::Date, "date", true},     KindWord{VarKind::Empty, "empty", false},
+    KindWord{VarKind::Null, "null", false},
 };
 
 constexpr std::string_view referenceSuffix = "_ref";
@@ -29,16 +36,14 @@ std::string quoted(std::u16string_view text) {
     return "\"" + automation::toUtf8(text) + "\"";
 }
 
-// "VT_I4 5", "VT_BSTR \"abc\"": a value as the log and the reasons show it.
+// "VT_I4 5", "VT_BSTR \"abc\"", "VT_NULL": a value as the log and the
+// reasons show it.
 std::string shown(const Variant& value) {
-    std::string text;
     try {
-        text = value.kind() == automation::VarKind::Text ? quoted(automation::toText(value))
-                                                         : automation::toUtf8(automation::toText(value));
+        return automation::describe(automation::dereferenced(value));
     } catch (const automation::Error&) {
-        text = "(no value)";
+        return automation::kindName(value.vt()) + " (no value)";
     }
-    return automation::kindName(value.vt()) + " " + text;
 }
 
 std::string shown(const ExpectedValue& value) {
@@ -49,6 +54,8 @@ std::string shown(const ExpectedValue& value) {
                 return quoted(x);
             else if constexpr (std::is_same_v<T, bool>)
                 return x ? "true" : "false";
+            else if constexpr (std::is_same_v<T, ExactAnswer>)
+                return shown(x.value);
             else
                 return std::to_string(x);
         },
@@ -73,24 +80,48 @@ std::string_view kindWord(MemberAccess::Kind kind) {
     return "access";
 }
 
-std::string putKindWord(const PutValue& value) {
+std::optional<NamedKind> namedKind(std::string_view word) {
+    const bool byReference = word.ends_with(referenceSuffix);
+    if (byReference)
+        word.remove_suffix(referenceSuffix.size());
     for (const auto& known : kindWords) {
-        if (known.kind == value.kind)
-            return std::string(known.word) + (value.byReference ? std::string(referenceSuffix) : "");
+        if (known.word == word && (known.byReference || !byReference))
+            return NamedKind{known.kind, byReference};
+    }
+    return std::nullopt;
+}
+
+std::string namedKindWord(NamedKind kind) {
+    for (const auto& known : kindWords) {
+        if (known.kind == kind.kind)
+            return std::string(known.word) + (kind.byReference ? std::string(referenceSuffix) : "");
     }
     return "?";
 }
 
+std::string putKindWord(const PutValue& value) {
+    return namedKindWord(NamedKind{value.value.kind(), value.byReference});
+}
+
 std::vector<std::string> putKindWords() {
-    std::vector<std::string> out;
-    for (const bool byReference : {false, true}) {
-        for (const auto& known : kindWords)
-            out.push_back(putKindWord(PutValue{known.kind, byReference, 0, {}}));
+    std::vector<std::string> out = plainKindWords();
+    for (const auto& known : kindWords) {
+        if (known.byReference)
+            out.push_back(namedKindWord(NamedKind{known.kind, true}));
     }
     return out;
 }
 
+std::vector<std::string> plainKindWords() {
+    std::vector<std::string> out;
+    for (const auto& known : kindWords)
+        out.emplace_back(known.word);
+    return out;
+}
+
 bool isMemberName(std::string_view name) {
+    if (name == driver::defaultMember)
+        return true;
     if (name.empty() || name.size() > 255)
         return false;
     for (const char c : name) {
@@ -102,32 +133,23 @@ bool isMemberName(std::string_view name) {
 }
 
 Variant putVariant(const PutValue& value, Variant& storage) {
-    switch (value.kind) {
-    case PutKind::Int32:
-        storage = Variant(static_cast<std::int32_t>(value.number));
-        break;
-    case PutKind::Byte:
-        storage = Variant(static_cast<std::uint8_t>(value.number));
-        break;
-    case PutKind::Int64:
-        storage = Variant(value.number);
-        break;
-    case PutKind::Text:
-        storage = Variant(value.text);
-        break;
-    }
-    if (!value.byReference)
-        return storage;
-    return std::visit(
-        [](auto& target) -> Variant {
-            using T = std::decay_t<decltype(target)>;
-            if constexpr (automation::RefTarget<T>)
-                return Variant::byRef(&target);
-            else
-                return Variant();
-        },
-        storage.storage());
+    storage = value.value;
+    return value.byReference ? automation::referenceTo(storage) : storage;
 }
+
+namespace {
+
+// Of one kind and equal; dates to the second, the precision they are
+// written with.
+bool sameExactly(const Variant& answer, const Variant& expected) {
+    const auto* date = answer.valueIf<automation::Date>();
+    const auto* expectedDate = expected.valueIf<automation::Date>();
+    if (date != nullptr && expectedDate != nullptr)
+        return automation::dateText(*date) == automation::dateText(*expectedDate);
+    return answer == expected;
+}
+
+} // namespace
 
 std::string unmetAnswer(const ExpectedValue& expected, const Variant& answer) {
     bool same = false;
@@ -138,7 +160,9 @@ std::string unmetAnswer(const ExpectedValue& expected, const Variant& answer) {
                 if constexpr (std::is_same_v<T, std::u16string>)
                     return automation::toText(answer) == x;
                 else if constexpr (std::is_same_v<T, bool>)
-                    return (automation::toInt64(answer) != 0) == x;
+                    return automation::toBool(answer) == x;
+                else if constexpr (std::is_same_v<T, ExactAnswer>)
+                    return sameExactly(automation::dereferenced(answer), x.value);
                 else
                     return automation::toInt64(answer) == x;
             },
@@ -148,6 +172,48 @@ std::string unmetAnswer(const ExpectedValue& expected, const Variant& answer) {
     }
     return same ? std::string() : "expected " + shown(expected) + ", got " + shown(answer);
 }
+
+namespace {
+
+// The answer's line in the log, and whether it is what was expected.
+void takeAnswer(const MemberAccess& access, const Variant& answer, const std::string& what,
+                AccessOutcome& out) {
+    out.record.log.push_back(logLine(what + ": " + shown(answer)));
+    if (access.answer)
+        out.unmet = unmetAnswer(*access.answer, answer);
+    if (!out.unmet.empty()) {
+        out.unmet = what + ": " + out.unmet;
+        out.record.outcome = driver::Outcome::Failed;
+    }
+}
+
+// A read or a call with the arguments the step gives, by value or through
+// variables of its own; what the component left in those variables goes to
+// the log. Without arguments a read sends none, a call the omitted one.
+void withArguments(driver::DriverObject& driver, const MemberAccess& access, const std::string& what,
+                   AccessOutcome& out) {
+    const bool read = access.kind == MemberAccess::Kind::Read;
+    if (!access.arguments) {
+        takeAnswer(access, read ? driver.read(access.member) : driver.call(access.member), what, out);
+        return;
+    }
+    const std::vector<PutValue>& given = *access.arguments;
+    std::deque<Variant> variables; // stay in place while the arguments point at them
+    std::vector<Variant> arguments;
+    arguments.reserve(given.size());
+    for (const PutValue& value : given)
+        arguments.push_back(putVariant(value, variables.emplace_back()));
+    const Variant answer =
+        read ? driver.read(access.member, arguments) : driver.call(access.member, arguments);
+    takeAnswer(access, answer, what, out);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        if (given[i].byReference)
+            out.record.log.push_back(
+                logLine("    argument " + std::to_string(i + 1) + " after the call: " + shown(variables[i])));
+    }
+}
+
+} // namespace
 
 AccessOutcome runMemberAccess(driver::DriverObject& driver, const MemberAccess& access) {
     AccessOutcome out;
@@ -165,24 +231,24 @@ AccessOutcome runMemberAccess(driver::DriverObject& driver, const MemberAccess& 
             break;
         }
         case MemberAccess::Kind::Read:
-        case MemberAccess::Kind::Call: {
-            const Variant answer = access.kind == MemberAccess::Kind::Read ? driver.read(access.member)
-                                                                           : driver.call(access.member);
-            out.record.log.push_back(logLine(what + ": " + shown(answer)));
-            if (access.answer)
-                out.unmet = unmetAnswer(*access.answer, answer);
-            if (!out.unmet.empty()) {
-                out.unmet = what + ": " + out.unmet;
-                out.record.outcome = driver::Outcome::Failed;
-            }
+        case MemberAccess::Kind::Call:
+            withArguments(driver, access, what, out);
             break;
-        }
         }
     } catch (const automation::Error& error) {
         out.record.outcome = driver::Outcome::Failed;
         out.record.log.push_back(logLine(what + " failed: " + error.what()));
-        out.unmet = what + " failed: " + error.what();
         out.componentGone = automation::componentGone(error.status());
+        const std::string account = error.what();
+        if (!access.failure || out.componentGone)
+            out.unmet = what + " failed: " + account;
+        else if (account.find(*access.failure) == std::string::npos)
+            out.unmet = what + ": expected a failure with \"" + *access.failure + "\", got: " + account;
+        return out;
+    }
+    if (access.failure) {
+        out.record.outcome = driver::Outcome::Failed;
+        out.unmet = what + ": expected a failure with \"" + *access.failure + "\", but it succeeded";
     }
     return out;
 }

@@ -17,21 +17,26 @@
 
 namespace runner {
 
-// The kinds a put may send, by the words a scenario names them with.
-enum class PutKind { Int32, Byte, Int64, Text };
-
+// A value a scenario gives a member (a put's value, a call's argument) in a
+// kind it names: {"int32": 5}, {"text_ref": "x"}, {"currency": "12.5"}.
 struct PutValue {
-    PutKind kind = PutKind::Int32;
+    automation::Variant value; // plain, of the kind named
     bool byReference = false;
-    std::int64_t number = 0; // Int32, Byte, Int64 (checked against the kind's range)
-    std::u16string text;     // Text
 
     bool operator==(const PutValue&) const = default;
 };
 
-// What a read or a call is expected to answer: a number or a text,
-// compared after the platform's conversion of the answer to that kind.
-using ExpectedValue = std::variant<std::int64_t, std::u16string, bool>;
+// An answer expected in a kind named ({"int16": 5}): the answer must be of
+// exactly that kind, by value, and equal.
+struct ExactAnswer {
+    automation::Variant value;
+    bool operator==(const ExactAnswer&) const = default;
+};
+
+// What a read or a call is expected to answer: a number, a text or a
+// boolean, compared after the platform's conversion of the answer to that
+// kind; or a value of a kind named, compared as it is.
+using ExpectedValue = std::variant<std::int64_t, std::u16string, bool, ExactAnswer>;
 
 struct MemberAccess {
     enum class Kind { Read, Put, Call };
@@ -39,9 +44,32 @@ struct MemberAccess {
     std::string member;                  // ASCII, as member names are
     std::optional<PutValue> value;       // Put
     std::optional<ExpectedValue> answer; // Read, Call: what it must answer; none: anything
+    // Read, Call: the arguments in order; none: a read sends none, a call the
+    // one omitted argument the commands send.
+    std::optional<std::vector<PutValue>> arguments;
+    // "expect": {"fails": "text"}: the access must fail, its account (the
+    // component's description, the status) holding this text.
+    std::optional<std::string> failure;
 
     bool operator==(const MemberAccess&) const = default;
 };
+
+// A kind a scenario names a value with, and whether by reference.
+struct NamedKind {
+    automation::VarKind kind = automation::VarKind::Int32;
+    bool byReference = false;
+};
+// The kind a word names ("int16_ref" is VT_I2 by reference); nothing for a
+// word that names none.
+std::optional<NamedKind> namedKind(std::string_view word);
+// The word of a kind as a scenario writes it ("int32", "text_ref").
+std::string namedKindWord(NamedKind kind);
+std::string putKindWord(const PutValue& value);
+// The words a value's kind may be given with (by value, then by reference),
+// for messages, the schema and help.
+std::vector<std::string> putKindWords();
+// The words of the plain kinds, without "_ref", for expected answers.
+std::vector<std::string> plainKindWords();
 
 // "read", "put", "call"
 std::string_view kindWord(MemberAccess::Kind kind);
@@ -51,11 +79,12 @@ std::string putKindWord(const PutValue& value);
 std::vector<std::string> putKindWords();
 
 // Whether `name` can be a member name: 1 to 255 ASCII letters, digits and
-// underscores, as the platform's names are.
+// underscores, as the platform's names are, or "(default)" for the default
+// member.
 bool isMemberName(std::string_view name);
 
-// The value a put sends, for `byReference` pointing at `storage` (which must
-// outlive the put).
+// The value a put or an argument sends, for `byReference` pointing at
+// `storage` (which must outlive the access).
 automation::Variant putVariant(const PutValue& value, automation::Variant& storage);
 
 struct AccessOutcome {

@@ -36,8 +36,9 @@ std::uint16_t kindNumber(const LinePlace& place, const std::string& name) {
         base.remove_suffix(byRef.size());
         flags = automation::byRefFlag;
     }
-    for (const auto kind : {VarKind::Empty, VarKind::Int32, VarKind::Double, VarKind::Text, VarKind::Error,
-                            VarKind::Bool, VarKind::Byte, VarKind::Int64}) {
+    for (const auto kind :
+         {VarKind::Empty, VarKind::Null, VarKind::Int16, VarKind::Int32, VarKind::Double, VarKind::Currency,
+          VarKind::Date, VarKind::Text, VarKind::Error, VarKind::Bool, VarKind::Byte, VarKind::Int64}) {
         if (automation::kindName(static_cast<std::uint16_t>(kind)) == base)
             return static_cast<std::uint16_t>(static_cast<std::uint16_t>(kind) | flags);
     }
@@ -86,6 +87,24 @@ Variant plainValue(const LinePlace& place, std::uint16_t vt, const Json& value, 
     case VarKind::Empty:
         if (value.is_null())
             return Variant();
+        break;
+    case VarKind::Null:
+        if (value.is_null())
+            return Variant(automation::Null{});
+        break;
+    case VarKind::Int16:
+        return Variant(integer<std::int16_t>(place, value, what));
+    case VarKind::Currency:
+        if (value.is_string())
+            if (const auto amount =
+                    automation::currencyFromText(automation::fromUtf8(value.get_ref<const std::string&>())))
+                return Variant(*amount);
+        break;
+    case VarKind::Date:
+        if (value.is_string())
+            if (const auto date =
+                    automation::dateFromText(automation::fromUtf8(value.get_ref<const std::string&>())))
+                return Variant(*date);
         break;
     case VarKind::Int32:
         return Variant(integer<std::int32_t>(place, value, what));
@@ -170,8 +189,8 @@ TraceReplay::Access access(const LinePlace& place, const std::string& line, cons
             place.fail(what + " has no \"vt\" or \"value\"");
         const auto vt = kindNumber(place, argument["vt"].get<std::string>());
         const auto base = static_cast<VarKind>(vt & ~automation::byRefFlag);
-        if ((vt & automation::byRefFlag) != 0 && base != VarKind::Int32 && base != VarKind::Byte &&
-            base != VarKind::Int64 && base != VarKind::Text)
+        if ((vt & automation::byRefFlag) != 0 &&
+            (base == VarKind::Empty || base == VarKind::Null || base == VarKind::Error))
             place.fail(what + ": " + automation::kindName(vt) + " cannot be sent by reference here");
         out.arguments.push_back({vt, plainValue(place, vt, argument["value"], secret, password, what)});
     }
@@ -180,27 +199,12 @@ TraceReplay::Access access(const LinePlace& place, const std::string& line, cons
 
 // Keeps the variables that by-reference arguments point at for one access.
 struct Variables {
-    std::deque<std::int32_t> int32s;
-    std::deque<std::uint8_t> bytes;
-    std::deque<std::int64_t> int64s;
-    std::deque<std::u16string> texts;
+    std::deque<Variant> variables; // a deque keeps them in place as it grows
 
     Variant bind(const TraceReplay::Argument& argument) {
         if ((argument.vt & automation::byRefFlag) == 0)
             return argument.value;
-        return automation::visitValue(argument.value, [&](const auto& x) -> Variant {
-            using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::int32_t>)
-                return Variant::byRef(&int32s.emplace_back(x));
-            else if constexpr (std::is_same_v<T, std::uint8_t>)
-                return Variant::byRef(&bytes.emplace_back(x));
-            else if constexpr (std::is_same_v<T, std::int64_t>)
-                return Variant::byRef(&int64s.emplace_back(x));
-            else if constexpr (std::is_same_v<T, std::u16string>)
-                return Variant::byRef(&texts.emplace_back(x));
-            else
-                return argument.value; // refused while reading the trace
-        });
+        return automation::referenceTo(variables.emplace_back(argument.value));
     }
 };
 
@@ -230,7 +234,11 @@ std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const
     for (const Access& access : accesses_) {
         sink->lines.clear();
         automation::DispId id = 0;
-        if (!automation::failed(traced.lookup(access.member, id)) && access.kind != "lookup") {
+        // The default member is invoked by its id, as it was.
+        const bool byDefault = access.member == automation::defaultMemberName;
+        if (byDefault)
+            id = automation::defaultMemberId;
+        if ((byDefault || !automation::failed(traced.lookup(access.member, id))) && access.kind != "lookup") {
             const std::uint32_t flags = access.kind == "put" ? automation::invokePropertyPut
                                         : access.kind == "read"
                                             ? automation::invokeMethod | automation::invokePropertyGet

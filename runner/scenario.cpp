@@ -2,6 +2,7 @@
 
 #include "strict_json.h"
 
+#include "automation/isolation/protocol.h"
 #include "automation/trace.h"
 #include "automation/variant.h"
 #include "driver/bench_settings.h"
@@ -280,6 +281,121 @@ const std::pair<std::string, const Json*> onlyMember(const Place& place, const J
     return {memberName(place, item.key()), &item.value()};
 }
 
+std::string joinedWords(const std::vector<std::string>& words) {
+    std::string out;
+    for (const auto& word : words)
+        out += (out.empty() ? "" : ", ") + word;
+    return out;
+}
+
+template <class Int> automation::Variant wholeNumber(const Place& place, const Json& given) {
+    using Limits = std::numeric_limits<Int>;
+    const auto low = static_cast<std::int64_t>(Limits::min());
+    const auto high = static_cast<std::int64_t>(Limits::max());
+    const bool fits =
+        given.is_number_integer() &&
+        (given.is_number_unsigned() ? given.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
+                                    : given.get<std::int64_t>() >= low && given.get<std::int64_t>() <= high);
+    if (!fits)
+        wrongKind(place, "a whole number from " + std::to_string(low) + " to " + std::to_string(high), given);
+    return automation::Variant(static_cast<Int>(given.get<std::int64_t>()));
+}
+
+// An amount as decimal text: an optional minus, digits, at most four
+// decimals; nothing is rounded away unseen.
+bool isAmountText(std::string_view text) {
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    const std::size_t whole = text.find('.', i);
+    const std::string_view digits = text.substr(i, whole == std::string_view::npos ? text.npos : whole - i);
+    const std::string_view decimals =
+        whole == std::string_view::npos ? std::string_view() : text.substr(whole + 1);
+    const auto allDigits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return !digits.empty() && allDigits(digits) && allDigits(decimals) &&
+           (whole == std::string_view::npos || (!decimals.empty() && decimals.size() <= 4));
+}
+
+// A value of the kind named, from its JSON form: whole numbers in the
+// kind's range, true/false, any number for a double, text for text, an
+// amount ("12.3456") and a date ("2027-01-04T10:30:00"), null for empty and
+// null.
+automation::Variant valueOfKind(const Place& place, automation::VarKind kind, const Json& given) {
+    using automation::VarKind;
+    switch (kind) {
+    case VarKind::Int16:
+        return wholeNumber<std::int16_t>(place, given);
+    case VarKind::Int32:
+        return wholeNumber<std::int32_t>(place, given);
+    case VarKind::Int64:
+        return wholeNumber<std::int64_t>(place, given);
+    case VarKind::Byte:
+        return wholeNumber<std::uint8_t>(place, given);
+    case VarKind::Bool:
+        if (!given.is_boolean())
+            wrongKind(place, "true or false", given);
+        return automation::Variant(given.get<bool>());
+    case VarKind::Double:
+        if (!given.is_number())
+            wrongKind(place, "a number", given);
+        return automation::Variant(given.get<double>());
+    case VarKind::Currency: {
+        const std::string amount = given.is_string() ? given.get<std::string>() : std::string();
+        const auto parsed = automation::currencyFromText(automation::fromUtf8(amount));
+        if (!given.is_string() || !isAmountText(amount) || !parsed)
+            place.fail("expected an amount as decimal text with at most four decimals, from "
+                       "\"-922337203685477.5808\" to \"922337203685477.5807\" (\"12.3456\"), got " +
+                       (given.is_string() ? "\"" + amount + "\"" : kindOfJson(given)));
+        return automation::Variant(*parsed);
+    }
+    case VarKind::Date: {
+        const std::string date = given.is_string() ? given.get<std::string>() : std::string();
+        const auto parsed = automation::dateFromText(automation::fromUtf8(date));
+        if (!given.is_string() || !parsed || date.find_first_of(" \t") == 0 ||
+            date.find_last_of(" \t") == date.size() - 1)
+            place.fail("expected a date as \"2027-01-04T10:30:00\" or \"2027-01-04\" (the years 100 to "
+                       "9999), got " +
+                       (given.is_string() ? "\"" + date + "\"" : kindOfJson(given)));
+        return automation::Variant(*parsed);
+    }
+    case VarKind::Text:
+        return automation::Variant(text(place, given));
+    case VarKind::Empty:
+    case VarKind::Null:
+        if (!given.is_null())
+            wrongKind(place, "null", given);
+        return kind == VarKind::Null ? automation::Variant(automation::Null{}) : automation::Variant();
+    case VarKind::Error:
+        break;
+    }
+    place.fail("a kind that cannot be given");
+}
+
+// The JSON form valueOfKind reads.
+Json valueJson(const automation::Variant& value) {
+    using automation::VarKind;
+    switch (value.kind()) {
+    case VarKind::Int16:
+    case VarKind::Int32:
+    case VarKind::Int64:
+    case VarKind::Byte:
+        return automation::toInt64(value);
+    case VarKind::Bool:
+        return automation::toBool(value);
+    case VarKind::Double:
+        return automation::toDouble(value);
+    case VarKind::Currency:
+    case VarKind::Date:
+    case VarKind::Text:
+        return automation::toUtf8(automation::toText(value));
+    case VarKind::Empty:
+    case VarKind::Null:
+    case VarKind::Error:
+        break;
+    }
+    return nullptr;
+}
+
 ExpectedValue expectedValue(const Place& place, const Json& value) {
     if (value.is_string())
         return automation::fromUtf8(value.get_ref<const std::string&>());
@@ -289,52 +405,41 @@ ExpectedValue expectedValue(const Place& place, const Json& value) {
         (!value.is_number_unsigned() ||
          value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())))
         return value.get<std::int64_t>();
-    wrongKind(place, "a whole number (64-bit), a text or true/false", value);
+    if (value.is_object() && value.size() == 1) {
+        const auto item = value.items().begin();
+        const auto kind = namedKind(item.key());
+        if (!kind || kind->byReference)
+            place.fail("unknown kind \"" + item.key() + "\" (kinds: " + joinedWords(plainKindWords()) + ")");
+        return ExactAnswer{valueOfKind(place.at("\"" + item.key() + "\""), kind->kind, item.value())};
+    }
+    wrongKind(place,
+              "a whole number (64-bit), a text, true/false or a value of a kind named ({\"int16\": 5})",
+              value);
 }
 
 PutValue putValue(const Place& place, const Json& value) {
-    std::string words;
-    for (const auto& word : putKindWords())
-        words += (words.empty() ? "" : ", ") + word;
+    const std::string words = joinedWords(putKindWords());
     if (!value.is_object() || value.size() != 1)
         wrongKind(place, "an object of one kind and its value ({\"int32\": 5}; kinds: " + words + ")", value);
     const auto item = value.items().begin();
-    const Place valuePlace = place.at("\"" + item.key() + "\"");
-    for (const auto& word : putKindWords()) {
-        if (item.key() != word)
-            continue;
-        PutValue out;
-        out.byReference = word.ends_with("_ref");
-        const std::string base = out.byReference ? word.substr(0, word.size() - 4) : word;
-        const Json& given = item.value();
-        if (base == "text") {
-            out.kind = PutKind::Text;
-            out.text = text(valuePlace, given);
-            return out;
-        }
-        std::int64_t low = std::numeric_limits<std::int32_t>::min();
-        std::int64_t high = std::numeric_limits<std::int32_t>::max();
-        out.kind = PutKind::Int32;
-        if (base == "uint8") {
-            out.kind = PutKind::Byte;
-            low = 0;
-            high = 255;
-        } else if (base == "int64") {
-            out.kind = PutKind::Int64;
-            low = std::numeric_limits<std::int64_t>::min();
-            high = std::numeric_limits<std::int64_t>::max();
-        }
-        const bool fits = given.is_number_integer() &&
-                          (given.is_number_unsigned()
-                               ? given.get<std::uint64_t>() <= static_cast<std::uint64_t>(high)
-                               : given.get<std::int64_t>() >= low && given.get<std::int64_t>() <= high);
-        if (!fits)
-            wrongKind(valuePlace,
-                      "a whole number from " + std::to_string(low) + " to " + std::to_string(high), given);
-        out.number = given.get<std::int64_t>();
-        return out;
-    }
-    place.fail("unknown kind \"" + item.key() + "\" (kinds: " + words + ")");
+    const auto kind = namedKind(item.key());
+    if (!kind)
+        place.fail("unknown kind \"" + item.key() + "\" (kinds: " + words + ")");
+    return PutValue{valueOfKind(place.at("\"" + item.key() + "\""), kind->kind, item.value()),
+                    kind->byReference};
+}
+
+// A call's positional arguments, each a value of a kind named.
+std::vector<PutValue> callArguments(const Place& place, const Json& value) {
+    if (!value.is_array())
+        wrongKind(place, "a list of arguments ([{\"text\": \"a\"}, {\"int32\": 1}])", value);
+    if (value.size() > automation::protocol::maxArgs)
+        place.fail(std::to_string(value.size()) + " arguments, more than the " +
+                   std::to_string(automation::protocol::maxArgs) + " a call takes");
+    std::vector<PutValue> out;
+    for (std::size_t i = 0; i < value.size(); ++i)
+        out.push_back(putValue(place.at("argument " + std::to_string(i + 1)), value[i]));
+    return out;
 }
 
 // {"read": "Member"}, {"read": {"Member": expected}}, {"put": {"Member":
@@ -368,21 +473,34 @@ Step accessStep(const Place& place, const Json& value) {
             wrongKind(callPlace, "a method name", value["call"]);
         access.member = memberName(callPlace, value["call"].get<std::string>());
     }
+    if (value.contains("args")) {
+        if (access.kind == MemberAccess::Kind::Put)
+            place.fail("\"args\" belong to a read or a call");
+        access.arguments = callArguments(
+            place.at(std::string(kindWord(access.kind)) + " " + access.member).at("\"args\""), value["args"]);
+    }
     if (value.contains("expect")) {
         const Place expectPlace =
             place.at(std::string(kindWord(access.kind)) + " " + access.member).at("\"expect\"");
         const Json& expect = value["expect"];
         const bool ok = expect.is_string() && expect.get_ref<const std::string&>() == "ok";
-        if (access.kind == MemberAccess::Kind::Call && expect.is_object()) {
-            onlyKnownKeys(expectPlace, expect, {"returns"}, "expectation of a call");
+        if (expect.is_object() && expect.contains("fails")) {
+            onlyKnownKeys(expectPlace, expect, {"fails"}, "expectation of a failing access");
+            const std::u16string failure = text(expectPlace.at("\"fails\""), expect["fails"]);
+            if (failure.empty())
+                expectPlace.at("\"fails\"").fail("the text is empty (name what the failure says)");
+            access.failure = automation::toUtf8(failure);
+        } else if (access.kind == MemberAccess::Kind::Call && expect.is_object()) {
+            onlyKnownKeys(expectPlace, expect, {"returns", "fails"}, "expectation of a call");
             if (!expect.contains("returns"))
                 expectPlace.fail("an empty expectation (write \"ok\" or {\"returns\": value})");
             access.answer = expectedValue(expectPlace.at("\"returns\""), expect["returns"]);
         } else if (!ok) {
             expectPlace.fail(access.kind == MemberAccess::Kind::Call
-                                 ? "a call expects \"ok\" or {\"returns\": value}"
+                                 ? "a call expects \"ok\", {\"returns\": value} or {\"fails\": \"text\"}"
                                  : "a " + std::string(kindWord(access.kind)) +
-                                       " expects only \"ok\" (a read names its value in \"read\")");
+                                       " expects only \"ok\" or {\"fails\": \"text\"} (a read names its "
+                                       "value in \"read\")");
         }
     }
     out.access = std::move(access);
@@ -408,8 +526,8 @@ constexpr std::array stepKinds{"command", "read", "put", "call"};
 Step step(const Place& place, const Json& value) {
     if (!value.is_object())
         wrongKind(place, "an object", value);
-    onlyKnownKeys(place, value, {"command", "read", "put", "call", "name", "note", "fields", "expect"},
-                  "key");
+    onlyKnownKeys(place, value,
+                  {"command", "read", "put", "call", "name", "note", "fields", "expect", "args"}, "key");
     const auto given = std::count_if(stepKinds.begin(), stepKinds.end(),
                                      [&](const char* key) { return value.contains(key); });
     if (given == 0)
@@ -528,12 +646,19 @@ Json expectationJson(const Expectation& expected) {
 Json expectedJson(const ExpectedValue& value) {
     return std::visit(
         [](const auto& x) -> Json {
-            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::u16string>)
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::u16string>)
                 return automation::toUtf8(x);
+            else if constexpr (std::is_same_v<T, ExactAnswer>)
+                return Json{{namedKindWord(NamedKind{x.value.kind(), false}), valueJson(x.value)}};
             else
                 return x;
         },
         value);
+}
+
+Json putJson(const PutValue& value) {
+    return Json{{putKindWord(value), valueJson(value.value)}};
 }
 
 Json accessJson(const Step& step) {
@@ -545,10 +670,7 @@ Json accessJson(const Step& step) {
             access.answer ? Json{{access.member, expectedJson(*access.answer)}} : Json(access.member);
         break;
     case MemberAccess::Kind::Put: {
-        const PutValue& value = *access.value;
-        const Json given =
-            value.kind == PutKind::Text ? Json(automation::toUtf8(value.text)) : Json(value.number);
-        line["put"] = Json{{access.member, Json{{putKindWord(value), given}}}};
+        line["put"] = Json{{access.member, putJson(*access.value)}};
         break;
     }
     case MemberAccess::Kind::Call:
@@ -557,6 +679,14 @@ Json accessJson(const Step& step) {
             line["expect"] = Json{{"returns", expectedJson(*access.answer)}};
         break;
     }
+    if (access.arguments) {
+        Json arguments = Json::array();
+        for (const auto& argument : *access.arguments)
+            arguments.push_back(putJson(argument));
+        line["args"] = std::move(arguments);
+    }
+    if (access.failure)
+        line["expect"] = Json{{"fails", *access.failure}};
     if (!step.name.empty())
         line["name"] = step.name;
     return line;

@@ -3,6 +3,7 @@
 #include "member_access.h"
 #include "strict_json.h"
 
+#include "automation/isolation/protocol.h"
 #include "automation/variant.h"
 #include "driver/catalogue.h"
 
@@ -95,36 +96,67 @@ Json expectation() {
                                {"additionalProperties", false}}})}};
 }
 
-const Json memberName = {{"type", "string"}, {"pattern", "^[A-Za-z0-9_]{1,255}$"}};
+// A member's name, or "(default)" for the default member.
+const Json memberName = {{"type", "string"}, {"pattern", "^([A-Za-z0-9_]{1,255}|\\(default\\))$"}};
 
-// A value a read or a call must answer.
-Json answer() {
-    return {{"anyOf",
-             Json::array({Json{{"type", "integer"}}, Json{{"type", "string"}}, Json{{"type", "boolean"}}})}};
+// The JSON form of a value of a kind named.
+Json kindValue(automation::VarKind kind) {
+    using automation::VarKind;
+    const auto whole = [](auto low, auto high) {
+        return Json{{"type", "integer"}, {"minimum", low}, {"maximum", high}};
+    };
+    switch (kind) {
+    case VarKind::Int16:
+        return whole(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max());
+    case VarKind::Int32:
+        return whole(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+    case VarKind::Byte:
+        return whole(0, 255);
+    case VarKind::Int64:
+        return {{"type", "integer"}};
+    case VarKind::Bool:
+        return {{"type", "boolean"}};
+    case VarKind::Double:
+        return {{"type", "number"}};
+    case VarKind::Currency:
+        return {{"type", "string"},
+                {"pattern", "^-?[0-9]+(\\.[0-9]{1,4})?$"},
+                {"description", "an amount as decimal text, at most four decimals: \"12.3456\""}};
+    case VarKind::Date:
+        return {{"type", "string"},
+                {"pattern", "^[0-9]{4}-[0-9]{2}-[0-9]{2}([T ][0-9]{2}:[0-9]{2}(:[0-9]{2})?)?$"},
+                {"description", "a date: \"2027-01-04T10:30:00\" or \"2027-01-04\""}};
+    case VarKind::Text:
+        return {{"type", "string"}};
+    case VarKind::Empty:
+    case VarKind::Null:
+    case VarKind::Error:
+        break;
+    }
+    return {{"type", "null"}};
 }
 
-// {"int32": 5} and the other kinds, by value or by reference.
-Json putValue() {
+// {"int32": 5} and the other kinds of the words given.
+Json namedValue(const std::vector<std::string>& words) {
     Json kinds = Json::array();
-    for (const auto& word : putKindWords()) {
-        Json value;
-        const std::string base = word.substr(0, word.find('_'));
-        if (base == "text")
-            value = {{"type", "string"}};
-        else if (base == "uint8")
-            value = {{"type", "integer"}, {"minimum", 0}, {"maximum", 255}};
-        else if (base == "int32")
-            value = {{"type", "integer"},
-                     {"minimum", std::numeric_limits<std::int32_t>::min()},
-                     {"maximum", std::numeric_limits<std::int32_t>::max()}};
-        else
-            value = {{"type", "integer"}};
+    for (const auto& word : words) {
         kinds.push_back({{"type", "object"},
-                         {"properties", {{word, value}}},
+                         {"properties", {{word, kindValue(namedKind(word)->kind)}}},
                          {"required", Json::array({word})},
                          {"additionalProperties", false}});
     }
     return {{"oneOf", kinds}};
+}
+
+// A value a read or a call must answer.
+Json answer() {
+    return {{"anyOf", Json::array({Json{{"type", "integer"}}, Json{{"type", "string"}},
+                                   Json{{"type", "boolean"}}, namedValue(plainKindWords())})}};
+}
+
+// {"int32": 5} and the other kinds, by value or by reference.
+Json putValue() {
+    return namedValue(putKindWords());
 }
 
 Json oneMember(const Json& value) {
@@ -138,22 +170,36 @@ Json oneMember(const Json& value) {
 // Steps that reach one member of the driver by name.
 Json accessSteps() {
     const Json common = {{"name", {{"type", "string"}, {"minLength", 1}}}, {"note", {{"type", "string"}}}};
-    const auto step = [&](const char* key, const Json& value, const Json& expect) {
+    const auto step = [&](const char* key, const Json& value, const Json& expect,
+                          const Json& args = nullptr) {
         Json properties = common;
         properties[key] = value;
         properties["expect"] = expect;
+        if (!args.is_null())
+            properties["args"] = args;
         return Json{{"type", "object"},
                     {"properties", properties},
                     {"required", Json::array({key})},
                     {"additionalProperties", false}};
     };
-    const Json ok = {{"const", "ok"}};
-    const Json returns = {{"anyOf", Json::array({ok, Json{{"type", "object"},
-                                                          {"properties", {{"returns", answer()}}},
-                                                          {"required", Json::array({"returns"})},
-                                                          {"additionalProperties", false}}})}};
-    return Json::array({step("read", {{"anyOf", Json::array({memberName, oneMember(answer())})}}, ok),
-                        step("put", oneMember(putValue()), ok), step("call", memberName, returns)});
+    const Json fails = {{"type", "object"},
+                        {"properties", {{"fails", {{"type", "string"}, {"minLength", 1}}}}},
+                        {"required", Json::array({"fails"})},
+                        {"additionalProperties", false},
+                        {"description", "the access must fail, its account holding this text"}};
+    const Json ok = {{"anyOf", Json::array({Json{{"const", "ok"}}, fails})}};
+    const Json returns = {{"anyOf", Json::array({Json{{"const", "ok"}}, fails,
+                                                 Json{{"type", "object"},
+                                                      {"properties", {{"returns", answer()}}},
+                                                      {"required", Json::array({"returns"})},
+                                                      {"additionalProperties", false}}})}};
+    const Json args = {{"type", "array"},
+                       {"items", putValue()},
+                       {"maxItems", automation::protocol::maxArgs},
+                       {"description", "the arguments in order; without it, a read sends none and a call "
+                                       "the one omitted argument"}};
+    return Json::array({step("read", {{"anyOf", Json::array({memberName, oneMember(answer())})}}, ok, args),
+                        step("put", oneMember(putValue()), ok), step("call", memberName, returns, args)});
 }
 
 Json connection() {

@@ -192,14 +192,13 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 std::optional<std::string> TForm1::createDriver() {
-    const automation::component_exit_guard::ActivityScope creating(std::string("the creation of ") +
-                                                                   driverProgId);
+    const automation::component_exit_guard::ActivityScope creating("the creation of " + progId_);
     try {
-        driver_ = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
+        driver_ = std::make_unique<driver::DriverObject>(factory_.create(progId_));
         return std::nullopt;
     } catch (const std::exception& error) {
         // The factory's message already names the ProgID.
-        return std::string(error.what()) + '\n' + automation::componentLookupAccount(driverProgId);
+        return std::string(error.what()) + '\n' + automation::componentLookupAccount(progId_);
     }
 }
 
@@ -215,7 +214,10 @@ driver::CommandHost& TForm1::commandHost() {
 }
 
 void TForm1::start() {
-    setWindowTitle(QStringLiteral("Тест драйвера tarvik_v2019y.dll"));
+    // Another object than the driver's is named, so that the window says what it tests.
+    setWindowTitle(progId_ == driverProgId
+                       ? QStringLiteral("Тест драйвера tarvik_v2019y.dll")
+                       : QStringLiteral("Тест драйвера ") + QString::fromStdString(progId_));
     if (const auto failure = createDriver()) {
         // The box says only its four lines; the cause is for whoever
         // started the bench from a terminal, on standard error.
@@ -340,10 +342,11 @@ void TForm1::showDriverVersion() {
     const automation::component_exit_guard::ActivityScope during("the version query");
     const auto path = driver_->readText("NameFileServer");
     const auto version = driver_->readText("VersionFileServer");
-    shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Plain,
-                              QStringLiteral("Путь к файлу драйвера: ") + toQString(path) +
-                                  QStringLiteral("\r\n") + QStringLiteral("Текущая версия драйвера: ") +
-                                  toQString(version));
+    QString text = QStringLiteral("Путь к файлу драйвера: ") + toQString(path) + QStringLiteral("\r\n") +
+                   QStringLiteral("Текущая версия драйвера: ") + toQString(version);
+    if (progId_ != driverProgId)
+        text += QStringLiteral("\r\nProgID: ") + QString::fromStdString(progId_);
+    shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Plain, text);
 }
 
 void TForm1::recordCommand(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,

@@ -64,6 +64,9 @@ public:
     // drvtest --record: every command the frames run is appended to the
     // recorder's scenario. Called before the window is shown.
     void recordTo(std::unique_ptr<runner::SessionRecorder> recorder);
+    // drvtest --progid: the object to create instead of the driver's; the
+    // title and the version box name it. Called before the window is shown.
+    void useProgId(std::string progId) { progId_ = std::move(progId); }
 
     // Writes the four status-bar panels.
     void ShowConnectionSettings(const QString& port, const QString& speed, const QString& timeOut,
@@ -139,6 +142,7 @@ private:
     void failAndClose(const std::exception& failure);
 
     automation::ObjectFactory& factory_;
+    std::string progId_ = driverProgId;
     shell::InputDrop* inputDrop_;
     TDrvFrame* panel_ = nullptr;
     std::vector<ShownFrame> frames_; // in the command table's order

@@ -107,11 +107,13 @@ Status ComDispatch::invoke(DispId id, std::uint32_t flags, std::span<Variant> ar
     if (result != nullptr) {
         auto converted = fromComResult(value.value);
         if (!converted) {
+            // The object is released, the array destroyed, with the VARIANT.
+            exception = ExceptionInfo{0, u"drvtest", fromUtf8(unconvertedKindText(value.value.vt))};
             return status::typeMismatch;
         }
         *result = std::move(*converted);
     }
-    arguments->copyBackTexts();
+    arguments->copyBack();
     return hr;
 }
 

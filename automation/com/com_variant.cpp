@@ -9,6 +9,8 @@ namespace automation::com {
 static_assert(sizeof(OLECHAR) == sizeof(char16_t));
 static_assert(sizeof(LONG) == sizeof(std::int32_t));
 static_assert(sizeof(LONGLONG) == sizeof(std::int64_t));
+static_assert(sizeof(SHORT) == sizeof(std::int16_t) && sizeof(CY) == sizeof(Currency) &&
+              sizeof(DATE) == sizeof(Date));
 
 namespace {
 
@@ -58,7 +60,8 @@ std::u16string bstrText(BSTR text) {
 }
 
 ComArguments::ComArguments(std::span<Variant> args)
-    : args_(args), reversed_(args.size(), VARIANTARG{}), byRefTexts_(args.size(), nullptr) {
+    : args_(args), reversed_(args.size(), VARIANTARG{}), byRefTexts_(args.size(), nullptr),
+      byRefBools_(args.size(), VARIANT_FALSE) {
     for (VARIANTARG& v : reversed_) {
         VariantInit(&v);
     }
@@ -93,6 +96,14 @@ void ComArguments::fillOne(std::size_t natural, VARIANTARG& out) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
             out.vt = VT_EMPTY;
+        } else if constexpr (std::is_same_v<T, Null>) {
+            out.vt = VT_NULL;
+        } else if constexpr (std::is_same_v<T, std::int16_t>) {
+            out.iVal = x, out.vt = VT_I2;
+        } else if constexpr (std::is_same_v<T, Currency>) {
+            out.cyVal.int64 = x.units, out.vt = VT_CY;
+        } else if constexpr (std::is_same_v<T, Date>) {
+            out.date = x.days, out.vt = VT_DATE;
         } else if constexpr (std::is_same_v<T, std::int32_t>) {
             out.lVal = x, out.vt = VT_I4;
         } else if constexpr (std::is_same_v<T, std::uint8_t>) {
@@ -118,19 +129,36 @@ void ComArguments::fillOne(std::size_t natural, VARIANTARG& out) {
         } else if constexpr (std::is_same_v<T, Ref<std::u16string>>) {
             byRefTexts_[natural] = makeBstr(*target(x));
             out.pbstrVal = &byRefTexts_[natural], out.vt = VT_BSTR | VT_BYREF;
+        } else if constexpr (std::is_same_v<T, Ref<bool>>) {
+            byRefBools_[natural] = *target(x) ? VARIANT_TRUE : VARIANT_FALSE;
+            out.pboolVal = &byRefBools_[natural], out.vt = VT_BOOL | VT_BYREF;
+        } else if constexpr (std::is_same_v<T, Ref<double>>) {
+            out.pdblVal = target(x), out.vt = VT_R8 | VT_BYREF;
+        } else if constexpr (std::is_same_v<T, Ref<std::int16_t>>) {
+            out.piVal = target(x), out.vt = VT_I2 | VT_BYREF;
+        } else if constexpr (std::is_same_v<T, Ref<Currency>>) {
+            // CY and DATE are the same eight bytes as Currency and Date.
+            out.pcyVal = reinterpret_cast<CY*>(&target(x)->units), out.vt = VT_CY | VT_BYREF;
+        } else if constexpr (std::is_same_v<T, Ref<Date>>) {
+            out.pdate = &target(x)->days, out.vt = VT_DATE | VT_BYREF;
         }
     });
 }
 
-void ComArguments::copyBackTexts() {
+void ComArguments::copyBack() {
     for (std::size_t i = 0; i < args_.size(); ++i) {
         if (const auto* ref = args_[i].refTo<std::u16string>()) {
             *ref->target = bstrText(byRefTexts_[i]);
+        } else if (const auto* flag = args_[i].refTo<bool>()) {
+            *flag->target = byRefBools_[i] != VARIANT_FALSE;
         }
     }
 }
 
 std::optional<Variant> fromComResult(const VARIANT& value) {
+    if (value.vt == (VT_VARIANT | VT_BYREF) || (value.vt & VT_ARRAY) != 0) {
+        return std::nullopt;
+    }
     if (value.vt & VT_BYREF) {
         VARIANT plain;
         VariantInit(&plain);
@@ -144,6 +172,14 @@ std::optional<Variant> fromComResult(const VARIANT& value) {
     switch (value.vt) {
     case VT_EMPTY:
         return Variant();
+    case VT_NULL:
+        return Variant(Null{});
+    case VT_I2:
+        return Variant(static_cast<std::int16_t>(value.iVal));
+    case VT_CY:
+        return Variant(Currency{value.cyVal.int64});
+    case VT_DATE:
+        return Variant(Date{value.date});
     case VT_I4:
         return Variant(static_cast<std::int32_t>(value.lVal));
     case VT_UI1:
@@ -159,7 +195,6 @@ std::optional<Variant> fromComResult(const VARIANT& value) {
     case VT_BSTR:
         return Variant(bstrText(value.bstrVal));
     case VT_I1:
-    case VT_I2:
     case VT_UI2:
     case VT_UI4:
     case VT_INT:
@@ -167,9 +202,7 @@ std::optional<Variant> fromComResult(const VARIANT& value) {
     case VT_UI8:
         return widened(value, VT_I8);
     case VT_R4:
-    case VT_CY:
     case VT_DECIMAL:
-    case VT_DATE:
         return widened(value, VT_R8);
     default:
         return std::nullopt;

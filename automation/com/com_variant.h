@@ -60,9 +60,10 @@ public:
     VARIANTARG* data() { return reversed_.data(); }
     UINT count() const { return static_cast<UINT>(reversed_.size()); }
 
-    // By-reference text goes back to the caller's variables only after a
-    // successful call; the component may have replaced the BSTR.
-    void copyBackTexts();
+    // By-reference text and booleans go back to the caller's variables only
+    // after a successful call; the component may have replaced the BSTR.
+    // (The other kinds point straight at the caller's variables.)
+    void copyBack();
 
 private:
     void release();
@@ -70,12 +71,16 @@ private:
 
     std::span<Variant> args_;
     CallSlots<VARIANTARG> reversed_;
-    CallSlots<BSTR> byRefTexts_; // natural order; sized once, the server holds pointers into it
+    CallSlots<BSTR> byRefTexts_;         // natural order; sized once, the server holds pointers into it
+    CallSlots<VARIANT_BOOL> byRefBools_; // the same for booleans, which the platform keeps as 0 / -1
 };
 
 // A call's result as a Variant: the kinds a Variant holds map one to one,
-// other numbers are widened to 64-bit integers or doubles. Nothing for a kind
-// that has no Variant form (objects, arrays, null).
+// other numbers are widened to 64-bit integers or doubles, a by-reference
+// one is read through its pointer. Nothing for a kind that has no Variant
+// form (objects, arrays, a reference to a VARIANT, anything unknown): the
+// caller refuses it and clears the VARIANT, which releases an object and
+// destroys an array.
 std::optional<Variant> fromComResult(const VARIANT& value);
 
 } // namespace automation::com

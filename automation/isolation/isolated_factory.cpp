@@ -53,7 +53,7 @@ void storeAfter(const Variant& arg, Variant& after) {
     visitValue(arg, [&](const auto& ref) {
         if constexpr (requires { ref.target; }) {
             using T = std::remove_pointer_t<decltype(ref.target)>;
-            if (auto* value = std::get_if<T>(&after.storage())) {
+            if (auto* value = after.valueIf<T>()) {
                 *ref.target = std::move(*value);
             }
         }
@@ -63,7 +63,12 @@ void storeAfter(const Variant& arg, Variant& after) {
 // An object that lives in a component host.
 class IsolatedObject : public Dispatch {
 public:
-    explicit IsolatedObject(std::unique_ptr<HostConnection> host) : host_(std::move(host)) {}
+    // The default member keeps its id, and travels by its reserved name (the
+    // host invokes it by id, without a lookup); looked-up names follow it.
+    explicit IsolatedObject(std::unique_ptr<HostConnection> host) : host_(std::move(host)) {
+        static_assert(defaultMemberId == 0);
+        names_.emplace_back(defaultMemberName);
+    }
 
     HostConnection& host() { return *host_; }
 

@@ -128,34 +128,46 @@ void Writer::text8(std::string_view text) {
     out_.insert(out_.end(), text.begin(), text.end());
 }
 
+void Writer::plain(const std::monostate&) {}
+void Writer::plain(const Null&) {}
+void Writer::plain(const std::int32_t& v) {
+    i32(v);
+}
+void Writer::plain(const std::uint8_t& v) {
+    u8(v);
+}
+void Writer::plain(const std::int16_t& v) {
+    append(out_, v);
+}
+void Writer::plain(const std::int64_t& v) {
+    i64(v);
+}
+void Writer::plain(const double& v) {
+    f64(v);
+}
+void Writer::plain(const bool& v) {
+    u8(v ? 1 : 0);
+}
+void Writer::plain(const ErrorCode& v) {
+    i32(v.code);
+}
+void Writer::plain(const Currency& v) {
+    i64(v.units);
+}
+void Writer::plain(const Date& v) {
+    f64(v.days);
+}
+void Writer::plain(const std::u16string& v) {
+    text16(v);
+}
+
 void Writer::value(const Variant& v) {
     u16(v.vt());
     visitValue(v, [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-        } else if constexpr (std::is_same_v<T, std::int32_t>) {
-            i32(x);
-        } else if constexpr (std::is_same_v<T, std::uint8_t>) {
-            u8(x);
-        } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            i64(x);
-        } else if constexpr (std::is_same_v<T, double>) {
-            f64(x);
-        } else if constexpr (std::is_same_v<T, bool>) {
-            u8(x ? 1 : 0);
-        } else if constexpr (std::is_same_v<T, ErrorCode>) {
-            i32(x.code);
-        } else if constexpr (std::is_same_v<T, std::u16string>) {
-            text16(x);
-        } else if constexpr (std::is_same_v<T, Ref<std::int32_t>>) {
-            i32(*x.target);
-        } else if constexpr (std::is_same_v<T, Ref<std::uint8_t>>) {
-            u8(*x.target);
-        } else if constexpr (std::is_same_v<T, Ref<std::int64_t>>) {
-            i64(*x.target);
+        if constexpr (requires { x.target; }) {
+            plain(*x.target);
         } else {
-            static_assert(std::is_same_v<T, Ref<std::u16string>>);
-            text16(*x.target);
+            plain(x);
         }
     });
 }
@@ -233,39 +245,43 @@ bool Reader::value(std::uint16_t& vt, Variant& out, bool byRefAllowed) {
     if (!u16(vt)) {
         return false;
     }
-    if ((vt & byRefFlag) != 0 && !byRefAllowed) {
+    const bool byRef = (vt & byRefFlag) != 0;
+    if (byRef && !byRefAllowed) {
         return fail("a by-reference value (" + kindName(vt) + ") where only plain values go");
     }
+    const auto number = [&](auto v, const char* what) { return take(&v, sizeof v, what) && (out = v, true); };
     switch (static_cast<VarKind>(vt & ~byRefFlag)) {
     case VarKind::Empty:
-        if (vt & byRefFlag) {
+        if (byRef) {
             break;
         }
         out = Variant();
         return true;
-    case VarKind::Int32: {
-        std::int32_t v = 0;
-        return i32(v) && (out = v, true);
-    }
-    case VarKind::Byte: {
-        std::uint8_t v = 0;
-        return u8(v) && (out = v, true);
-    }
-    case VarKind::Int64: {
-        std::int64_t v = 0;
-        return i64(v) && (out = v, true);
-    }
-    case VarKind::Double: {
-        if (vt & byRefFlag) {
+    case VarKind::Null:
+        if (byRef) {
             break;
         }
+        out = Null{};
+        return true;
+    case VarKind::Int16:
+        return number(std::int16_t{0}, "a 16-bit number");
+    case VarKind::Int32:
+        return number(std::int32_t{0}, "a 32-bit number");
+    case VarKind::Byte:
+        return number(std::uint8_t{0}, "a byte");
+    case VarKind::Int64:
+        return number(std::int64_t{0}, "a 64-bit number");
+    case VarKind::Double:
+        return number(0.0, "a double");
+    case VarKind::Currency: {
+        std::int64_t v = 0;
+        return i64(v) && (out = Currency{v}, true);
+    }
+    case VarKind::Date: {
         double v = 0;
-        return f64(v) && (out = v, true);
+        return f64(v) && (out = Date{v}, true);
     }
     case VarKind::Bool: {
-        if (vt & byRefFlag) {
-            break;
-        }
         std::uint8_t v = 0;
         if (!u8(v)) {
             return false;
@@ -277,7 +293,7 @@ bool Reader::value(std::uint16_t& vt, Variant& out, bool byRefAllowed) {
         return true;
     }
     case VarKind::Error: {
-        if (vt & byRefFlag) {
+        if (byRef) {
             break;
         }
         std::int32_t v = 0;

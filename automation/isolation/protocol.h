@@ -16,15 +16,21 @@
 //     text16 = u32 count, then count UTF-16 code units
 //     text8  = u32 count, then count bytes (UTF-8)
 //     value  = u16 vt (an ABI kind, | VT_BYREF for a by-reference argument),
-//              then by kind: I4 i32, UI1 u8, I8 i64, R8 f64, BOOL u8 (0 or 1),
-//              ERROR i32, STR text16, EMPTY nothing
+//              then by kind: I2 i16, I4 i32, UI1 u8, I8 i64, R8 f64,
+//              CY i64 (ten-thousandths), DATE f64 (days), BOOL u8 (0 or 1),
+//              ERROR i32, STR text16, EMPTY and NULL nothing; EMPTY, NULL and
+//              ERROR are never by reference. (A side that does not know a
+//              kind refuses the message as malformed, so the kinds could be
+//              added without a new version.)
 //
 // Requests and their answers:
 //     create   text8 module, text8 progId      -> created   i32 status, text8 message
 //     progIds  text8 module                    -> progIdList i32 status, text8 message,
 //                                                            u32 count, count x text8
 //     lookup   text16 name                     -> lookedUp  i32 status
-//     invoke   text16 name, u32 flags,         -> invoked   i32 status, value result,
+//     invoke   text16 name (automation::defaultMemberName: the default member,
+//              invoked by its id without a lookup), u32 flags,
+//                                              -> invoked   i32 status, value result,
 //              u8 wantResult, u32 count,                    u32 count, count x value (by-reference
 //              count x value                                values after the call), i32 code,
 //                                                           text16 source, text16 description
@@ -103,6 +109,19 @@ public:
     void value(const Variant& v);
 
 private:
+    void plain(const std::monostate&);
+    void plain(const Null&);
+    void plain(const std::int32_t& v);
+    void plain(const std::uint8_t& v);
+    void plain(const std::int16_t& v);
+    void plain(const std::int64_t& v);
+    void plain(const double& v);
+    void plain(const bool& v);
+    void plain(const ErrorCode& v);
+    void plain(const Currency& v);
+    void plain(const Date& v);
+    void plain(const std::u16string& v);
+
     std::vector<unsigned char>& out_;
 };
 

@@ -33,6 +33,7 @@ public:
         results_.clear();
         properties_.clear();
         writeBacks_.clear();
+        positionalWriteBacks_.clear();
         duringCalls_.clear();
         failedLookups_.clear();
         failures_.clear();
@@ -55,6 +56,11 @@ public:
                     int occurrence, std::int32_t code) override {
         std::lock_guard lock(mutex_);
         failures_[asciiLowered(member)].push_back(Failure{status, std::move(description), occurrence, code});
+    }
+
+    void setWriteBacks(const std::string& member, std::vector<automation::Variant> values) override {
+        std::lock_guard lock(mutex_);
+        positionalWriteBacks_[asciiLowered(member)] = std::move(values);
     }
 
     void setWriteBack(const std::string& member, automation::Variant value) override {
@@ -119,6 +125,13 @@ public:
             wb != writeBacks_.end() && !args.empty() && args.front().isByRef()) {
             args.front().writeBack(wb->second);
         }
+        if (const auto wb = positionalWriteBacks_.find(key); wb != positionalWriteBacks_.end()) {
+            for (std::size_t i = 0; i < wb->second.size() && i < args.size(); ++i) {
+                if (args[i].isByRef() && wb->second[i].kind() != automation::VarKind::Empty) {
+                    args[i].writeBack(wb->second[i]);
+                }
+            }
+        }
         const int occurrence = ++invokeCounts_[key];
         if (const auto rules = failures_.find(key); rules != failures_.end()) {
             for (const Failure& f : rules->second) {
@@ -157,6 +170,7 @@ private:
     std::map<std::string, automation::Variant> results_;
     std::map<std::string, automation::Variant> properties_;
     std::map<std::string, automation::Variant> writeBacks_;
+    std::map<std::string, std::vector<automation::Variant>> positionalWriteBacks_;
     std::map<std::string, std::function<void()>> duringCalls_;
     std::set<std::string> failedLookups_;
     std::map<std::string, std::vector<Failure>> failures_;

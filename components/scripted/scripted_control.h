@@ -42,6 +42,9 @@ public:
     // call) writes `value` back into it. The write happens before a failure set with failInvoke, as
     // a real component may change the variable and still fail.
     virtual void setWriteBack(const std::string& member, automation::Variant value) = 0;
+    // An invoke of this member writes values[i] into its (i+1)-th argument when that one is a
+    // variable, converted to the variable's kind (an empty value leaves that argument alone).
+    virtual void setWriteBacks(const std::string& member, std::vector<automation::Variant> values) = 0;
     // Every invoke of the member runs `action` before it answers, the way a
     // slow device keeps the caller waiting (a test posts input meanwhile).
     virtual void setDuringCall(const std::string& member, std::function<void()> action) = 0;

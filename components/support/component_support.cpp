@@ -61,21 +61,20 @@ std::u16string strText(const dt_str text) {
 }
 
 automation::Variant fromDt(const dt_variant& value) {
-    switch (value.vt) {
-    case DT_VT_I4 | DT_VT_BYREF:
-        return automation::Variant(target(value.u.pi4));
-    case DT_VT_UI1 | DT_VT_BYREF:
-        return automation::Variant(target(value.u.pui1));
-    case DT_VT_I8 | DT_VT_BYREF:
-        return automation::Variant(target(value.u.pi8));
-    case DT_VT_STR | DT_VT_BYREF:
+    if (value.vt == (DT_VT_STR | DT_VT_BYREF)) {
         return automation::Variant(strText(target(value.u.pstr)));
-    default:
-        if (automation::Variant plain; automation::fromAbiValue(value, plain)) {
-            return plain;
-        }
-        unknownKind(value.vt);
     }
+    automation::Variant out;
+    if (automation::visitAbiReferenceKind(value.vt, [&](auto* kind) {
+            using Abi = automation::AbiReference<std::remove_pointer_t<decltype(kind)>>;
+            out = automation::Variant(Abi::value(target(value.u.*Abi::member)));
+        })) {
+        return out;
+    }
+    if (automation::fromAbiValue(value, out)) {
+        return out;
+    }
+    unknownKind(value.vt);
 }
 
 void toDt(const automation::Variant& value, dt_variant& out) {
@@ -86,37 +85,28 @@ void toDt(const automation::Variant& value, dt_variant& out) {
 }
 
 void writeBack(dt_variant& arg, const automation::Variant& value) {
-    switch (arg.vt) {
-    case DT_VT_I4 | DT_VT_BYREF:
-        target(arg.u.pi4) = automation::toInt32(value);
-        return;
-    case DT_VT_I8 | DT_VT_BYREF:
-        target(arg.u.pi8) = automation::toInt64(value);
-        return;
-    case DT_VT_UI1 | DT_VT_BYREF: {
-        const std::int32_t byte = automation::toInt32(value);
-        if (byte < 0 || byte > 255) {
-            throw automation::Error(automation::status::overflow,
-                                    automation::describe(value) + " is out of the range of VT_UI1");
-        }
-        target(arg.u.pui1) = static_cast<std::uint8_t>(byte);
-        return;
-    }
-    case DT_VT_STR | DT_VT_BYREF: {
+    if (arg.vt == (DT_VT_STR | DT_VT_BYREF)) {
         dt_str& text = target(arg.u.pstr);
         dt_str replacement = makeStr(automation::toText(value));
         host().free_str(text);
         text = replacement;
         return;
     }
-    default:
-        if (isByRefKind(arg.vt)) {
-            unknownKind(arg.vt);
-        }
-        throw automation::Error(automation::status::typeMismatch,
-                                "cannot write back into a by-value argument (" +
-                                    automation::kindName(arg.vt) + ")");
+    // The value converted to the variable's kind, by the platform's rules.
+    if (automation::visitAbiReferenceKind(arg.vt, [&](auto* kind) {
+            using T = std::remove_pointer_t<decltype(kind)>;
+            using Abi = automation::AbiReference<T>;
+            const automation::Variant converted =
+                automation::changeKind(value, automation::Variant(T{}).kind());
+            target(arg.u.*Abi::member) = Abi::stored(*converted.valueIf<T>());
+        })) {
+        return;
     }
+    if (isByRefKind(arg.vt)) {
+        unknownKind(arg.vt);
+    }
+    throw automation::Error(automation::status::typeMismatch, "cannot write back into a by-value argument (" +
+                                                                  automation::kindName(arg.vt) + ")");
 }
 
 void fillException(dt_exception& exc, std::int32_t code, std::u16string_view source,

@@ -85,6 +85,47 @@ private slots:
         QCOMPARE(parsed.error.empty(), parsed.action != CommandLine::Action::Invalid);
     }
 
+    void progIdIsTheDriversUnlessAnotherIsNamed_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("progId");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("none") << QStringList{} << "AddIn.tarvik_v2019y" << QString();
+        QTest::newRow("another") << QStringList{"--progid", "Scripting.Dictionary"} << "Scripting.Dictionary"
+                                 << QString();
+        QTest::newRow("with =") << QStringList{"--progid=VBScript.RegExp"} << "VBScript.RegExp" << QString();
+        QTest::newRow("a blank")
+            << QStringList{"--progid", "Scripting Dictionary"} << QString()
+            << "--progid: \"Scripting Dictionary\" holds a character a ProgID does not have";
+        QTest::newRow("a path") << QStringList{"--progid", "/tmp/x.so"} << QString()
+                                << "--progid: \"/tmp/x.so\" does not start with a letter, as a ProgID does";
+        QTest::newRow("too long") << QStringList{"--progid", QString(40, 'A')} << QString()
+                                  << "is 40 characters long; a ProgID is at most 39";
+    }
+    void progIdIsTheDriversUnlessAnotherIsNamed() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, progId);
+        QFETCH(QString, error);
+        app::CommandLineParser parser;
+        const auto parsed = parser.parse(QStringList{QStringLiteral("drvtest")} + arguments);
+        if (error.isEmpty()) {
+            QCOMPARE(static_cast<int>(parsed.action), static_cast<int>(CommandLine::Action::Run));
+            QCOMPARE(QString::fromStdString(parsed.progId), progId);
+        } else {
+            QCOMPARE(static_cast<int>(parsed.action), static_cast<int>(CommandLine::Action::Invalid));
+            QVERIFY2(QString::fromStdString(parsed.error).contains(error), parsed.error.c_str());
+        }
+        // What the component host is started for before Qt reads the arguments is the same.
+        std::vector<QByteArray> storage{QByteArrayLiteral("drvtest")};
+        for (const auto& argument : arguments)
+            storage.push_back(argument.toUtf8());
+        std::vector<const char*> argv;
+        for (const auto& argument : storage)
+            argv.push_back(argument.constData());
+        if (error.isEmpty())
+            QCOMPARE(QString::fromStdString(app::progIdAskedFor(static_cast<int>(argv.size()), argv.data())),
+                     progId);
+    }
+
     void plainActionsNeedNoWindow_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("noWindow");

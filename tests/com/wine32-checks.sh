@@ -3,8 +3,10 @@
 # runs 32-bit code on machines that cannot), the bitness bridge
 # (tests/com/wine32-bridge.sh), whose traces through drvtest-host32.exe must
 # equal, access by access, those of the 64-bit emulator in-process
-# (tests/com/compare_traces.py); then the 32-bit build's own COM tests
-# (ctest -L com in the 32-bit build folder).
+# (tests/com/compare_traces.py); Wine's own 32-bit automation servers
+# reached by the 64-bit runner through drvtest-host32.exe
+# (tests/com/outside-servers.sh --bridge); then the 32-bit build's own COM
+# tests (ctest -L com in the 32-bit build folder).
 #
 #     tests/com/wine32-checks.sh BUILD64 BUILD32 [INSTALLER]
 #
@@ -91,6 +93,12 @@ PY
         failed=1
     fi
 fi
+
+echo "== Wine's own 32-bit automation servers through drvtest-host32.exe"
+started=$SECONDS
+bash "${wine32[@]}" -- bash "$source_dir/tests/com/outside-servers.sh" --bridge "$build32/bin/drvtest-host32.exe" \
+    "$build32/outside-servers" "$build64/bin/drvtest-run.exe" || failed=1
+echo "(outside servers: $((SECONDS - started)) s)"
 
 echo "== the 32-bit build's COM tests under the 32-bit Wine"
 started=$SECONDS

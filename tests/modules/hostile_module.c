@@ -85,7 +85,10 @@ enum member {
     OWN_TEXT_RESULT,
     THROW_ON_INVOKE,
     THROW_ON_LOOKUP,
-    REPOINT_REFERENCE
+    REPOINT_REFERENCE,
+    OBJECT_RESULT,
+    ARRAY_RESULT,
+    WIDE_THROUGH_ANY_REF
 };
 
 static const char* const member_names[] = {
@@ -115,6 +118,9 @@ static const char* const member_names[] = {
     "ThrowOnInvoke",
     "ThrowOnLookup",
     "RepointReference",
+    "ObjectResult",
+    "ArrayResult",
+    "WideThroughAnyRef",
 };
 
 /* Throws a C++ exception (hostile_throwing.cpp). */
@@ -335,6 +341,25 @@ static dt_status invoke(dt_object* self, dt_dispid id, uint32_t flags, const dt_
         if (args->count == 1 && (args->args[0].vt & DT_VT_BYREF)) {
             static int64_t own_variable = 77;
             args->args[0].u.pi8 = &own_variable;
+        }
+        return DT_S_OK;
+    case OBJECT_RESULT:
+        /* An object's kind with a pointer the host must not follow. */
+        if (result) {
+            result->vt = 9;
+            result->u.pi4 = &stray_value;
+        }
+        return DT_S_OK;
+    case ARRAY_RESULT:
+        if (result) {
+            result->vt = 0x2000 | DT_VT_I4;
+            result->u.pi4 = &stray_value;
+        }
+        return DT_S_OK;
+    case WIDE_THROUGH_ANY_REF:
+        /* Eight bytes through whatever by-reference kind came. */
+        if (args->count == 1 && (args->args[0].vt & DT_VT_BYREF)) {
+            *args->args[0].u.pi8 = 0x0102030405060708;
         }
         return DT_S_OK;
     default:

@@ -88,6 +88,62 @@ TEST_F(ReplayTest, SameComponentReplaysWithoutDifferences) {
     EXPECT_EQ(port.front().args.front().value, Variant(std::u16string(u"COM1")));
 }
 
+// Every kind a trace records reads back as what was sent: a replay sends the
+// same kinds and values, and the same answers make no difference.
+TEST_F(ReplayTest, EveryKindRoundTripsThroughTheTrace) {
+    const std::vector<Variant> plain{Variant(automation::Null{}),
+                                     Variant(),
+                                     Variant(std::int16_t{-32768}),
+                                     Variant(true),
+                                     Variant(-0.125),
+                                     Variant(automation::Currency{-123456}),
+                                     Variant(automation::Date{-1.25}),
+                                     Variant(automation::Date{46391.4375}),
+                                     Variant(std::uint8_t{7}),
+                                     Variant(u"Итог")};
+    const auto answer = [] {
+        scripted::control().setResult("Add", Variant(automation::Currency{5}));
+        scripted::control().setWriteBacks("Add",
+                                          {Variant(), Variant(), Variant(std::int32_t{3}), Variant(false),
+                                           Variant(2.0), Variant(u"1.5"), Variant(u"2027-01-05")});
+    };
+    answer();
+    auto sink = std::make_shared<LinesSink>();
+    Variant small(std::int16_t{1}), flag(true), rate(0.5), amount(automation::Currency{1}),
+        when(automation::Date{46391.0});
+    {
+        driver::DriverObject driver(
+            std::make_unique<automation::TracingDispatch>(component(), sink, automation::TraceSecrets{}));
+        std::vector<Variant> args{Variant(automation::Null{}),    Variant(),
+                                  automation::referenceTo(small), automation::referenceTo(flag),
+                                  automation::referenceTo(rate),  automation::referenceTo(amount),
+                                  automation::referenceTo(when)};
+        driver.call("Add", args);
+        for (const auto& value : plain)
+            driver.put("Value", value);
+    }
+    const auto recorded = scripted::control().calls();
+    scripted::control().reset();
+    answer();
+    EXPECT_EQ(replay(sink->text), std::vector<std::string>{}) << sink->text;
+    const auto replayed = scripted::control().calls();
+    ASSERT_EQ(replayed.size(), recorded.size());
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        ASSERT_EQ(replayed[i].args.size(), recorded[i].args.size()) << i;
+        for (std::size_t a = 0; a < recorded[i].args.size(); ++a) {
+            EXPECT_EQ(replayed[i].args[a].vt, recorded[i].args[a].vt) << i << ", " << a;
+            EXPECT_EQ(replayed[i].args[a].value, recorded[i].args[a].value) << i << ", " << a;
+        }
+    }
+    // What the component wrote shows in the trace as the kind's own form.
+    EXPECT_NE(sink->text.find(R"({"vt":"VT_CY|VT_BYREF","byref":true,"value":"0.0001","after":"1.5"})"),
+              std::string::npos)
+        << sink->text;
+    EXPECT_NE(sink->text.find(R"("value":"2027-01-04T00:00:00","after":"2027-01-05T00:00:00")"),
+              std::string::npos)
+        << sink->text;
+}
+
 TEST_F(ReplayTest, AWrongPasswordReplaysAsOneThatDiffersFromTheConfigured) {
     const std::string wrong =
         R"({"time":"2024-05-01T09:30:00.000000Z","member":"PasswordOper","kind":"put",)"
@@ -172,9 +228,21 @@ TEST(TraceReplayReadTest, BadTracesAreRefusedNamingTheLine) {
          "line 1: argument 1: not a whole number in the kind's range"},
         {R"({"member":"X","kind":"put","args":[{"vt":"VT_UI1","value":256}],"result":null,"status":"0x0"})",
          "line 1: argument 1: not a whole number in the kind's range"},
-        {R"({"member":"X","kind":"put","args":[{"vt":"VT_BOOL|VT_BYREF","value":true}],"result":null,)"
+        {R"({"member":"X","kind":"put","args":[{"vt":"VT_NULL|VT_BYREF","value":null}],"result":null,)"
          R"("status":"0x0"})",
-         "line 1: argument 1: VT_BOOL|VT_BYREF cannot be sent by reference here"},
+         "line 1: argument 1: VT_NULL|VT_BYREF cannot be sent by reference here"},
+        {R"({"member":"X","kind":"put","args":[{"vt":"VT_ERROR|VT_BYREF","value":"0x80020004"}],)"
+         R"("result":null,"status":"0x0"})",
+         "line 1: argument 1: VT_ERROR|VT_BYREF cannot be sent by reference here"},
+        {R"({"member":"X","kind":"put","args":[{"vt":"VT_CY","value":12.5}],"result":null,"status":"0x0"})",
+         "line 1: argument 1: the value 12.5 is not of the kind VT_CY"},
+        {R"({"member":"X","kind":"put","args":[{"vt":"VT_DATE","value":"2027-13-01"}],"result":null,)"
+         R"("status":"0x0"})",
+         "line 1: argument 1: the value \"2027-13-01\" is not of the kind VT_DATE"},
+        {R"({"member":"X","kind":"put","args":[{"vt":"VT_I2","value":32768}],"result":null,"status":"0x0"})",
+         "line 1: argument 1: not a whole number in the kind's range"},
+        {R"({"member":"X","kind":"put","args":[{"vt":"VT_NULL","value":0}],"result":null,"status":"0x0"})",
+         "line 1: argument 1: the value 0 is not of the kind VT_NULL"},
         {R"({"member":"X","kind":"method","args":[{"vt":"VT_ERROR","value":"80020004"}],"result":null,)"
          R"("status":"0x0"})",
          "line 1: argument 1: the value \"80020004\" is not of the kind VT_ERROR"},

@@ -1,4 +1,4 @@
-// drvtest-run's command line: the component host's memory limit.
+// drvtest-run's command line: the component host's memory limit, the ProgID.
 #include "runner/command_line.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +59,42 @@ TEST(RunCommandLine, ABadHostMemoryIsAUsageError) {
 
 TEST(RunCommandLine, TheUsageNamesTheHostMemory) {
     EXPECT_NE(runner::usageText().find("--host-memory MIB"), std::string::npos);
+}
+
+TEST(RunCommandLine, TheProgIdIsTheDriversUnlessAnotherIsNamed) {
+    EXPECT_EQ(parseCommandLine({"a.json"}).progId, "AddIn.tarvik_v2019y");
+    for (const std::string progId : {"Scripting.Dictionary", "VBScript.RegExp", "A", "x_1.y2.Z",
+                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklm"}) {
+        const CommandLine line = parseCommandLine({"--progid", progId, "a.json"});
+        EXPECT_NE(line.action, CommandLine::Action::Invalid) << line.error;
+        EXPECT_EQ(line.progId, progId);
+        EXPECT_EQ(parseCommandLine({"--progid=" + progId, "--replay", "t.jsonl"}).progId, progId);
+    }
+}
+
+TEST(RunCommandLine, ABadProgIdIsAUsageError) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"--progid", "", "a.json"}, "--progid needs a ProgID"},
+        {{"a.json", "--progid"}, "--progid needs a ProgID"},
+        {{"--progid", "1Dictionary", "a.json"}, "--progid: \"1Dictionary\" does not start with a letter"},
+        {{"--progid", "Scripting Dictionary", "a.json"},
+         "--progid: \"Scripting Dictionary\" holds a character a ProgID does not have"},
+        {{"--progid", "../../lib.so", "a.json"}, "does not start with a letter"},
+        {{"--progid", "Словарь", "a.json"}, "does not start with a letter"},
+        {{"--progid", "A\x1b[2J", "a.json"}, "\"A\\x1B[2J\" holds a character"},
+        {{"--progid", "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn", "a.json"},
+         "is 40 characters long; a ProgID is at most 39"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, CommandLine::Action::Invalid);
+        EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
+    }
+    EXPECT_NE(runner::usageText().find("[--progid PROGID]"), std::string::npos);
 }
 
 } // namespace

@@ -170,6 +170,102 @@ TEST_F(ScenarioRunTest, MemberStepsReachAnyMemberAndCompareTheAnswers) {
     EXPECT_TRUE(output_.str().ends_with("8 passed, 3 failed\n")) << output_.str();
 }
 
+// A call's positional arguments reach the component in order, each in the
+// kind named; what the component writes into the by-reference ones shows in
+// the step's log. A call without "args" still sends the one omitted argument.
+TEST_F(ScenarioRunTest, CallsPassPositionalArgumentsAndShowWhatTheByReferenceOnesHoldAfter) {
+    scripted::control().setResult("Add", Variant(std::int32_t{1}));
+    scripted::control().setWriteBacks("Add", {Variant(), Variant(), Variant(u"12.5"), Variant(false),
+                                              Variant(u"2027-01-05T08:00:00"), Variant(std::int32_t{9})});
+    const auto result = run(R"({"steps": [
+        {"call": "Add", "args": [{"text": "a"}, {"int32": 1}, {"currency_ref": "3"}, {"bool_ref": true},
+                                 {"date_ref": "2027-01-04"}, {"int16_ref": -1}, {"null": null}],
+         "expect": {"returns": {"int32": 1}}},
+        {"call": "Add", "args": [], "expect": {"returns": {"int16": 1}}},
+        {"call": "Add"},
+        {"read": {"Rate": {"currency": "0"}}}]})");
+    ASSERT_EQ(result.steps.size(), 4u);
+    EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet;
+    EXPECT_EQ(result.steps[1].unmet, "call Add: expected VT_I2 1, got VT_I4 1");
+    EXPECT_TRUE(result.steps[2].passed()) << result.steps[2].unmet;
+    EXPECT_EQ(result.steps[3].unmet, "read Rate: expected VT_CY 0, got VT_EMPTY");
+
+    const auto calls = scripted::callsTo("Add");
+    ASSERT_EQ(calls.size(), 3u);
+    const std::vector<scripted::Arg> sent = calls[0].args;
+    const std::pair<std::uint16_t, Variant> expected[] = {
+        {0x0008, Variant(u"a")},
+        {0x0003, Variant(std::int32_t{1})},
+        {0x0006 | automation::byRefFlag, Variant(automation::Currency{30000})},
+        {0x000B | automation::byRefFlag, Variant(true)},
+        {0x0007 | automation::byRefFlag, Variant(automation::Date{46391.0})},
+        {0x0002 | automation::byRefFlag, Variant(std::int16_t{-1})},
+        {0x0001, Variant(automation::Null{})},
+    };
+    ASSERT_EQ(sent.size(), std::size(expected));
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        EXPECT_EQ(sent[i].vt, expected[i].first) << i;
+        EXPECT_EQ(sent[i].value, expected[i].second) << i;
+    }
+    EXPECT_TRUE(calls[1].args.empty());
+    ASSERT_EQ(calls[2].args.size(), 1u);
+    EXPECT_EQ(calls[2].args[0].value, Variant::omitted());
+
+    EXPECT_EQ(result.steps[0].record.log,
+              (std::vector<std::u16string>{u"call Add: VT_I4 1", u"    argument 3 after the call: VT_CY 12.5",
+                                           u"    argument 4 after the call: VT_BOOL False",
+                                           u"    argument 5 after the call: VT_DATE 2027-01-05T08:00:00",
+                                           u"    argument 6 after the call: VT_I2 9"}));
+}
+
+// A value the component cannot store in a by-reference variable of its kind
+// fails the call with the component's status; the run goes on.
+TEST_F(ScenarioRunTest, AWriteBackThatDoesNotFitFailsTheCallNamingTheMember) {
+    scripted::control().setWriteBacks("Add", {Variant(std::int32_t{70000})});
+    const auto result = run(R"({"steps": [{"call": "Add", "args": [{"int16_ref": 1}]}, {"read": "Next"}]})");
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_NE(result.steps[0].unmet.find("call Add failed: call of \"Add\" failed: 0x8002000A"),
+              std::string::npos)
+        << result.steps[0].unmet;
+    EXPECT_TRUE(result.steps[1].passed());
+}
+
+// "(default)" invokes the default member by its id, without a name lookup;
+// a read may pass arguments (an indexed property).
+TEST_F(ScenarioRunTest, TheDefaultMemberIsInvokedByItsIdAndReadsTakeArguments) {
+    scripted::control().setResult("Item", Variant(u"b"));
+    const auto result = run(R"json({"steps": [
+        {"read": "(default)", "args": [{"text": "a"}], "expect": {"fails": "DISP_E_MEMBERNOTFOUND"}},
+        {"read": {"Item": "b"}, "args": [{"text": "a"}, {"int16_ref": 2}]}]})json");
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet;
+    EXPECT_TRUE(result.steps[1].passed()) << result.steps[1].unmet;
+    const auto lookups = scripted::control().lookups();
+    EXPECT_EQ(std::count(lookups.begin(), lookups.end(), "(default)"), 0);
+    const auto items = scripted::callsTo("Item");
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].flags, automation::invokeMethod | automation::invokePropertyGet);
+    ASSERT_EQ(items[0].args.size(), 2u);
+    EXPECT_EQ(items[0].args[1].vt, 0x0002 | automation::byRefFlag);
+}
+
+// A step may expect its access to fail, naming what the failure says.
+TEST_F(ScenarioRunTest, AnAccessExpectedToFailPassesOnlyWithThatFailure) {
+    scripted::control().failInvoke("Add", automation::status::exception, u"ключ уже есть");
+    const auto result = run(R"({"steps": [
+        {"call": "Add", "args": [{"text": "a"}], "expect": {"fails": "ключ уже есть"}},
+        {"call": "Add", "expect": {"fails": "DISP_E_EXCEPTION"}},
+        {"call": "Add", "expect": {"fails": "другое"}},
+        {"read": "Count", "expect": {"fails": "нет"}}]})");
+    ASSERT_EQ(result.steps.size(), 4u);
+    EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet;
+    EXPECT_TRUE(result.steps[1].passed()) << result.steps[1].unmet;
+    EXPECT_EQ(result.steps[2].unmet,
+              "call Add: expected a failure with \"другое\", got: call of \"Add\" failed: 0x80020009 "
+              "DISP_E_EXCEPTION: ключ уже есть");
+    EXPECT_EQ(result.steps[3].unmet, "read Count: expected a failure with \"нет\", but it succeeded");
+}
+
 TEST_F(ScenarioRunTest, FailedMemberAccessFailsItsStepWithTheDescriptionAndTheRunGoesOn) {
     scripted::control().failLookup("Missing");
     scripted::control().failInvoke("Broken", automation::status::exception, u"нет такого режима");

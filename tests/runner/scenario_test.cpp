@@ -10,6 +10,8 @@ using runner::Expectation;
 using runner::parseScenario;
 using runner::ScenarioError;
 
+using automation::Variant;
+
 namespace {
 
 std::string errorOf(const std::string& json) {
@@ -118,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
             "step 3, Text, field \"CheckBox1\": expected true or false (a tick box), got a whole number"},
         BadScenario{"UnknownStepKey", third(R"({"command": "Cancel", "expected": "ok"})"),
                     "step 3: unknown key \"expected\" (known: command, read, put, call, name, note, fields, "
-                    "expect)"},
+                    "expect, args)"},
         BadScenario{"NoCommand", third(R"({"fields": {}})"),
                     "step 3: no \"command\" (or \"read\", \"put\", \"call\" for one member)"},
         BadScenario{"CommandAndRead", third(R"({"command": "State", "read": "ModeVx"})"),
@@ -135,16 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "step 3, \"read\": expected a member name, or an object of one member and the value it "
                     "must read, got an object"},
         BadScenario{"ReadExpectingAList", third(R"({"read": {"ModeVx": [1]}})"),
-                    "step 3, \"read\", ModeVx: expected a whole number (64-bit), a text or true/false, got a "
-                    "list"},
-        BadScenario{"PutOfUnknownKind", third(R"({"put": {"Sum": {"int16": 5}}})"),
-                    "step 3, \"put\", Sum: unknown kind \"int16\" (kinds: int32, uint8, int64, text, "
-                    "int32_ref, uint8_ref, int64_ref, text_ref)"},
-        BadScenario{
-            "PutWithoutKind", third(R"({"put": {"Sum": 5}})"),
-            "step 3, \"put\", Sum: expected an object of one kind and its value ({\"int32\": 5}; "
-            "kinds: int32, uint8, int64, text, int32_ref, uint8_ref, int64_ref, text_ref), got a whole "
-            "number"},
+                    "step 3, \"read\", ModeVx: expected a whole number (64-bit), a text, true/false or a "
+                    "value of a kind named ({\"int16\": 5}), got a list"},
+        BadScenario{"PutOfUnknownKind", third(R"({"put": {"Sum": {"int8": 5}}})"),
+                    "step 3, \"put\", Sum: unknown kind \"int8\" (kinds: int32, uint8, int64, text, int16, "
+                    "bool, double, currency, date, empty, null, int32_ref, uint8_ref, int64_ref, text_ref, "
+                    "int16_ref, bool_ref, double_ref, currency_ref, date_ref)"},
+        BadScenario{"PutWithoutKind", third(R"({"put": {"Sum": 5}})"),
+                    "step 3, \"put\", Sum: expected an object of one kind and its value ({\"int32\": 5}; "
+                    "kinds: int32, uint8, int64, text, int16, bool, double, currency, date, empty, null, "
+                    "int32_ref, uint8_ref, int64_ref, text_ref, int16_ref, bool_ref, double_ref, "
+                    "currency_ref, date_ref), got a whole number"},
         BadScenario{
             "PutByteBeyondItsRange", third(R"({"put": {"IsMark": {"uint8_ref": 256}}})"),
             "step 3, \"put\", IsMark, \"uint8_ref\": expected a whole number from 0 to 255, got a whole "
@@ -156,10 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"PutTextAsNumber", third(R"({"put": {"Text": {"text": 5}}})"),
                     "step 3, \"put\", Text, \"text\": expected text, got a whole number"},
         BadScenario{"ReadExpectingAnError", third(R"({"read": "ModeVx", "expect": {"error": 1}})"),
-                    "step 3, read ModeVx, \"expect\": a read expects only \"ok\" (a read names its value in "
-                    "\"read\")"},
-        BadScenario{"CallExpectingALog", third(R"({"call": "Sale", "expect": {"log": []}})"),
-                    "step 3, call Sale, \"expect\": unknown expectation of a call \"log\" (known: returns)"},
+                    "step 3, read ModeVx, \"expect\": a read expects only \"ok\" or {\"fails\": \"text\"} (a "
+                    "read names its value in \"read\")"},
+        BadScenario{"FailureWithoutText", third(R"({"put": {"X": {"int32": 1}}, "expect": {"fails": ""}})"),
+                    "step 3, put X, \"expect\", \"fails\": the text is empty (name what the failure says)"},
+        BadScenario{"FailureAndAnswer", third(R"({"call": "X", "expect": {"fails": "a", "returns": 1}})"),
+                    "step 3, call X, \"expect\": unknown expectation of a failing access \"returns\" (known: "
+                    "fails)"},
+        BadScenario{
+            "CallExpectingALog", third(R"({"call": "Sale", "expect": {"log": []}})"),
+            "step 3, call Sale, \"expect\": unknown expectation of a call \"log\" (known: returns, fails)"},
         BadScenario{"ReportNotAnObject", third(R"({"command": "State", "expect": {"report": ["ИНН"]}})"),
                     "step 3, State, \"expect\", \"report\": expected an object of report labels and their "
                     "values, got a list"},
@@ -206,6 +215,72 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"connection\": unknown setting \"baud\" (known: port, speed, timeout, serial)"},
         BadScenario{"EmptyPort", R"({"connection": {"port": ""}, "steps": [{"command": "Cancel"}]})",
                     "\"connection\", \"port\": the port name is empty"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Values of every kind a member step names, and a call's arguments: each
+// refused value names the step, the member or argument and the kind.
+INSTANTIATE_TEST_SUITE_P(
+    MemberValues, BadScenarioTest,
+    testing::Values(
+        BadScenario{"Int16BeyondItsRange", third(R"({"put": {"Flag": {"int16_ref": 32768}}})"),
+                    "step 3, \"put\", Flag, \"int16_ref\": expected a whole number from -32768 to 32767, got "
+                    "a whole number"},
+        BadScenario{"BoolAsNumber", third(R"({"put": {"Flag": {"bool": 1}}})"),
+                    "step 3, \"put\", Flag, \"bool\": expected true or false, got a whole number"},
+        BadScenario{"DoubleAsText", third(R"({"put": {"Rate": {"double": "1.5"}}})"),
+                    "step 3, \"put\", Rate, \"double\": expected a number, got text"},
+        BadScenario{
+            "CurrencyAsNumber", third(R"({"put": {"Sum": {"currency": 12.5}}})"),
+            "step 3, \"put\", Sum, \"currency\": expected an amount as decimal text with at most four "
+            "decimals, from \"-922337203685477.5808\" to \"922337203685477.5807\" (\"12.3456\"), got "
+            "a fractional number"},
+        BadScenario{
+            "CurrencyWithFiveDecimals", third(R"({"put": {"Sum": {"currency": "1.23456"}}})"),
+            "step 3, \"put\", Sum, \"currency\": expected an amount as decimal text with at most four "
+            "decimals, from \"-922337203685477.5808\" to \"922337203685477.5807\" (\"12.3456\"), got "
+            "\"1.23456\""},
+        BadScenario{
+            "CurrencyBeyondItsRange", third(R"({"put": {"Sum": {"currency": "922337203685477.5808"}}})"),
+            "step 3, \"put\", Sum, \"currency\": expected an amount as decimal text with at most four "
+            "decimals, from \"-922337203685477.5808\" to \"922337203685477.5807\" (\"12.3456\"), got "
+            "\"922337203685477.5808\""},
+        BadScenario{"DateNotADay", third(R"({"put": {"When": {"date": "2027-02-30"}}})"),
+                    "step 3, \"put\", When, \"date\": expected a date as \"2027-01-04T10:30:00\" or "
+                    "\"2027-01-04\" (the years 100 to 9999), got \"2027-02-30\""},
+        BadScenario{"DateBadHour", third(R"({"put": {"When": {"date_ref": "2027-01-04T24:00:00"}}})"),
+                    "step 3, \"put\", When, \"date_ref\": expected a date as \"2027-01-04T10:30:00\" or "
+                    "\"2027-01-04\" (the years 100 to 9999), got \"2027-01-04T24:00:00\""},
+        BadScenario{"NullWithAValue", third(R"({"put": {"Flag": {"null": 0}}})"),
+                    "step 3, \"put\", Flag, \"null\": expected null, got a whole number"},
+        BadScenario{"EmptyByReference", third(R"({"put": {"Flag": {"empty_ref": null}}})"),
+                    "step 3, \"put\", Flag: unknown kind \"empty_ref\" (kinds: int32, uint8, int64, text, "
+                    "int16, bool, double, currency, date, empty, null, int32_ref, uint8_ref, int64_ref, "
+                    "text_ref, int16_ref, bool_ref, double_ref, currency_ref, date_ref)"},
+        BadScenario{"ArgumentsNotAList", third(R"({"call": "Add", "args": {"text": "a"}})"),
+                    "step 3, call Add, \"args\": expected a list of arguments ([{\"text\": \"a\"}, "
+                    "{\"int32\": 1}]), got an object"},
+        BadScenario{
+            "SecondArgumentOutOfRange", third(R"({"call": "Add", "args": [{"text": "a"}, {"uint8": -1}]})"),
+            "step 3, call Add, \"args\", argument 2, \"uint8\": expected a whole number from 0 to 255, "
+            "got a whole number"},
+        BadScenario{"ArgumentWithoutKind", third(R"({"call": "Add", "args": ["a"]})"),
+                    "step 3, call Add, \"args\", argument 1: expected an object of one kind and its value "
+                    "({\"int32\": 5}; kinds: int32, uint8, int64, text, int16, bool, double, currency, date, "
+                    "empty, null, int32_ref, uint8_ref, int64_ref, text_ref, int16_ref, bool_ref, "
+                    "double_ref, currency_ref, date_ref), got text"},
+        BadScenario{"ArgumentsOfAPut", third(R"({"put": {"Count": {"int32": 1}}, "args": []})"),
+                    "step 3: \"args\" belong to a read or a call"},
+        BadScenario{
+            "ArgumentOfAReadOutOfRange", third(R"({"read": "Item", "args": [{"int16": 99999}]})"),
+            "step 3, read Item, \"args\", argument 1, \"int16\": expected a whole number from -32768 to "
+            "32767, got a whole number"},
+        BadScenario{"ExpectedKindByReference", third(R"({"read": {"Count": {"int32_ref": 1}}})"),
+                    "step 3, \"read\", Count: unknown kind \"int32_ref\" (kinds: int32, uint8, int64, text, "
+                    "int16, bool, double, currency, date, empty, null)"},
+        BadScenario{"ExpectedDateNotADate",
+                    third(R"({"call": "Now", "expect": {"returns": {"date": "soon"}}})"),
+                    "step 3, call Now, \"expect\", \"returns\", \"date\": expected a date as "
+                    "\"2027-01-04T10:30:00\" or \"2027-01-04\" (the years 100 to 9999), got \"soon\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Steps are made while the text is still being read; a fault met later in
@@ -364,19 +439,19 @@ TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
         {"command": "State", "expect": {"report": {"Номер текущего документа": "3", "ИНН": ""}}}]})");
     ASSERT_EQ(scenario.steps.size(), 10u);
     using Kind = runner::MemberAccess::Kind;
-    using runner::PutKind;
+    using runner::PutValue;
     const auto access = [&](std::size_t i) { return scenario.steps[i].access.value(); };
-    EXPECT_EQ(access(0), (runner::MemberAccess{Kind::Read, "ModeVx", {}, {}}));
+    EXPECT_EQ(access(0), (runner::MemberAccess{Kind::Read, "ModeVx", {}, {}, {}, {}}));
     EXPECT_EQ(access(1).answer, runner::ExpectedValue(std::u16string(u"Ошибок нет")));
     EXPECT_EQ(scenario.steps[1].name, "no error");
     EXPECT_EQ(access(2).answer, runner::ExpectedValue(std::int64_t{-1}));
-    EXPECT_EQ(access(3).value, (runner::PutValue{PutKind::Int32, false, -5, {}}));
-    EXPECT_EQ(access(4).value, (runner::PutValue{PutKind::Byte, true, 255, {}}));
-    EXPECT_EQ(access(5).value, (runner::PutValue{PutKind::Int64, false, 9223372036854775807, {}}));
-    EXPECT_EQ(access(6).value, (runner::PutValue{PutKind::Text, true, 0, u"строка"}));
+    EXPECT_EQ(access(3).value, (PutValue{Variant(std::int32_t{-5}), false}));
+    EXPECT_EQ(access(4).value, (PutValue{Variant(std::uint8_t{255}), true}));
+    EXPECT_EQ(access(5).value, (PutValue{Variant(std::int64_t{9223372036854775807}), false}));
+    EXPECT_EQ(access(6).value, (PutValue{Variant(u"строка"), true}));
     EXPECT_EQ(access(7),
-              (runner::MemberAccess{Kind::Call, "Sale", {}, runner::ExpectedValue(std::int64_t{0})}));
-    EXPECT_EQ(access(8), (runner::MemberAccess{Kind::Call, "Beep", {}, {}}));
+              (runner::MemberAccess{Kind::Call, "Sale", {}, runner::ExpectedValue(std::int64_t{0}), {}, {}}));
+    EXPECT_EQ(access(8), (runner::MemberAccess{Kind::Call, "Beep", {}, {}, {}, {}}));
     EXPECT_EQ(scenario.steps[7].title(), "call Sale");
     EXPECT_FALSE(scenario.steps[9].access);
     EXPECT_EQ(scenario.steps[9].expect.report, (std::vector<std::pair<std::u16string, std::u16string>>{
@@ -390,6 +465,56 @@ TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
         EXPECT_EQ(again.steps[i].name, scenario.steps[i].name) << i;
         EXPECT_EQ(again.steps[i].expect, scenario.steps[i].expect) << i;
     }
+}
+
+// Every kind by value and by reference, a call's arguments and answers of a
+// kind named read as the values they name, and write back the same.
+TEST(ScenarioTest, EveryKindAndCallArgumentsReadAndWriteBackTheSame) {
+    const auto scenario = parseScenario(R"({"steps": [
+        {"put": {"A": {"int16": -32768}}},
+        {"put": {"B": {"bool_ref": true}}},
+        {"put": {"C": {"double": 0.25}}},
+        {"put": {"D": {"currency_ref": "-12.3456"}}},
+        {"put": {"E": {"date": "2027-01-04T10:30:00"}}},
+        {"put": {"F": {"date_ref": "1899-12-29"}}},
+        {"put": {"G": {"empty": null}}},
+        {"put": {"H": {"null": null}}},
+        {"put": {"I": {"double_ref": 3}}},
+        {"call": "Add", "args": [{"text": "a"}, {"int32": 1}, {"int16_ref": 7}]},
+        {"call": "Clear", "args": []},
+        {"read": {"Rate": {"currency": "12.5"}}},
+        {"call": "Now", "expect": {"returns": {"date": "2027-01-04"}}},
+        {"read": "Keys", "expect": {"fails": "VT_ARRAY"}}]})");
+    ASSERT_EQ(scenario.steps.size(), 14u);
+    EXPECT_EQ(scenario.steps[13].access.value().failure, "VT_ARRAY");
+    using runner::PutValue;
+    const auto value = [&](std::size_t i) { return scenario.steps[i].access.value().value.value(); };
+    EXPECT_EQ(value(0), (PutValue{Variant(std::int16_t{-32768}), false}));
+    EXPECT_EQ(value(1), (PutValue{Variant(true), true}));
+    EXPECT_EQ(value(2), (PutValue{Variant(0.25), false}));
+    EXPECT_EQ(value(3), (PutValue{Variant(automation::Currency{-123456}), true}));
+    // 10:30 is seven sixteenths of a day, exact as a double.
+    EXPECT_EQ(value(4), (PutValue{Variant(automation::Date{46391.4375}), false}));
+    EXPECT_EQ(value(5), (PutValue{Variant(automation::Date{-1.0}), true}));
+    EXPECT_EQ(value(6), (PutValue{Variant(), false}));
+    EXPECT_EQ(value(7), (PutValue{Variant(automation::Null{}), false}));
+    EXPECT_EQ(value(8), (PutValue{Variant(3.0), true}));
+    const auto add = scenario.steps[9].access.value();
+    ASSERT_TRUE(add.arguments);
+    EXPECT_EQ(*add.arguments, (std::vector<PutValue>{{Variant(u"a"), false},
+                                                     {Variant(std::int32_t{1}), false},
+                                                     {Variant(std::int16_t{7}), true}}));
+    ASSERT_TRUE(scenario.steps[10].access.value().arguments);
+    EXPECT_TRUE(scenario.steps[10].access.value().arguments->empty());
+    EXPECT_EQ(scenario.steps[11].access.value().answer,
+              runner::ExpectedValue(runner::ExactAnswer{Variant(automation::Currency{125000})}));
+    EXPECT_EQ(scenario.steps[12].access.value().answer,
+              runner::ExpectedValue(runner::ExactAnswer{Variant(automation::Date{46391.0})}));
+
+    const auto again = parseScenario(runner::scenarioJson(scenario));
+    ASSERT_EQ(again.steps.size(), scenario.steps.size());
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i)
+        EXPECT_EQ(again.steps[i].access, scenario.steps[i].access) << i;
 }
 
 TEST(ScenarioTest, ConnectionSettingsFromTheCommandLineAreCheckedAsTheBlock) {

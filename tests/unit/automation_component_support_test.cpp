@@ -1,6 +1,7 @@
 // The module-side helpers, reached through the host as a real component is:
 // a member-table object served by a small test module.
 #include "automation/error.h"
+#include "automation/isolation/isolated_factory.h"
 #include "automation/module_host.h"
 #include "scripted_client.h"
 
@@ -134,5 +135,85 @@ TEST_F(MemberTableTest, ThrownExceptionsBecomeDescriptions) {
     EXPECT_EQ(own.exception.source, u"Demo");
     EXPECT_EQ(own.exception.code, 42);
 }
+
+} // namespace
+
+namespace {
+
+// The same object in-process and in a component host: every kind crosses the
+// component interface, and the channel, by value and by reference.
+class EveryKindTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        const auto module =
+            std::filesystem::path(DRVTEST_SCRIPTED_MODULE).parent_path() / "drvtest_test_member_table.so";
+        object_ = GetParam() ? automation::createIsolated(module, "DrvTest.MemberTable")
+                             : automation::createFromModule(module, "DrvTest.MemberTable");
+    }
+    std::unique_ptr<automation::Dispatch> object_;
+};
+
+TEST_P(EveryKindTest, ByReferenceArgumentsOfEveryKindComeBackChanged) {
+    using automation::Currency;
+    using automation::Date;
+    Variant flag(true), small(std::int16_t{-7}), rate(0.5), amount(Currency{-1}), when(Date{46391.4375}),
+        text(u"Да"), number(std::int32_t{41}), byte(std::uint8_t{254}), wide(std::int64_t{1} << 40);
+    std::vector<Variant> args{
+        automation::referenceTo(flag),   automation::referenceTo(small), automation::referenceTo(rate),
+        automation::referenceTo(amount), automation::referenceTo(when),  automation::referenceTo(text),
+        automation::referenceTo(number), automation::referenceTo(byte),  automation::referenceTo(wide),
+        Variant(automation::Null{}),     Variant(std::int16_t{5})};
+    const auto outcome = scripted::invokeByName(*object_, u"Bump", automation::invokeMethod, args, true);
+    ASSERT_EQ(outcome.status, status::ok) << automation::toUtf8(outcome.exception.description);
+    EXPECT_EQ(outcome.result, Variant(std::int32_t{9}));
+    EXPECT_EQ(flag, Variant(false));
+    EXPECT_EQ(small, Variant(std::int16_t{-6}));
+    EXPECT_EQ(rate, Variant(1.5));
+    EXPECT_EQ(amount, Variant(Currency{0}));
+    EXPECT_EQ(when, Variant(Date{46392.4375}));
+    EXPECT_EQ(text, Variant(u"ДаДа"));
+    EXPECT_EQ(number, Variant(std::int32_t{42}));
+    EXPECT_EQ(byte, Variant(std::uint8_t{255}));
+    EXPECT_EQ(wide, Variant((std::int64_t{1} << 40) + 1));
+}
+
+TEST_P(EveryKindTest, ResultsOfEveryKindComeBackAsTheyWereSent) {
+    for (const Variant& value :
+         {Variant(automation::Null{}), Variant(std::int16_t{-32768}), Variant(automation::Currency{123456}),
+          Variant(automation::Date{-1.25}), Variant(), Variant(true), Variant(-0.0), Variant(u"Итог")}) {
+        SCOPED_TRACE(automation::describe(value));
+        const auto outcome =
+            scripted::invokeByName(*object_, u"Echo", automation::invokeMethod, {value}, true);
+        ASSERT_EQ(outcome.status, status::ok);
+        EXPECT_EQ(outcome.result, value);
+        EXPECT_EQ(outcome.result.vt(), value.vt());
+    }
+}
+
+TEST_P(EveryKindTest, AWriteBackThatDoesNotFitItsVariableFailsTheCallAndLeavesIt) {
+    Variant small(std::int16_t{32767});
+    const auto outcome = scripted::invokeByName(*object_, u"Bump", automation::invokeMethod,
+                                                {automation::referenceTo(small)}, true);
+    EXPECT_EQ(outcome.status, status::overflow);
+    EXPECT_EQ(small, Variant(std::int16_t{32767}));
+}
+
+// The default member is invoked by its id, in a host too (where ids are the
+// bench's own), after other names were looked up.
+TEST_P(EveryKindTest, TheDefaultMemberIsReachedByItsId) {
+    ASSERT_EQ(scripted::readByName(*object_, u"Counter").status, status::ok);
+    std::vector<Variant> args{Variant(automation::Currency{7})};
+    Variant result;
+    automation::ExceptionInfo exception;
+    ASSERT_EQ(object_->invoke(automation::defaultMemberId,
+                              automation::invokeMethod | automation::invokePropertyGet, args, &result,
+                              exception),
+              status::ok)
+        << automation::toUtf8(exception.description);
+    EXPECT_EQ(result, Variant(automation::Currency{7}));
+}
+
+INSTANTIATE_TEST_SUITE_P(InProcessAndIsolated, EveryKindTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Isolated" : "InProcess"; });
 
 } // namespace

@@ -211,6 +211,212 @@ TEST(AutomationVariant, KindNamesAndDescriptions) {
     EXPECT_EQ(automation::describe(Variant(u"Ок")), "VT_BSTR \"Ок\"");
 }
 
+using automation::Currency;
+using automation::Date;
+using automation::Null;
+
+std::int16_t i16(std::int16_t v) {
+    return v;
+}
+Currency cy(std::int64_t units) {
+    return Currency{units};
+}
+
+TEST(AutomationVariant, ToInt16AndToByteCheckTheirRanges) {
+    const std::pair<Variant, Expect<std::int16_t>> shorts[] = {
+        {Variant(i32(-32768)), gives(i16(-32768))},
+        {Variant(i32(32767)), gives(i16(32767))},
+        {Variant(i32(32768)), fails<std::int16_t>(status::overflow)},
+        {Variant(i64(-32769)), fails<std::int16_t>(status::overflow)},
+        {Variant(true), gives(i16(-1))},
+        {Variant(2.5), gives(i16(2))},
+        {Variant(32767.5), fails<std::int16_t>(status::overflow)},
+        {Variant(cy(15000)), gives(i16(2))}, // 1.5 rounds to even
+        {Variant(cy(25000)), gives(i16(2))}, // 2.5 too
+        {Variant(cy(-25001)), gives(i16(-3))},
+        {Variant(Date{-1.5}), gives(i16(-2))},
+        {Variant(u" 12 "), gives(i16(12))},
+        {Variant(u"40000"), fails<std::int16_t>(status::overflow)},
+        {Variant(Null{}), fails<std::int16_t>(status::typeMismatch)},
+    };
+    for (const auto& [input, expected] : shorts)
+        check(input, expected, [](const Variant& v) { return automation::toInt16(v); });
+    const std::pair<Variant, Expect<std::uint8_t>> bytes[] = {
+        {Variant(i32(255)), gives(std::uint8_t{255})},
+        {Variant(i32(256)), fails<std::uint8_t>(status::overflow)},
+        {Variant(i32(-1)), fails<std::uint8_t>(status::overflow)},
+        {Variant(u"-5"), fails<std::uint8_t>(status::overflow)},
+        {Variant(u"-0.4"), gives(std::uint8_t{0})},
+        {Variant(255.5), fails<std::uint8_t>(status::overflow)},
+        {Variant(254.5), gives(std::uint8_t{254})},
+        // The platform stores true's -1 as its low byte.
+        {Variant(true), gives(std::uint8_t{255})},
+        {Variant(i16(-2)), fails<std::uint8_t>(status::overflow)},
+    };
+    for (const auto& [input, expected] : bytes)
+        check(input, expected, [](const Variant& v) { return automation::toByte(v); });
+}
+
+TEST(AutomationVariant, CurrencyIsTenThousandthsRoundedHalfToEven) {
+    const std::pair<Variant, Expect<Currency>> cases[] = {
+        {Variant(), gives(cy(0))},
+        {Variant(i32(-7)), gives(cy(-70000))},
+        {Variant(true), gives(cy(-10000))},
+        {Variant(12.34565), gives(cy(123456))}, // the double lies just below the half
+        {Variant(0.00005), gives(cy(0))},       // half to even
+        {Variant(0.00025), gives(cy(2))},       // 2.5 ten-thousandths: to even
+        {Variant(u"12.3456"), gives(cy(123456))},
+        {Variant(u"-0.00005"), gives(cy(0))},
+        {Variant(u"0.00025"), gives(cy(2))},
+        {Variant(u"0.000251"), gives(cy(3))},
+        {Variant(u"922337203685477.5807"), gives(cy(std::numeric_limits<std::int64_t>::max()))},
+        {Variant(u"-922337203685477.5808"), gives(cy(std::numeric_limits<std::int64_t>::min()))},
+        {Variant(u"922337203685477.5808"), fails<Currency>(status::overflow)},
+        {Variant(i64(922337203685478)), fails<Currency>(status::overflow)},
+        {Variant(i64(922337203685477)), gives(cy(9223372036854770000))},
+        {Variant(1e300), fails<Currency>(status::overflow)},
+        {Variant(std::nan("")), fails<Currency>(status::overflow)},
+        {Variant(Date{1.5}), gives(cy(15000))},
+        {Variant(u"twelve"), fails<Currency>(status::typeMismatch)},
+        {Variant(Null{}), fails<Currency>(status::typeMismatch)},
+        {Variant(ErrorCode{}), fails<Currency>(status::typeMismatch)},
+    };
+    for (const auto& [input, expected] : cases)
+        check(input, expected, [](const Variant& v) { return automation::toCurrency(v); });
+
+    const std::pair<Currency, const char16_t*> texts[] = {
+        {cy(123456), u"12.3456"},
+        {cy(125000), u"12.5"},
+        {cy(120000), u"12"},
+        {cy(-5), u"-0.0005"},
+        {cy(0), u"0"},
+        {cy(std::numeric_limits<std::int64_t>::min()), u"-922337203685477.5808"},
+    };
+    for (const auto& [amount, text] : texts) {
+        EXPECT_EQ(automation::toText(Variant(amount)), text);
+        EXPECT_EQ(automation::currencyFromText(text), amount);
+    }
+    // Back to numbers: whole units round half to even, doubles keep the decimals.
+    EXPECT_EQ(automation::toInt64(Variant(cy(-15000))), -2);
+    check(Variant(cy(std::numeric_limits<std::int64_t>::max())), fails<std::int32_t>(status::overflow),
+          [](const Variant& v) { return automation::toInt32(v); });
+}
+
+TEST(AutomationVariant, DatesAreDaysSinceTheEpochWrittenInTheBenchsForm) {
+    const std::pair<const char16_t*, double> dates[] = {
+        {u"1899-12-30T00:00:00", 0.0},
+        {u"2027-01-04T10:30:00", 46391.4375},
+        {u"1899-12-29T06:00:00", -1.25}, // before the epoch the time counts away from zero
+        {u"1900-01-01T00:00:00", 2.0},
+        {u"0100-01-01T00:00:00", -657434.0},
+        {u"9999-12-31T23:59:59", 2958465.0 + 86399.0 / 86400.0},
+    };
+    for (const auto& [text, days] : dates) {
+        SCOPED_TRACE(automation::toUtf8(text));
+        EXPECT_EQ(automation::toText(Variant(Date{days})), text);
+        const auto read = automation::dateFromText(text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(automation::dateText(*read), text);
+        EXPECT_NEAR(read->days, days, 1e-9);
+    }
+    EXPECT_EQ(automation::dateFromText(u"2027-01-04"), Date{46391.0});
+    EXPECT_EQ(automation::dateFromText(u"2027-01-04 10:30"), Date{46391.4375});
+    for (const char16_t* bad : {u"2027-02-29", u"2027-1-04", u"2027-01-04T10", u"2027-01-04T10:60:00",
+                                u"0099-12-31", u"2027-01-04X10:30:00", u"2027-01-04T10:30:00Z", u""})
+        EXPECT_FALSE(automation::dateFromText(bad)) << automation::toUtf8(bad);
+
+    // A second short of midnight rounds into the next day.
+    EXPECT_EQ(automation::dateText(Date{1.0 - 0.1 / 86400.0}), u"1899-12-31T00:00:00");
+    const std::pair<Variant, Expect<Date>> cases[] = {
+        {Variant(i32(2)), gives(Date{2.0})},
+        {Variant(true), gives(Date{-1.0})},
+        {Variant(cy(15000)), gives(Date{1.5})},
+        {Variant(u"2027-01-04"), gives(Date{46391.0})},
+        {Variant(u"4 January 2027"), fails<Date>(status::typeMismatch)},
+        {Variant(3e6), fails<Date>(status::overflow)},
+        {Variant(i32(-657435)), fails<Date>(status::overflow)},
+        {Variant(Null{}), fails<Date>(status::typeMismatch)},
+    };
+    for (const auto& [input, expected] : cases)
+        check(input, expected, [](const Variant& v) { return automation::toDate(v); });
+    EXPECT_EQ(automation::toInt32(Variant(Date{46391.5})), 46392); // half to even
+    EXPECT_EQ(automation::toDouble(Variant(Date{-1.25})), -1.25);
+}
+
+TEST(AutomationVariant, BooleansDoublesAndNullConvertAsThePlatformDoes) {
+    const std::pair<Variant, Expect<bool>> booleans[] = {
+        {Variant(), gives(false)},
+        {Variant(i16(0)), gives(false)},
+        {Variant(i32(2)), gives(true)},
+        {Variant(0.0), gives(false)},
+        {Variant(cy(1)), gives(true)},
+        {Variant(u" TRUE "), gives(true)},
+        {Variant(u"false"), gives(false)},
+        {Variant(u"-1"), gives(true)},
+        {Variant(u"0.0"), gives(false)},
+        {Variant(u"yes"), fails<bool>(status::typeMismatch)},
+        {Variant(Null{}), fails<bool>(status::typeMismatch)},
+    };
+    for (const auto& [input, expected] : booleans)
+        check(input, expected, [](const Variant& v) { return automation::toBool(v); });
+    const std::pair<Variant, Expect<double>> doubles[] = {
+        {Variant(i64(1) << 53), gives(9007199254740992.0)},
+        {Variant(true), gives(-1.0)},
+        {Variant(cy(-123456)), gives(-12.3456)},
+        {Variant(u" 2.5e-1 "), gives(0.25)},
+        {Variant(u"+7"), gives(7.0)},
+        {Variant(u"1e999"), fails<double>(status::overflow)},
+        {Variant(u"1e-999"), gives(0.0)},
+        {Variant(u"1,5"), fails<double>(status::typeMismatch)},
+        {Variant(Null{}), fails<double>(status::typeMismatch)},
+    };
+    for (const auto& [input, expected] : doubles)
+        check(input, expected, [](const Variant& v) { return automation::toDouble(v); });
+    // Null converts to nothing but itself; text of it does not exist either.
+    EXPECT_THROW(automation::toText(Variant(Null{})), automation::Error);
+    EXPECT_EQ(automation::changeKind(Variant(Null{}), automation::VarKind::Null), Variant(Null{}));
+    EXPECT_THROW(automation::changeKind(Variant(), automation::VarKind::Null), automation::Error);
+    EXPECT_EQ(automation::changeKind(Variant(u"12.5"), automation::VarKind::Currency), Variant(cy(125000)));
+    EXPECT_EQ(automation::changeKind(Variant(i32(7)), automation::VarKind::Int16), Variant(i16(7)));
+}
+
+TEST(AutomationVariant, EveryKindHasItsNameAndAReferenceFormWhereTheBenchSendsOne) {
+    bool flag = true;
+    double rate = 0.5;
+    std::int16_t small = -2;
+    Currency amount{125000};
+    Date when{46391.4375};
+    const std::pair<Variant, std::string> described[] = {
+        {Variant(Null{}), "VT_NULL"},
+        {Variant(i16(-3)), "VT_I2 -3"},
+        {Variant(cy(125000)), "VT_CY 12.5"},
+        {Variant(Date{46391.4375}), "VT_DATE 2027-01-04T10:30:00"},
+        {Variant::byRef(&flag), "VT_BOOL|VT_BYREF True"},
+        {Variant::byRef(&rate), "VT_R8|VT_BYREF 0.5"},
+        {Variant::byRef(&small), "VT_I2|VT_BYREF -2"},
+        {Variant::byRef(&amount), "VT_CY|VT_BYREF 12.5"},
+        {Variant::byRef(&when), "VT_DATE|VT_BYREF 2027-01-04T10:30:00"},
+    };
+    for (const auto& [value, text] : described)
+        EXPECT_EQ(automation::describe(value), text);
+    EXPECT_EQ(automation::kindName(9), "VT_DISPATCH");
+    EXPECT_EQ(automation::kindName(0x200C), "VT_ARRAY|VT_VARIANT");
+    EXPECT_EQ(automation::kindName(0x400C), "VT_VARIANT|VT_BYREF");
+    EXPECT_EQ(automation::unconvertedKindText(9),
+              "the answer is VT_DISPATCH (an object), a kind the bench does not convert");
+    EXPECT_EQ(automation::unconvertedKindText(0x200C),
+              "the answer is VT_ARRAY|VT_VARIANT (an array), a kind the bench does not convert");
+
+    // A reference into a plain value reaches the value itself.
+    Variant held(cy(5));
+    const Variant reference = automation::referenceTo(held);
+    EXPECT_EQ(reference.vt(), 6 | automation::byRefFlag);
+    *held.valueIf<Currency>() = cy(7);
+    EXPECT_EQ(automation::dereferenced(reference), Variant(cy(7)));
+    for (Variant noForm : {Variant(), Variant(Null{}), Variant(ErrorCode{})})
+        EXPECT_THROW(automation::referenceTo(noForm), automation::Error) << automation::describe(noForm);
+}
+
 TEST(AutomationVariant, Utf8AndUtf16RoundTripAndRepairBadInput) {
     const std::pair<std::string, std::u16string> roundTrips[] = {
         {"", u""},

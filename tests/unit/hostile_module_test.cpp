@@ -57,6 +57,13 @@ TEST(HostileModule, BadAnswersAreClearErrors) {
          static_cast<automation::Status>(0x80041234u), "no member \"LookupOddStatus\" (0x80041234)"},
         {"unknown name", [](auto& d) { d.put("Nope", Variant(std::int32_t{1})); }, status::unknownName,
          "no member \"Nope\""},
+        {"an object", [](auto& d) { d.read("ObjectResult"); }, status::typeMismatch,
+         "\"ObjectResult\" failed: 0x80020005 DISP_E_TYPEMISMATCH: the answer is VT_DISPATCH (an object), a "
+         "kind the bench does not convert"},
+        {"an array", [](auto& d) { d.call("ArrayResult"); }, status::typeMismatch,
+         "\"ArrayResult\" failed: 0x80020005 DISP_E_TYPEMISMATCH: the answer is VT_ARRAY|VT_I4 (an array)"},
+        {"a kind no one defined", [](auto& d) { d.read("WrongKind"); }, status::typeMismatch,
+         "the answer is VT_4095, a kind the bench does not convert"},
     };
     const auto object = hostileDriver();
     for (const auto& c : cases) {
@@ -109,6 +116,9 @@ TEST(HostileModule, ANullTextWrittenBackEmptiesTheVariable) {
 TEST(HostileModule, ArgumentsHandledAgainstTheRulesAreClearErrors) {
     std::u16string text = u"kept";
     std::int32_t number = 5;
+    std::int16_t small = 6;
+    bool flag = true;
+    automation::Date when{2.0};
     struct Case {
         const char* member;
         Variant argument;
@@ -125,6 +135,10 @@ TEST(HostileModule, ArgumentsHandledAgainstTheRulesAreClearErrors) {
         {"FreeLentText", Variant(std::u16string(u"lent")), "freed a text it was only lent"},
         {"RepointReference", Variant::byRef(&number), "replaced the VT_I4|VT_BYREF the host sent"},
         {"RepointReference", Variant::byRef(&text), "replaced the VT_BSTR|VT_BYREF the host sent"},
+        {"RepointReference", Variant::byRef(&flag), "replaced the VT_BOOL|VT_BYREF the host sent"},
+        {"RepointReference", Variant::byRef(&when), "replaced the VT_DATE|VT_BYREF the host sent"},
+        {"WideThroughAnyRef", Variant::byRef(&small), "wrote more than a VT_I2 through the reference"},
+        {"WideThroughAnyRef", Variant::byRef(&flag), "wrote more than a VT_BOOL through the reference"},
     };
     const auto object = hostileDriver();
     for (const auto& c : cases) {
@@ -140,6 +154,9 @@ TEST(HostileModule, ArgumentsHandledAgainstTheRulesAreClearErrors) {
         }
         EXPECT_EQ(text, u"kept");
         EXPECT_EQ(number, 5);
+        EXPECT_EQ(small, 6);
+        EXPECT_TRUE(flag);
+        EXPECT_EQ(when, automation::Date{2.0});
     }
 }
 

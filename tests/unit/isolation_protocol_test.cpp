@@ -80,9 +80,18 @@ TEST(IsolationProtocol, ValuesOfEveryKindReadBack) {
     std::vector<unsigned char> buffer;
     protocol::Writer writer(buffer);
     writer.begin(protocol::Type::invoke, 1);
-    std::int32_t i4 = -7;
-    std::u16string text = u"Хлеб";
+    Variant i4(std::int32_t{-7});
+    Variant text(u"Хлеб");
+    Variant flag(true);
+    Variant rate(-0.125);
+    Variant small(std::int16_t{-32768});
+    Variant amount(automation::Currency{std::numeric_limits<std::int64_t>::min()});
+    Variant when(automation::Date{46391.4375});
     const std::vector<Variant> values{Variant(),
+                                      Variant(automation::Null{}),
+                                      Variant(std::int16_t{32767}),
+                                      Variant(automation::Currency{-123456}),
+                                      Variant(automation::Date{-1.25}),
                                       Variant(std::int32_t{-5}),
                                       Variant(std::uint8_t{200}),
                                       Variant(std::int64_t{1} << 40),
@@ -92,8 +101,13 @@ TEST(IsolationProtocol, ValuesOfEveryKindReadBack) {
                                       Variant(automation::ErrorCode{}),
                                       Variant(u"текст"),
                                       Variant(std::u16string()),
-                                      Variant::byRef(&i4),
-                                      Variant::byRef(&text)};
+                                      automation::referenceTo(i4),
+                                      automation::referenceTo(text),
+                                      automation::referenceTo(flag),
+                                      automation::referenceTo(rate),
+                                      automation::referenceTo(small),
+                                      automation::referenceTo(amount),
+                                      automation::referenceTo(when)};
     for (const auto& v : values)
         writer.value(v);
     writer.finish();
@@ -104,7 +118,8 @@ TEST(IsolationProtocol, ValuesOfEveryKindReadBack) {
         ASSERT_TRUE(reader.value(vt, read, true)) << reader.problem();
         EXPECT_EQ(vt, v.vt());
         if (v.isByRef()) {
-            EXPECT_EQ(read, v.refTo<std::int32_t>() ? Variant(i4) : Variant(text));
+            // A by-reference value travels as the value it points at.
+            EXPECT_EQ(read, automation::dereferenced(v));
         } else {
             EXPECT_EQ(read, v);
         }
@@ -129,8 +144,13 @@ TEST(IsolationProtocol, MalformedValuesAreRefused) {
         {"unknown kind", payload({0x34, 0x12}), true, "unknown kind"},
         {"an int32 cut short", payload({3, 0, 1, 2}), true, "ends inside a 32-bit number"},
         {"a boolean of 2", payload({11, 0, 2}), true, "a boolean of 2"},
-        {"a by-reference double", payload({5, 0x40, 0, 0, 0, 0, 0, 0, 0, 0}), true, "unknown kind"},
+        {"a by-reference error code", payload({10, 0x40, 0, 0, 0, 0}), true, "unknown kind"},
         {"a by-reference empty", payload({0, 0x40}), true, "unknown kind"},
+        {"a by-reference null", payload({1, 0x40}), true, "unknown kind"},
+        {"an int16 cut short", payload({2, 0, 1}), true, "ends inside a 16-bit number"},
+        {"a currency amount cut short", payload({6, 0x40, 1, 2, 3, 4}), true, "ends inside a 64-bit number"},
+        {"a date cut short", payload({7, 0, 1, 2, 3}), true, "ends inside a double"},
+        {"a by-reference boolean of 255", payload({11, 0x40, 0xFF}), true, "a boolean of 255"},
         {"a by-reference value where none goes", payload({3, 0x40, 1, 0, 0, 0}), false, "only plain values"},
         {"a text longer than the payload", payload({8, 0, 5, 0, 0, 0, 'a', 0}), true,
          "a text of 5 characters reaches past"},

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -213,6 +215,12 @@ TEST_F(TraceTest, EveryValueKindHasItsJsonForm) {
         {Variant(std::u16string(u"tab\there\x01")), R"({"vt":"VT_BSTR","value":"tab\there\u0001"})"},
         {Variant(automation::ErrorCode{automation::status::typeMismatch}),
          R"({"vt":"VT_ERROR","value":"0x80020005"})"},
+        {Variant(automation::Null{}), R"({"vt":"VT_NULL","value":null})"},
+        {Variant(std::int16_t{-32768}), R"({"vt":"VT_I2","value":-32768})"},
+        // Amounts and dates as text: every decimal kept, a date readable.
+        {Variant(automation::Currency{std::numeric_limits<std::int64_t>::max()}),
+         R"({"vt":"VT_CY","value":"922337203685477.5807"})"},
+        {Variant(automation::Date{46391.4375}), R"({"vt":"VT_DATE","value":"2027-01-04T10:30:00"})"},
     };
     for (const auto& c : cases) {
         scripted::control().setResult("Value", c.value);

@@ -192,6 +192,25 @@ private slots:
                  (QStringList{QStringLiteral("NameFileServer"), QStringLiteral("VersionFileServer")}));
     }
 
+    // drvtest --progid: the window creates that object and names it where
+    // it would name the driver; the default title stays as it is (above).
+    void anotherProgIdIsNamedInTheTitleAndTheVersionBox() {
+        auto factory = makeObjectFactory();
+        scripted::control().reset();
+        scripted::control().setResult("NameFileServer", Variant(std::u16string(u"x")));
+        scripted::control().setResult("VersionFileServer", Variant(std::u16string(u"1")));
+        BoxRecorder boxes;
+        TForm1 form(*factory);
+        form.useProgId("DrvTest.Scripted");
+        form.show();
+        QVERIFY(form.hasDriver());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Тест драйвера DrvTest.Scripted"));
+        form.versionAction->trigger();
+        QCOMPARE(boxes.texts().back(), QStringLiteral("Путь к файлу драйвера: x\r\n"
+                                                      "Текущая версия драйвера: 1\r\n"
+                                                      "ProgID: DrvTest.Scripted"));
+    }
+
     void aRealBoxIsAnsweredByTheOperator() {
         auto factory = makeObjectFactory();
         scripted::control().reset();

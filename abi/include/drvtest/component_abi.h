@@ -67,10 +67,21 @@ typedef int32_t dt_dispid; /* member id returned by get_id */
 #define DT_REGDB_E_CLASSNOTREG ((dt_status)0x80040154u)
 #define DT_CO_E_CLASSSTRING ((dt_status)0x800401F3u)
 
-/* Variant kinds (same numbers as the platform's VARTYPE). */
+/* Variant kinds (same numbers as the platform's VARTYPE).
+ *
+ * DT_VT_NULL, DT_VT_I2, DT_VT_CY, DT_VT_DATE and the by-reference forms of
+ * DT_VT_BOOL, DT_VT_R8, DT_VT_I2, DT_VT_CY and DT_VT_DATE came later within
+ * ABI version 1: dt_variant's size and layout are the same, and the host
+ * sends them only when a caller asks for them. A component built against an
+ * earlier header keeps working; one that meets a kind it does not take
+ * answers DT_DISP_E_TYPEMISMATCH, as for any kind it does not take. */
 #define DT_VT_EMPTY 0
+#define DT_VT_NULL 1 /* no value (the platform's VT_NULL), apart from empty */
+#define DT_VT_I2 2
 #define DT_VT_I4 3
 #define DT_VT_R8 5
+#define DT_VT_CY 6   /* currency: a 64-bit whole number of ten-thousandths (12.3456 is 123456) */
+#define DT_VT_DATE 7 /* a double: days since 1899-12-30 00:00, the time of day as the fraction */
 #define DT_VT_STR 8
 #define DT_VT_ERROR 10
 #define DT_VT_BOOL 11
@@ -94,14 +105,24 @@ typedef struct dt_variant {
         int16_t boolv; /* DT_VT_BOOL: 0 false, -1 true */
         int32_t scode; /* DT_VT_ERROR: a status, e.g. DT_DISP_E_PARAMNOTFOUND */
         dt_str str;    /* DT_VT_STR */
+        int16_t i2;    /* DT_VT_I2 */
+        int64_t cy;    /* DT_VT_CY, in ten-thousandths */
+        double date;   /* DT_VT_DATE, in days */
+        /* DT_VT_EMPTY and DT_VT_NULL carry no value. */
         /* By-reference kinds point at the caller's variable. The component
          * may overwrite the pointee. For DT_VT_STR|DT_VT_BYREF it may free the
          * old text with free_str and store a new one made with alloc_str; the
-         * host copies it back to the caller after a successful call. */
-        int32_t* pi4;  /* DT_VT_I4 | DT_VT_BYREF */
-        uint8_t* pui1; /* DT_VT_UI1 | DT_VT_BYREF */
-        int64_t* pi8;  /* DT_VT_I8 | DT_VT_BYREF */
-        dt_str* pstr;  /* DT_VT_STR | DT_VT_BYREF */
+         * host copies it back to the caller after a successful call. A
+         * by-reference boolean holds 0 or -1, as the plain one. */
+        int32_t* pi4;    /* DT_VT_I4 | DT_VT_BYREF */
+        uint8_t* pui1;   /* DT_VT_UI1 | DT_VT_BYREF */
+        int64_t* pi8;    /* DT_VT_I8 | DT_VT_BYREF */
+        dt_str* pstr;    /* DT_VT_STR | DT_VT_BYREF */
+        int16_t* pi2;    /* DT_VT_I2 | DT_VT_BYREF */
+        double* pr8;     /* DT_VT_R8 | DT_VT_BYREF */
+        int16_t* pboolv; /* DT_VT_BOOL | DT_VT_BYREF */
+        int64_t* pcy;    /* DT_VT_CY | DT_VT_BYREF */
+        double* pdate;   /* DT_VT_DATE | DT_VT_BYREF */
     } u;
 } dt_variant;
 

@@ -9,6 +9,23 @@ namespace {
 
 using automation::Variant;
 
+Variant bumped(const Variant& value) {
+    using automation::VarKind;
+    switch (value.kind()) {
+    case VarKind::Bool:
+        return Variant(!automation::toBool(value));
+    case VarKind::Text:
+        return Variant(automation::toText(value) + automation::toText(value));
+    case VarKind::Currency:
+        return Variant(automation::Currency{automation::toCurrency(value).units + 1});
+    case VarKind::Date:
+    case VarKind::Double:
+        return Variant(automation::toDouble(value) + 1.0);
+    default:
+        return Variant(automation::toInt64(value) + 1);
+    }
+}
+
 class Demo : public component::MemberTableObject {
 public:
     Demo() {
@@ -46,6 +63,34 @@ public:
                  },
              .minArgs = 1,
              .maxArgs = 1},
+            // Changes every by-reference argument in place, each in its own
+            // kind (a number up by one, a boolean turned, a text doubled, an
+            // amount up by one ten-thousandth, a date a day later), and
+            // answers how many it changed.
+            {.name = "Bump",
+             .call =
+                 [](std::span<component::Param> args) {
+                     std::int32_t changed = 0;
+                     for (component::Param& p : args) {
+                         if (!p.isByRef()) {
+                             continue;
+                         }
+                         p.writeBack(bumped(p.value()));
+                         ++changed;
+                     }
+                     return Variant(changed);
+                 },
+             .minArgs = 0,
+             .maxArgs = 64},
+            // Answers its argument as it came, so that a result of any kind
+            // can be asked for.
+            {.name = "Echo",
+             .call =
+                 [](std::span<component::Param> args) {
+                     return automation::dereferenced(args.front().value());
+                 },
+             .minArgs = 1,
+             .maxArgs = 1},
             {.name = "Fail",
              .call = [](std::span<component::Param>) -> Variant {
                  throw std::runtime_error("Нет связи с ККМ");
@@ -61,6 +106,15 @@ public:
             {.name = "RefResult",
              .call = [this](std::span<component::Param>) -> Variant { return Variant::byRef(&counter_); }},
         });
+    }
+
+    // The default member (DISPID_VALUE) answers its first argument, as Echo.
+    automation::Variant invokeMember(dt_dispid id, std::uint32_t flags,
+                                     std::span<component::Param> args) override {
+        if (id == 0 && !args.empty()) {
+            return automation::dereferenced(args.front().value());
+        }
+        return MemberTableObject::invokeMember(id, flags, args);
     }
 
 private:
