@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,7 +26,31 @@ fs::path shippedRegistry() {
     return fs::read_symlink("/proc/self/exe").parent_path() / "components.ini";
 }
 
-TEST(FreshDeviceTest, IsAPrivateFolderForTheEmulatorRemovedAfterTheRun) {
+// A new register points the process's variables at its folder; each test
+// leaves them as it found them, so that the tests after it in the same
+// program (run by hand, not one by one under ctest) meet their own setting.
+class FreshDeviceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"DRVTEST_COMPONENTS", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(FreshDeviceTest, IsAPrivateFolderForTheEmulatorRemovedAfterTheRun) {
     ASSERT_TRUE(fs::exists(shippedRegistry()));
     setenv("DRVTEST_COMPONENTS", shippedRegistry().c_str(), 1);
     fs::path folder;
@@ -50,7 +78,7 @@ TEST(FreshDeviceTest, IsAPrivateFolderForTheEmulatorRemovedAfterTheRun) {
 
 // A component other than the emulator is refused too: the runner's test
 // runner_fresh_device_refused.
-TEST(FreshDeviceTest, IsRefusedForAProgIdNothingServes) {
+TEST_F(FreshDeviceTest, IsRefusedForAProgIdNothingServes) {
     setenv("DRVTEST_COMPONENTS", shippedRegistry().c_str(), 1);
     try {
         (void)runner::FreshDevice::make("DrvTest.Scripted");
@@ -74,7 +102,7 @@ pid_t endedProcess() {
 // A run killed with its register left the folder behind; the next sweep
 // removes it and all in it, without following any link out of it, and
 // leaves every other folder alone.
-TEST(FreshDeviceTest, FoldersOfKilledRunsAreSweptAndOthersKept) {
+TEST_F(FreshDeviceTest, FoldersOfKilledRunsAreSweptAndOthersKept) {
     const fs::path parent = fs::temp_directory_path() / ("drvtest-fresh-sweep-" + std::to_string(::getpid()));
     fs::remove_all(parent);
     fs::create_directories(parent / "elsewhere");
