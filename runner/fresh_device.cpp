@@ -1,210 +1,33 @@
 #include "fresh_device.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <system_error>
-
-#if !defined(_WIN32)
-#include "automation/registry.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <vector>
-#endif
-
 namespace runner {
 
-namespace {
+namespace device_folder {
 
-#if !defined(_WIN32)
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
-constexpr std::string_view folderPrefix = "drvtest-device-";
-
-// The process that made a folder named "drvtest-device-<process>-XXXXXX";
-// none for another name.
-std::optional<pid_t> makerOf(std::string_view name) {
-    if (!name.starts_with(folderPrefix))
+std::optional<std::uint32_t> makerOf(std::string_view name) {
+    if (!name.starts_with(prefix))
         return std::nullopt;
-    name.remove_prefix(folderPrefix.size());
+    name.remove_prefix(prefix.size());
     const auto dash = name.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > 9 || name.size() - dash - 1 != 6)
         return std::nullopt;
-    pid_t process = 0;
+    std::uint32_t process = 0;
     for (const char c : name.substr(0, dash)) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        process = process * 10 + (c - '0');
+        process = process * 10 + static_cast<std::uint32_t>(c - '0');
     }
     return process;
 }
 
-bool processIsGone(pid_t process) {
-    return process > 0 && ::kill(process, 0) != 0 && errno == ESRCH;
-}
-
-// Removes the folder `name` in `parent` and all in it, never through a link:
-// each folder is opened by name in the one above it without following a
-// link, and what is in it is removed by name. False when something stayed.
-bool removeTree(int parent, const std::string& name, int depth = 0) {
-    constexpr int deepest = 64; // each level holds a descriptor open
-    if (depth > deepest)
-        return false;
-    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    DIR* folder = ::fdopendir(fd);
-    if (folder == nullptr) {
-        ::close(fd);
-        return false;
-    }
-    // Read whole first: removing while reading may skip entries.
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view entryName = entry->d_name;
-        if (entryName != "." && entryName != "..")
-            names.emplace_back(entryName);
-    }
-    bool removed = true;
-    for (const auto& entryName : names) {
-        struct stat info {};
-        if (::fstatat(fd, entryName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
-            removed = removeTree(fd, entryName, depth + 1) && removed;
-        else
-            removed = ::unlinkat(fd, entryName.c_str(), 0) == 0 && removed;
-    }
-    ::closedir(folder);
-    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 && removed;
-}
-
-bool removeTree(const std::filesystem::path& folder) {
-    const int parent = ::open(folder.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0)
-        return false;
-    const bool removed = removeTree(parent, folder.filename().string());
-    ::close(parent);
-    return removed;
-}
-
-// Whether a folder of the parent is a fresh register left by a killed run:
-// this user's own folder, its maker gone, its lock free. The lock is held
-// while the folder goes, so that its inode is the one looked at.
-void removeIfStale(int parent, const std::string& name) {
-    const auto maker = makerOf(name);
-    struct stat info {};
-    if (!maker || ::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || !processIsGone(*maker))
-        return;
-    const int lock = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0)
-        return;
-    struct stat locked {};
-    if (::fstat(lock, &locked) == 0 && locked.st_dev == info.st_dev && locked.st_ino == info.st_ino &&
-        ::flock(lock, LOCK_EX | LOCK_NB) == 0)
-        removeTree(parent, name);
-    ::close(lock);
-}
-
-void setVariable(const char* name, const std::filesystem::path& value) {
-    if (setenv(name, value.c_str(), 1) != 0)
-        throw FreshDeviceError(std::string("cannot set ") + name + ": " + std::strerror(errno));
-}
-#endif
-
-} // namespace
-
-std::optional<std::filesystem::path> bundledModule(const std::string& progId) {
-#if defined(_WIN32)
-    (void)progId;
-    return std::nullopt;
-#else
-    for (const auto& file : automation::shippedRegistryPaths()) {
-        try {
-            if (auto module = automation::Registry::load(file).find(progId))
-                return module;
-        } catch (const std::exception&) {
-            // A shipped registry that does not read names nothing.
-        }
-    }
-    return std::nullopt;
-#endif
-}
+} // namespace device_folder
 
 std::filesystem::path freshDeviceParent() {
-    std::error_code ec;
-#if !defined(_WIN32)
-    if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK | X_OK) == 0)
-        return "/dev/shm";
-#endif
-    const auto folder = std::filesystem::temp_directory_path(ec);
-    return ec ? std::filesystem::path() : folder;
+    return device_folder::parent();
 }
 
 void sweepStaleFreshDevices(const std::filesystem::path& parent) {
-#if defined(_WIN32)
-    (void)parent;
-#else
-    const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    DIR* folder = ::fdopendir(fd);
-    if (folder == nullptr) {
-        ::close(fd);
-        return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (makerOf(entry->d_name))
-            names.emplace_back(entry->d_name);
-    }
-    for (const auto& name : names)
-        removeIfStale(fd, name);
-    ::closedir(folder);
-#endif
-}
-
-std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
-#if defined(_WIN32)
-    (void)progId;
-    throw FreshDeviceError("--fresh-device: the emulator's folders cannot be chosen for a COM server here");
-#else
-    std::optional<std::filesystem::path> inUse;
-    try {
-        inUse = automation::findModule(progId);
-    } catch (const std::exception& error) {
-        throw FreshDeviceError("--fresh-device: " + std::string(error.what()));
-    }
-    const auto bundled = bundledModule(progId);
-    if (!inUse)
-        throw FreshDeviceError("--fresh-device: no component is registered for \"" + progId + "\"");
-    if (!bundled || !sameFile(*inUse, *bundled) || !isEmulatorModule(*bundled))
-        throw FreshDeviceError("--fresh-device needs the bench's own emulator, but \"" + progId + "\" is " +
-                               inUse->string() +
-                               (bundled ? " (the emulator is " + bundled->string() + ")" : std::string()) +
-                               "; a real device cannot be made new");
-    auto device = makeFolder("--fresh-device");
-    for (const auto& [name, value] : device->environment())
-        setVariable(name.c_str(), value);
-    // The component the run creates must still be the one checked: with the
-    // user's registry out of the way, the search falls through to the same
-    // module (a registry named by DRVTEST_COMPONENTS comes first either way).
-    const auto now = automation::findModule(progId);
-    if (!now || !sameFile(*now, *inUse))
-        throw FreshDeviceError("--fresh-device: with a new register \"" + progId + "\" would no longer be " +
-                               inUse->string());
-    return device;
-#endif
+    device_folder::sweepStale(parent);
 }
 
 std::unique_ptr<FreshDevice> FreshDevice::makeApart(const std::string& what) {
@@ -212,36 +35,15 @@ std::unique_ptr<FreshDevice> FreshDevice::makeApart(const std::string& what) {
 }
 
 std::unique_ptr<FreshDevice> FreshDevice::makeFolder(const std::string& what) {
-#if defined(_WIN32)
-    throw FreshDeviceError(what + ": the emulator's folders cannot be chosen for a COM server here");
-#else
     const auto parent = freshDeviceParent();
     if (parent.empty())
         throw FreshDeviceError(what + ": there is no temporary folder");
     sweepStaleFreshDevices(parent);
-    std::string pattern =
-        (parent / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw FreshDeviceError(what + ": cannot make a folder " + pattern + ": " + std::strerror(errno));
-    // Not passed on to the component host: the lock goes with this process.
-    const int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        const std::string cause = std::strerror(errno);
-        if (lock >= 0)
-            ::close(lock);
-        removeTree(pattern);
-        throw FreshDeviceError(what + ": cannot lock the folder " + pattern + ": " + cause);
-    }
-    return std::unique_ptr<FreshDevice>(new FreshDevice(pattern, lock));
-#endif
+    return std::unique_ptr<FreshDevice>(new FreshDevice(device_folder::make(parent, what)));
 }
 
 std::vector<std::pair<std::string, std::filesystem::path>> FreshDevice::environment() const {
-    return {{"XDG_DATA_HOME", folder_ / "data"}, {"XDG_CONFIG_HOME", folder_ / "config"}};
-}
-
-bool isEmulatorModule(const std::filesystem::path& module) {
-    return module.stem() == "drvtest_emulator";
+    return {{"XDG_DATA_HOME", folder_.path / "data"}, {"XDG_CONFIG_HOME", folder_.path / "config"}};
 }
 
 FreshDevice::~FreshDevice() {
@@ -250,15 +52,7 @@ FreshDevice::~FreshDevice() {
 
 void FreshDevice::remove() noexcept {
     const std::lock_guard lock(removing_);
-    if (folder_.empty())
-        return;
-#if !defined(_WIN32)
-    removeTree(folder_);
-    if (lock_ >= 0)
-        ::close(lock_);
-    lock_ = -1;
-#endif
-    folder_.clear();
+    device_folder::remove(folder_);
 }
 
 } // namespace runner
