@@ -72,7 +72,8 @@ private:
 // emulator as a reference).
 class ComSource : public host::ObjectSource {
 public:
-    std::unique_ptr<automation::Dispatch> create(const std::string& module, const std::string& progId) override {
+    std::unique_ptr<automation::Dispatch> create(const std::string& module,
+                                                 const std::string& progId) override {
         if (!module.empty()) {
             return automation::com::createFromServerFile(std::filesystem::path(module), progId);
         }

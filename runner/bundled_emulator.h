@@ -31,8 +31,8 @@ BundledEmulator bundledEmulator(const std::string& progId);
 // Creates every object from `emulator`, whatever ProgID is asked for: in a
 // component host of the runner's bitness (with `options`), or in the runner
 // itself when `inProcess`.
-std::unique_ptr<automation::ObjectFactory> bundledEmulatorFactory(const BundledEmulator& emulator, bool inProcess,
-                                                                  automation::IsolationOptions options);
+std::unique_ptr<automation::ObjectFactory>
+bundledEmulatorFactory(const BundledEmulator& emulator, bool inProcess, automation::IsolationOptions options);
 
 // Why `referenceProgId` cannot be the reference of `driverProgId`: both are
 // the bench's emulator on the one register, whose state the second would

@@ -27,13 +27,15 @@ bool isEmulatorModule(const std::filesystem::path& module) {
 BundledEmulator bundledEmulator(const std::string& progId) {
     const auto module = bundledModule(progId);
     if (!module || !isEmulatorModule(*module))
-        throw FreshDeviceError("--compare-with fresh-emulator needs the bench's own emulator, but the registry "
-                               "beside drvtest-run names " +
-                               (module ? module->string() : "no module for \"" + progId + "\""));
+        throw FreshDeviceError(
+            "--compare-with fresh-emulator needs the bench's own emulator, but the registry "
+            "beside drvtest-run names " +
+            (module ? module->string() : "no module for \"" + progId + "\""));
     return BundledEmulator{*module, {}};
 }
 
-std::unique_ptr<automation::ObjectFactory> bundledEmulatorFactory(const BundledEmulator& emulator, bool inProcess,
+std::unique_ptr<automation::ObjectFactory> bundledEmulatorFactory(const BundledEmulator& emulator,
+                                                                  bool inProcess,
                                                                   automation::IsolationOptions options) {
     const automation::ModuleHost::ModuleFinder pinned = [module = emulator.module](const std::string&) {
         return std::optional<std::filesystem::path>(module);

@@ -88,11 +88,12 @@ BundledEmulator bundledEmulator(const std::string& progId) {
             return BundledEmulator{file, emulatorClassId};
     }
     throw FreshDeviceError("--compare-with fresh-emulator needs the bench's own emulator for \"" + progId +
-                           "\", its " + std::to_string(runnerBitness) + "-bit COM server " + installed.string() +
-                           " (or " + built.string() + "), and neither is there");
+                           "\", its " + std::to_string(runnerBitness) + "-bit COM server " +
+                           installed.string() + " (or " + built.string() + "), and neither is there");
 }
 
-std::unique_ptr<automation::ObjectFactory> bundledEmulatorFactory(const BundledEmulator& emulator, bool inProcess,
+std::unique_ptr<automation::ObjectFactory> bundledEmulatorFactory(const BundledEmulator& emulator,
+                                                                  bool inProcess,
                                                                   automation::IsolationOptions options) {
     if (inProcess)
         return std::make_unique<automation::com::ServerFileFactory>(emulator.module, emulator.classId);
@@ -110,10 +111,12 @@ std::optional<std::string> sharedRegisterProblem(const std::string& driverProgId
         !IsEqualCLSID(*driverClass, emulator) || !IsEqualCLSID(*referenceClass, emulator))
         return std::nullopt;
     return "--compare-with " + referenceProgId +
-           ": the reference would be the bench's emulator on the same register as the driver under test (both "
+           ": the reference would be the bench's emulator on the same register as the driver under test "
+           "(both "
            "name its class " +
            emulatorClassId +
-           "), and two emulators cannot share one register; --compare-with fresh-emulator gives the reference "
+           "), and two emulators cannot share one register; --compare-with fresh-emulator gives the "
+           "reference "
            "a new register of its own";
 }
 

@@ -181,8 +181,8 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
             return refuse(*problem);
     }
 
-    RunEnding ending{std::make_shared<ReportKeeper>(std::move(planned)), junit,
-                     {driverDevice, referenceSide.device}};
+    RunEnding ending{
+        std::make_shared<ReportKeeper>(std::move(planned)), junit, {driverDevice, referenceSide.device}};
     interruption.whenForced([ending](int signal) { ending.forcedStop(signal); });
     interruption.stopInOrder(true);
     if (line.inProcess)

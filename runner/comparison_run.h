@@ -23,7 +23,8 @@ namespace runner {
 // go; `emulator`, when given, serves the ProgID instead of what the
 // registry names.
 using SideFactoryMaker = std::function<std::unique_ptr<automation::ObjectFactory>(
-    const std::shared_ptr<automation::ReleaseFailures>& failures, const std::optional<BundledEmulator>& emulator)>;
+    const std::shared_ptr<automation::ReleaseFailures>& failures,
+    const std::optional<BundledEmulator>& emulator)>;
 
 // The reference's trace beside the driver's: FILE.reference.
 std::filesystem::path referenceTraceFile(const std::filesystem::path& traceFile);

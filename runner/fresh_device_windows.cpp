@@ -16,6 +16,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <optional>
 #include <random>
 #include <system_error>
 #include <vector>
@@ -75,8 +76,9 @@ private:
 // A handle to the folder itself (not what a link in its place names).
 // `share`: what others may still open it for.
 HANDLE openFolder(const std::filesystem::path& folder, DWORD share) {
-    return CreateFileW(folder.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL, share,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    return CreateFileW(folder.c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                       share, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
 // The lock its maker holds: others may read and write in the folder, but
@@ -89,38 +91,73 @@ bool isPlainFolder(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-// Removes all in `folder`, never through a link: a link (a junction, a
-// symbolic link) is removed itself, what it names stays. False when
-// something stayed.
-bool removeContents(const std::filesystem::path& folder, int depth = 0) {
-    constexpr int deepest = 64;
-    if (depth > deepest)
-        return false;
-    WIN32_FIND_DATAW entry{};
-    HANDLE search = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                     nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND;
-    // Read whole first: removing while reading may skip entries.
-    std::vector<WIN32_FIND_DATAW> entries;
-    do {
-        const std::wstring_view name = entry.cFileName;
-        if (name != L"." && name != L"..")
-            entries.push_back(entry);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
-    bool removed = true;
-    for (const auto& found : entries) {
-        const std::filesystem::path path = folder / found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)
-            SetFileAttributesW(path.c_str(), found.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            if (isPlainFolder(found.dwFileAttributes))
-                removed = removeContents(path, depth + 1) && removed;
-            removed = RemoveDirectoryW(path.c_str()) && removed;
-        } else {
-            removed = DeleteFileW(path.c_str()) && removed;
+struct Entry {
+    std::wstring name;
+    DWORD attributes = 0;
+};
+
+// What the folder holds, read through its handle: the lock lets nobody
+// else list it.
+std::optional<std::vector<Entry>> entriesOf(HANDLE folder) {
+    std::vector<std::uint64_t> buffer(8192); // 64 KiB, aligned for the records
+    std::vector<Entry> entries;
+    for (bool first = true;; first = false) {
+        if (!GetFileInformationByHandleEx(
+                folder, first ? FileIdBothDirectoryRestartInfo : FileIdBothDirectoryInfo, buffer.data(),
+                static_cast<DWORD>(buffer.size() * sizeof buffer[0]))) {
+            if (GetLastError() == ERROR_NO_MORE_FILES)
+                return entries;
+            return std::nullopt;
         }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(buffer.data());
+        for (;;) {
+            const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
+            const std::wstring name(record->FileName, record->FileNameLength / sizeof(WCHAR));
+            if (name != L"." && name != L"..")
+                entries.push_back({name, record->FileAttributes});
+            if (record->NextEntryOffset == 0)
+                break;
+            bytes += record->NextEntryOffset;
+        }
+    }
+}
+
+bool markForDeletion(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Removes all in the folder whose handle is `held`, never through a link: a
+// link (a junction, a symbolic link) is removed itself, what it names stays;
+// each folder inside is opened as itself (not what a link put in its place
+// since names) and emptied through its handle. False when something stayed.
+bool removeContents(HANDLE held, const std::filesystem::path& folder, int depth = 0) {
+    constexpr int deepest = 64; // each level holds a handle open
+    const auto entries = entriesOf(held);
+    if (!entries || depth > deepest)
+        return false;
+    bool removed = true;
+    for (const auto& entry : *entries) {
+        const std::filesystem::path path = folder / entry.name;
+        if ((entry.attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            SetFileAttributesW(path.c_str(), entry.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+        if (!isPlainFolder(entry.attributes)) {
+            const bool linkToFolder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            removed = (linkToFolder ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str())) && removed;
+            continue;
+        }
+        const HANDLE inner = openFolder(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (inner == INVALID_HANDLE_VALUE) {
+            removed = false;
+            continue;
+        }
+        if (GetFileInformationByHandle(inner, &info) && isPlainFolder(info.dwFileAttributes))
+            removed = removeContents(inner, path, depth + 1) && markForDeletion(inner) && removed;
+        else
+            removed = false;
+        CloseHandle(inner);
     }
     return removed;
 }
@@ -128,10 +165,8 @@ bool removeContents(const std::filesystem::path& folder, int depth = 0) {
 // Removes the folder whose handle `lock` holds (its contents first), and
 // closes the handle: the folder goes when its last handle does.
 void removeLocked(const std::filesystem::path& folder, HANDLE lock) {
-    removeContents(folder);
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = TRUE;
-    const bool marked = SetFileInformationByHandle(lock, FileDispositionInfo, &disposition, sizeof disposition);
+    removeContents(lock, folder);
+    const bool marked = markForDeletion(lock);
     CloseHandle(lock);
     if (!marked)
         RemoveDirectoryW(folder.c_str());
@@ -153,16 +188,6 @@ std::optional<std::uint32_t> makerOfName(std::wstring_view name) {
     return ascii ? device_folder::makerOf(*ascii) : std::nullopt;
 }
 
-bool processIsGone(DWORD process) {
-    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
-    if (handle == nullptr)
-        return GetLastError() == ERROR_INVALID_PARAMETER; // no such process
-    DWORD code = 0;
-    const bool ended = GetExitCodeProcess(handle, &code) && code != STILL_ACTIVE;
-    CloseHandle(handle);
-    return ended;
-}
-
 bool ownedByUser(HANDLE folder, const std::vector<unsigned char>& user) {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -175,12 +200,14 @@ bool ownedByUser(HANDLE folder, const std::vector<unsigned char>& user) {
     return same;
 }
 
-// A folder of the parent that a killed run left: named by a process that
-// has ended, a folder (not a link), this user's own, and nobody holds it.
-// It is held alone while it goes, so that nobody puts another in its place.
+// A folder of the parent that a killed run left: named as a run names it, a
+// folder (not a link), this user's own, and nobody holds it. The lock alone
+// tells whether its run lives: the handle goes with the process however it
+// ends, while process numbers come back soon on Windows (under Wine within
+// seconds), so a number in use says nothing. It is held alone while it goes,
+// so that nobody puts another in its place.
 void removeIfStale(const std::filesystem::path& folder, const std::vector<unsigned char>& user) {
-    const auto maker = makerOfName(folder.filename().wstring());
-    if (!maker || !processIsGone(*maker))
+    if (!makerOfName(folder.filename().wstring()))
         return;
     HANDLE held = openFolder(folder, 0);
     if (held == INVALID_HANDLE_VALUE)
@@ -217,7 +244,8 @@ std::filesystem::path parent() {
 void sweepStale(const std::filesystem::path& parent) {
     WIN32_FIND_DATAW entry{};
     const std::wstring pattern = (parent / (std::wstring(prefix.begin(), prefix.end()) + L"*")).wstring();
-    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+    HANDLE search =
+        FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
     std::vector<std::filesystem::path> candidates;
@@ -234,7 +262,8 @@ void sweepStale(const std::filesystem::path& parent) {
 LockedFolder make(const std::filesystem::path& parent, const std::string& what) {
     const PrivateAccess access;
     if (access.descriptor() == nullptr)
-        throw FreshDeviceError(what + ": cannot make an access list for this user: " + systemText(GetLastError()));
+        throw FreshDeviceError(what +
+                               ": cannot make an access list for this user: " + systemText(GetLastError()));
     SECURITY_ATTRIBUTES attributes{sizeof attributes, access.descriptor(), FALSE};
     const std::string stem = std::string(prefix) + std::to_string(GetCurrentProcessId()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -243,14 +272,20 @@ LockedFolder make(const std::filesystem::path& parent, const std::string& what) 
             const DWORD error = GetLastError();
             if (error == ERROR_ALREADY_EXISTS)
                 continue;
-            throw FreshDeviceError(what + ": cannot make a folder " + folder.string() + ": " + systemText(error));
+            throw FreshDeviceError(what + ": cannot make a folder " + folder.string() + ": " +
+                                   systemText(error));
         }
         // Not inheritable: the lock goes with this process, not its hosts.
         HANDLE lock = lockFolder(folder);
         if (lock == INVALID_HANDLE_VALUE) {
             const DWORD error = GetLastError();
+            // Another run's sweep took the new folder before it was locked:
+            // it held nothing yet, so another name will do.
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION)
+                continue;
             RemoveDirectoryW(folder.c_str());
-            throw FreshDeviceError(what + ": cannot lock the folder " + folder.string() + ": " + systemText(error));
+            throw FreshDeviceError(what + ": cannot lock the folder " + folder.string() + ": " +
+                                   systemText(error));
         }
         return LockedFolder{folder, reinterpret_cast<std::intptr_t>(lock)};
     }

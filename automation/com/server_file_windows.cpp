@@ -31,7 +31,8 @@ CLSID requireClassId(const std::string& classId) {
     // braced form is a class id here.
     if (text.size() != 38 || text.front() != L'{' || text.back() != L'}' ||
         FAILED(CLSIDFromString(text.data(), &clsid))) {
-        throw Error(status::invalidArg, "\"" + classId + "\" is not a class id ({XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX})");
+        throw Error(status::invalidArg,
+                    "\"" + classId + "\" is not a class id ({XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX})");
     }
     return clsid;
 }
@@ -60,7 +61,8 @@ std::unique_ptr<Dispatch> createFromServerFile(const std::filesystem::path& dll,
     HMODULE module = LoadLibraryExW(dll.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
         const DWORD error = GetLastError();
-        throw Error(HRESULT_FROM_WIN32(error), "cannot load the COM server " + file + ": " + statusText(HRESULT_FROM_WIN32(error)));
+        throw Error(HRESULT_FROM_WIN32(error),
+                    "cannot load the COM server " + file + ": " + statusText(HRESULT_FROM_WIN32(error)));
     }
     const auto entry = reinterpret_cast<GetClassObject>(
         reinterpret_cast<void (*)()>(GetProcAddress(module, "DllGetClassObject")));
