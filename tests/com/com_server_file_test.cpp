@@ -53,7 +53,7 @@ TEST(ServerFile, MakesTheClassFromTheFileNamedInTheBenchsProcess) {
 TEST(ServerFile, MakesTheClassFromTheFileNamedInTheComponentHost) {
     const fs::path copy = unregisteredCopy("hosted_emulator");
     automation::IsolationOptions options;
-    options.hostProgram = binFolder() / "drvtest-host.exe";
+    options.hostProgram = automation::hostProgramPath(); // the host of this bitness beside the test
     const auto object = automation::createIsolated(copy, emulatorClass, options);
     ASSERT_NE(object, nullptr);
     EXPECT_TRUE(answersByName(*object, u"OpenSmen"));
@@ -100,6 +100,18 @@ TEST(ServerFile, TheBundledEmulatorIsTheServerBesideTheProgram) {
         ASSERT_NE(object, nullptr);
         EXPECT_TRUE(answersByName(*object, u"OpenSmen")) << "in-process: " << inProcess;
     }
+}
+
+// Two ProgIDs that both name the emulator's class would be two emulators on
+// the one register of this user; another component may be the reference.
+TEST(ServerFile, TheRegisteredEmulatorCannotBeItsOwnReference) {
+    const auto problem = runner::sharedRegisterProblem("AddIn.tarvik_v2019y", "AddIn.tarvik_v2019y");
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_NE(problem->find("two emulators cannot share one register; --compare-with fresh-emulator"),
+              std::string::npos)
+        << *problem;
+    EXPECT_FALSE(runner::sharedRegisterProblem("AddIn.tarvik_v2019y", "DrvTest.Scripted"));
+    EXPECT_FALSE(runner::sharedRegisterProblem("AddIn.tarvik_v2019y", "No.Such.Driver"));
 }
 
 } // namespace
