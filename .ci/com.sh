@@ -14,7 +14,9 @@
 # cached Debian chroot whose 32-bit code runs under qemu): the bitness bridge
 # (the 64-bit runner reaching the 32-bit emulator and the 32-bit hostile
 # server through drvtest-host32.exe, the 32-bit emulator compared with the
-# 64-bit fresh one, the installed window against the 32-bit emulator only) and the 32-bit build's COM tests (tests/com/wine32-checks.sh).
+# 64-bit fresh one, the installed window against the 32-bit emulator only)
+# and the 32-bit build's COM tests (tests/com/wine32-checks.sh); last, the
+# bridge's access benchmark (bench/bridge.sh: figures, not a test).
 #
 #     .ci/com.sh [build folder]      (default: build-com; the 32-bit one gets "32" appended)
 set -euo pipefail
@@ -52,7 +54,7 @@ cmake -S . -B "$build" "${common[@]}" \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
     -DDRVTEST_BUILD_BENCH=ON
-cmake --build "$build" -j2
+cmake --build "$build" -j"$(nproc)"
 
 echo "== COM, script-host and widget tests under Wine"
 ctest --test-dir "$build" -L 'com|widgets' --output-on-failure --timeout 600
@@ -66,7 +68,7 @@ bash bench/com.sh "$build"
 echo "== cross-compile for 32-bit Windows, without Qt (run below, under the 32-bit Wine)"
 cmake -S . -B "$build32" "${common[@]}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-i686.cmake" \
     -DDRVTEST_BUILD_GUI=OFF
-cmake --build "$build32" -j2
+cmake --build "$build32" -j"$(nproc)"
 
 echo "== installer"
 bash installer/build.sh "$build" "$build32" "$build/drvtest-setup.exe"
@@ -75,3 +77,8 @@ bash installer/check-under-wine.sh "$build/drvtest-setup.exe" "$build" "$build/i
 echo "== the 32-bit side under the 32-bit Wine (scripts/wine32.sh)"
 bash scripts/wine32.sh prepare
 bash tests/com/wine32-checks.sh "$build" "$build32" "$build/drvtest-setup.exe"
+
+# Figures only: it fails on a broken run (a host, a registration or an access
+# that fails), never on a timing.
+echo "== the bitness bridge's access benchmark under the 32-bit Wine"
+bash bench/bridge.sh "$build" "$build32" 5 500

@@ -8,8 +8,8 @@
 #include "automation/isolation/isolated_factory.h"
 #include "automation/object_factory.h"
 #include "automation/trace.h"
-#include "driver/bench_settings.h"
 #include "driver/driver_object.h"
+#include "driver/trace_secrets.h"
 #include "runner/session_recorder.h"
 #include "shell/first_frame.h"
 #include "shell/fonts.h"
@@ -127,8 +127,8 @@ int main(int argc, char* argv[]) {
     if (const auto traceFile = automation::chosenTraceFile(commandLine.traceFile); !traceFile.empty()) {
         try {
             trace = std::make_shared<automation::TraceFile>(traceFile);
-            tracingFactory = std::make_unique<automation::TracingObjectFactory>(
-                *platformFactory, trace, driver::bench_settings::isOperatorPassword);
+            tracingFactory = std::make_unique<automation::TracingObjectFactory>(*platformFactory, trace,
+                                                                                driver::traceSecrets());
         } catch (const automation::Error& error) {
             std::cerr << "drvtest: " << error.what() << '\n';
             return 2;

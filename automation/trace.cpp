@@ -202,13 +202,15 @@ void TraceFile::write(std::string_view line) {
     }
 }
 
-bool isSecretMember(std::u16string_view member) {
-    constexpr std::u16string_view password = u"PasswordOper";
-    return equalIgnoringAsciiCase(member, password);
+bool TraceSecrets::isSecretMember(std::u16string_view member) const {
+    return std::any_of(members.begin(), members.end(), [member](const std::u16string& secret) {
+        return equalIgnoringAsciiCase(member, secret);
+    });
 }
 
-std::string traceLine(const TraceRecord& record, const SecretMatcher& isConfigured) {
-    const bool secret = isSecretMember(record.member);
+std::string traceLine(const TraceRecord& record, const TraceSecrets& secrets) {
+    const bool secret = secrets.isSecretMember(record.member);
+    const SecretMatcher& isConfigured = secrets.isConfigured;
     std::string line = "{\"time\":" + jsonString(std::string_view(isoTime(record.time)));
     line += ",\"member\":" + jsonString(std::u16string_view(record.member));
     line += ",\"kind\":" + jsonString(kindOf(record.flags));
@@ -241,8 +243,8 @@ std::string traceLine(const TraceRecord& record, const SecretMatcher& isConfigur
 }
 
 TracingDispatch::TracingDispatch(std::unique_ptr<Dispatch> inner, std::shared_ptr<TraceSink> sink,
-                                 SecretMatcher isConfigured)
-    : inner_(std::move(inner)), sink_(std::move(sink)), isConfigured_(std::move(isConfigured)) {}
+                                 TraceSecrets secrets)
+    : inner_(std::move(inner)), sink_(std::move(sink)), secrets_(std::move(secrets)) {}
 
 Status TracingDispatch::lookup(std::u16string_view name, DispId& id) {
     const auto wallTime = std::chrono::system_clock::now();
@@ -255,7 +257,7 @@ Status TracingDispatch::lookup(std::u16string_view name, DispId& id) {
         record.member = std::u16string(name);
         record.status = s;
         record.duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-        sink_->write(traceLine(record, isConfigured_));
+        sink_->write(traceLine(record, secrets_));
         return s;
     }
     names_[id] = std::u16string(name);
@@ -299,16 +301,16 @@ Status TracingDispatch::invoke(DispId id, std::uint32_t flags, std::span<Variant
     if (failed(s)) {
         record.description = exception.description;
     }
-    sink_->write(traceLine(record, isConfigured_));
+    sink_->write(traceLine(record, secrets_));
     return s;
 }
 
 TracingObjectFactory::TracingObjectFactory(ObjectFactory& inner, std::shared_ptr<TraceSink> sink,
-                                           SecretMatcher isConfigured)
-    : inner_(inner), sink_(std::move(sink)), isConfigured_(std::move(isConfigured)) {}
+                                           TraceSecrets secrets)
+    : inner_(inner), sink_(std::move(sink)), secrets_(std::move(secrets)) {}
 
 std::unique_ptr<Dispatch> TracingObjectFactory::create(const std::string& progId) {
-    return std::make_unique<TracingDispatch>(inner_.create(progId), sink_, isConfigured_);
+    return std::make_unique<TracingDispatch>(inner_.create(progId), sink_, secrets_);
 }
 
 std::filesystem::path chosenTraceFile(const std::string& optionValue) {

@@ -58,9 +58,6 @@ private:
     bool failed_ = false;
 };
 
-// Members whose values are secrets: their values appear in a trace only as
-// maskedValue. The comparison ignores ASCII case, as member lookup does.
-bool isSecretMember(std::u16string_view member);
 // A secret's value is written as maskedValue when it is the configured one,
 // as differentMaskedValue when it is another: whether the operator typed the
 // right password shows, the password does not.
@@ -69,6 +66,15 @@ inline constexpr std::string_view differentMaskedValue = "***x";
 // Whether a secret member's value is the configured secret. Without one
 // every value is written as maskedValue.
 using SecretMatcher = std::function<bool(const Variant&)>;
+
+// What the trace keeps out of the clear. The layer that knows the members
+// (the driver's command catalogue) names them; the trace only masks.
+struct TraceSecrets {
+    std::vector<std::u16string> members; // whose values are secrets
+    SecretMatcher isConfigured;
+    // The comparison ignores ASCII case, as member lookup does.
+    bool isSecretMember(std::u16string_view member) const;
+};
 
 // One argument of a traced access: its kind as sent (with the by-reference
 // flag) and its plain value before and, for a by-reference one, after the call.
@@ -95,15 +101,16 @@ struct TraceRecord {
 // {"time":"2024-05-01T09:30:00.123456Z","member":"NamePort","kind":"put",
 //  "args":[{"vt":"VT_BSTR|VT_BYREF","byref":true,"value":"COM1","after":"COM1"}],
 //  "result":null,"status":"0x00000000","status_name":"S_OK","description":"","duration_us":14}
-std::string traceLine(const TraceRecord& record, const SecretMatcher& isConfigured = {});
+std::string traceLine(const TraceRecord& record, const TraceSecrets& secrets = {});
 
 // A Dispatch that passes every call on to the wrapped one and writes one
 // trace record per member access (the name lookup and the invoke together).
 // A failed lookup is recorded on its own, with the kind "lookup".
 class TracingDispatch : public Dispatch {
 public:
-    TracingDispatch(std::unique_ptr<Dispatch> inner, std::shared_ptr<TraceSink> sink,
-                    SecretMatcher isConfigured = {});
+    // `secrets` says which values are masked; the caller names them always,
+    // so that no trace writes a password in the clear by omission.
+    TracingDispatch(std::unique_ptr<Dispatch> inner, std::shared_ptr<TraceSink> sink, TraceSecrets secrets);
 
     Status lookup(std::u16string_view name, DispId& id) override;
     Status invoke(DispId id, std::uint32_t flags, std::span<Variant> args, Variant* result,
@@ -114,7 +121,7 @@ private:
 
     std::unique_ptr<Dispatch> inner_;
     std::shared_ptr<TraceSink> sink_;
-    SecretMatcher isConfigured_;
+    TraceSecrets secrets_;
     std::map<DispId, std::u16string> names_;
     // The lookup that precedes an invoke counts towards the access's time.
     std::optional<std::pair<DispId, Clock::time_point>> pendingLookup_;
@@ -125,14 +132,13 @@ private:
 // writes to the one shared sink.
 class TracingObjectFactory : public ObjectFactory {
 public:
-    TracingObjectFactory(ObjectFactory& inner, std::shared_ptr<TraceSink> sink,
-                         SecretMatcher isConfigured = {});
+    TracingObjectFactory(ObjectFactory& inner, std::shared_ptr<TraceSink> sink, TraceSecrets secrets);
     std::unique_ptr<Dispatch> create(const std::string& progId) override;
 
 private:
     ObjectFactory& inner_;
     std::shared_ptr<TraceSink> sink_;
-    SecretMatcher isConfigured_;
+    TraceSecrets secrets_;
 };
 
 // The trace file the bench was asked for: the --trace option's value when

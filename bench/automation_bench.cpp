@@ -254,14 +254,17 @@ void TracedPut(benchmark::State& state) {
 BENCHMARK(TracedPut);
 
 // The command run around the driver with nothing on screen.
-class QuietHost : public driver::CommandHost, public driver::OperationLog {
+class QuietHost : public driver::CommandHost, public driver::CommandOutput, public driver::OperationLog {
 public:
     explicit QuietHost(driver::DriverObject& object) : object_(object) {}
     driver::DriverObject& driver() override { return object_; }
     driver::TCOM& connection() override { return settings_; }
+    driver::CommandOutput& output() override { return *this; }
+    driver::CommandScreen& screen() override { return driver::noScreen(); }
     driver::OperationLog& log() override { return *this; }
-    void SetCommandsEnabled(bool) override {}
     void showMessage(driver::BoxKind, std::u16string_view) override {}
+    void clearReport() override {}
+    void appendReportLine(std::u16string_view) override {}
     void closeMainWindow() override {}
     void clear() override { lines_.clear(); }
     void append(std::u16string_view line) override { lines_.emplace_back(line); }

@@ -25,7 +25,7 @@ if command -v ccache >/dev/null; then
     configure+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$source_dir" -B "$build_dir" "${configure[@]}" >/dev/null
-cmake --build "$build_dir" -j"$jobs" --target automation_bench scaling_bench startup_bench runner_bench
+cmake --build "$build_dir" -j"$jobs" --target automation_bench scaling_bench startup_bench runner_bench tape_bench
 
 # Google Benchmark runs the repetitions of all benchmarks in a random
 # interleaving, so that a load on the machine falls on all of them alike.
@@ -37,3 +37,5 @@ echo
 "$build_dir/bin/startup_bench" "$pairs"
 echo
 "$build_dir/bin/runner_bench"
+echo
+"$build_dir/bin/tape_bench"

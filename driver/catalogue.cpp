@@ -2,6 +2,7 @@
 
 #include "commands/entries.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace driver {
@@ -49,6 +50,37 @@ bool FrameEntries::tick(std::string_view control) const {
 
 bool FrameEntries::has(std::string_view control) const {
     return values_.contains(control);
+}
+
+FieldValue initialValue(const FieldSpec& field) {
+    if (field.configuredInitial)
+        return field.configuredInitial();
+    return field.initial;
+}
+
+FrameEntries CatalogueEntry::initialEntries() const {
+    FrameEntries entries;
+    for (const auto& field : fields) {
+        auto value = initialValue(field);
+        if (value.index() != static_cast<std::size_t>(field.kind))
+            throw std::logic_error("the initial value of " + std::string(unit) + "'s field \"" +
+                                   std::string(field.control) + "\" is " + kindName(value) +
+                                   ", not of the field's kind");
+        entries.set(field.control, std::move(value));
+    }
+    return entries;
+}
+
+std::vector<std::u16string> secretMembers() {
+    std::vector<std::u16string> members;
+    for (const auto& entry : catalogue()) {
+        for (const auto& field : entry.fields) {
+            const auto member = automation::fromUtf8(field.member);
+            if (field.secret && std::find(members.begin(), members.end(), member) == members.end())
+                members.push_back(member);
+        }
+    }
+    return members;
 }
 
 std::span<const CatalogueEntry> catalogue() {

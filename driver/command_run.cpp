@@ -17,8 +17,8 @@ namespace {
 // Reports a failed check the way the check asks for.
 void reject(CommandHost& host, const InputCheck& check) {
     if (check.logLine)
-        host.log().append(check.message);
-    host.showMessage(check.box, check.message);
+        host.output().log().append(check.message);
+    host.output().showMessage(check.box, check.message);
     if (check.focus)
         check.focus();
 }
@@ -60,16 +60,28 @@ std::u16string fullErrorReport(DriverObject& driver, const StepObserver& beforeE
     return shortErrorReport(lastError) + description;
 }
 
-void CommandHost::reportCause(std::string_view cause) {
+void CommandOutput::reportCause(std::string_view cause) {
     std::cerr << "drvtest: automation failure, the bench closes: " << cause << std::endl;
+}
+
+CommandScreen& noScreen() {
+    class NoScreen : public CommandScreen {
+    public:
+        void SetCommandsEnabled(bool) override {}
+        void focusField(std::string_view) override {}
+        void commandStarted() override {}
+        void commandFinished() override {}
+    };
+    static NoScreen none;
+    return none;
 }
 
 void reportAutomationFailure(CommandHost& host, std::u16string_view boxText, std::string_view cause) {
     // A component's control characters (a NUL, escape sequences) are shown,
     // not obeyed.
-    host.reportCause(automation::visibleText(cause));
-    host.log().append(messages::internalError);
-    host.showMessage(BoxKind::Error, boxText);
+    host.output().reportCause(automation::visibleText(cause));
+    host.output().log().append(messages::internalError);
+    host.output().showMessage(BoxKind::Error, boxText);
     host.closeMainWindow();
 }
 
@@ -89,10 +101,10 @@ Outcome runExclusively(CommandHost& host, const std::function<Outcome()>& run) {
         CommandHost& host;
         explicit Running(CommandHost& running) : host(running) {
             host.commandRunning_ = true;
-            host.commandStarted();
+            host.screen().commandStarted();
         }
         ~Running() {
-            host.commandFinished();
+            host.screen().commandFinished();
             host.commandRunning_ = false;
         }
         Running(const Running&) = delete;
@@ -111,11 +123,11 @@ Outcome runUnguarded(CommandHost& host, const Command& command) {
         return Outcome::Rejected;
     }
 
-    host.SetCommandsEnabled(false);
-    host.log().clear();
+    host.screen().SetCommandsEnabled(false);
+    host.output().log().clear();
     if (const auto* failing = firstFailing(command.checks)) {
         reject(host, *failing);
-        host.SetCommandsEnabled(true);
+        host.screen().SetCommandsEnabled(true);
         return Outcome::Rejected;
     }
 
@@ -124,24 +136,25 @@ Outcome runUnguarded(CommandHost& host, const Command& command) {
         pushConnection(driver, host.connection());
         if (command.putParameters)
             command.putParameters(driver);
-        host.log().append(messages::working);
+        host.output().log().append(messages::working);
         const auto value = driver.callInt32(command.method);
         Outcome outcome = Outcome::Succeeded;
         if (succeeded(command, value)) {
-            host.log().append(messages::ok);
+            host.output().log().append(messages::ok);
         } else {
             outcome = Outcome::Failed;
-            host.log().append(command.report == ErrorReport::Full ? fullErrorReport(driver)
-                                                                  : shortErrorReport(resultCode(value)));
+            host.output().log().append(command.report == ErrorReport::Full
+                                           ? fullErrorReport(driver)
+                                           : shortErrorReport(resultCode(value)));
             if (command.afterFailure)
-                command.afterFailure(driver, host.log());
+                command.afterFailure(driver, host.output().log());
         }
-        host.SetCommandsEnabled(true);
+        host.screen().SetCommandsEnabled(true);
         return outcome;
     } catch (const std::exception& error) {
         reportAutomationFailure(host, messages::internalError, error);
         if (command.unlockAfterException)
-            host.SetCommandsEnabled(true);
+            host.screen().SetCommandsEnabled(true);
         return Outcome::Aborted;
     }
 }

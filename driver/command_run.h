@@ -25,16 +25,13 @@ enum class BoxKind { Error, Information, Plain };
 // did nothing.
 enum class Outcome { Rejected, Succeeded, Failed, Aborted, Busy };
 
-// What a command needs from the window around it. The main window provides it.
-class CommandHost {
+// What a command shows: the operation log, the state report's lines, its
+// message boxes and, for an automation failure, the technical cause the box
+// does not show. The window shows them; the headless runner keeps them.
+class CommandOutput {
 public:
-    virtual ~CommandHost() = default;
-    virtual DriverObject& driver() = 0;
-    virtual TCOM& connection() = 0;
+    virtual ~CommandOutput() = default;
     virtual OperationLog& log() = 0;
-    // The busy lock: disables (or enables again) the command buttons and lets
-    // the window repaint before a blocking driver call.
-    virtual void SetCommandsEnabled(bool enabled) = 0;
     // A modal message box; returns when the operator has answered it.
     virtual void showMessage(BoxKind kind, std::u16string_view text) = 0;
     // An error box for a driver access that failed outside a command run:
@@ -43,22 +40,47 @@ public:
         (void)details;
         showMessage(BoxKind::Error, text);
     }
-    // Ends the program after an automation failure.
-    virtual void closeMainWindow() = 0;
-    // The technical cause of an automation failure, which the box does not
-    // show: the window writes it to standard error.
+    // The technical cause of an automation failure: by default written to
+    // standard error.
     virtual void reportCause(std::string_view cause);
-    // A failed input check puts the focus back on the control of that
-    // designer name. Hosts without controls ignore it.
-    virtual void focusField(std::string_view control) { (void)control; }
     // The state report's lines, apart from the operation log.
-    virtual void clearReport() {}
-    virtual void appendReportLine(std::u16string_view line) { (void)line; }
+    virtual void clearReport() = 0;
+    virtual void appendReportLine(std::u16string_view line) = 0;
+};
+
+// The screen around a command, which a headless host has not (see
+// noScreen): the busy lock, the focus, and the start and end of a run.
+class CommandScreen {
+public:
+    virtual ~CommandScreen() = default;
+    // The busy lock: disables (or enables again) the command buttons and lets
+    // the window repaint before a blocking driver call.
+    virtual void SetCommandsEnabled(bool enabled) = 0;
+    // A failed input check puts the focus back on the control of that
+    // designer name.
+    virtual void focusField(std::string_view control) = 0;
     // A command run begins and ends (see runExclusively). The window drops
     // the operator's input from the start until the end, including input
     // that a blocking driver call left queued.
-    virtual void commandStarted() {}
-    virtual void commandFinished() {}
+    virtual void commandStarted() = 0;
+    virtual void commandFinished() = 0;
+};
+
+// The screen of a host without one: nothing to lock, focus or hold back.
+CommandScreen& noScreen();
+
+// What a command needs from the program around it: the driver object and its
+// connection settings, where its output goes, and its screen. The window
+// provides one (shell::WindowCommandHost), the headless runner another.
+class CommandHost {
+public:
+    virtual ~CommandHost() = default;
+    virtual DriverObject& driver() = 0;
+    virtual TCOM& connection() = 0;
+    virtual CommandOutput& output() = 0;
+    virtual CommandScreen& screen() = 0;
+    // Ends the program after an automation failure.
+    virtual void closeMainWindow() = 0;
     // The automation failure just reported was the component's end: its
     // process ended, or was ended after it stopped answering.
     virtual void componentEnded() {}

@@ -182,7 +182,7 @@ bool ParseInt64(std::u16string_view text, std::int64_t& value) {
     return ParseWhole(text, value);
 }
 
-bool ParseAmount(std::u16string_view text, automation::PayableHundredths& hundredths) {
+bool ParseAmount(std::u16string_view text, PayableHundredths& hundredths) {
     return ParseScaled<2, 100>(text, hundredths);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/amount_limit.h"
+#include "driver/amount_limit.h"
 
 #include <cstdint>
 #include <string_view>
@@ -21,7 +21,7 @@ bool ParseInt64(std::u16string_view text, std::int64_t& value);
 
 // Money amount or rate in hundredths ("1.5" is 150; "." or "," separates;
 // extra fraction digits are cut, not rounded), up to the largest payable sum.
-bool ParseAmount(std::u16string_view text, automation::PayableHundredths& hundredths);
+bool ParseAmount(std::u16string_view text, PayableHundredths& hundredths);
 
 // Quantity in thousandths ("0,25" is 250).
 bool ParseQuantity(std::u16string_view text, std::int32_t& thousandths);

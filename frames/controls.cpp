@@ -1,5 +1,7 @@
 #include "controls.h"
 
+#include "driver/upper_case.h"
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
@@ -19,12 +22,16 @@ namespace frames {
 
 namespace {
 
-// Turns letters to upper case as they are typed.
+// Turns letters to upper case as they are typed, as the runner turns a
+// scenario's text: by the one upper-casing of the driver layer.
 class UpperCaseValidator : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override {
-        input = input.toUpper();
+    State validate(QString& input, int& cursor) const override {
+        // A letter may become two ("ß" is "SS"): the cursor stays behind
+        // what was typed, so the next letter goes after it.
+        cursor = static_cast<int>(driver::upperCased(input.left(cursor).toStdU16String()).size());
+        input = QString::fromStdU16String(driver::upperCased(input.toStdU16String()));
         return Acceptable;
     }
 };
@@ -53,7 +60,8 @@ protected:
 };
 
 // Opens its drop-down wide enough for the longest item, however narrow the
-// list itself is.
+// list itself is. Closed, it shows the chosen item, or its start where even
+// the narrowest legible letters cannot show it whole.
 class PickList : public QComboBox {
 public:
     explicit PickList(QWidget* parent) : QComboBox(parent) {
@@ -61,6 +69,11 @@ public:
         // the choice changes, while the drop-down keeps the form's font.
         view()->setFont(formFont());
         connect(this, &QComboBox::currentIndexChanged, this, [this] { fitChosenItem(this); });
+    }
+    // What the closed list shows of the chosen item; empty: all of it.
+    void showInstead(const QString& shown) {
+        shown_ = shown;
+        update();
     }
     void showPopup() override {
         auto* items = view();
@@ -70,7 +83,31 @@ public:
         items->setMinimumWidth(qMax(width(), items->sizeHintForColumn(0) + frame + scrollBar));
         QComboBox::showPopup();
     }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        if (shown_.isEmpty()) {
+            QComboBox::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText = shown_;
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+private:
+    QString shown_;
 };
+
+// How far a closed list narrows its letters at most, in percent of their
+// own width. Measured on the form's font with the bench's longest items
+// ("5 - широкий шрифт по центру (до 9 символов)" and the payment methods),
+// drawn enlarged: at 80 every letter stands apart, at 75 the first ones
+// touch (ш and и), at 60 whole words run together.
+constexpr int narrowestLegibleStretch = 80;
 
 template <typename Widget> Widget* place(Widget* widget, const char* name, const QRect& geometry) {
     widget->setObjectName(QString::fromLatin1(name));
@@ -200,20 +237,31 @@ void refill(QComboBox* list, const QStringList& items, int selected) {
 
 void fitChosenItem(QComboBox* list) {
     // Closing the letters up by more than a fraction of a pixel runs them
-    // into each other; narrowing the glyphs keeps a long item legible.
+    // into each other; narrowing the glyphs keeps a long item legible, down
+    // to the point where they would touch.
     QFont font = list->font();
     font.setLetterSpacing(QFont::PercentageSpacing, 100);
     font.setStretch(QFont::Unstretched);
     const QString text = list->currentText();
     const int room = pickListTextRoom(list).width();
     const int width = QFontMetrics(font).horizontalAdvance(text);
+    QString shown;
     if (width > room && width > 0) {
         int stretch = qMax(1, room * 100 / width);
         font.setStretch(stretch);
         while (stretch > 1 && QFontMetrics(font).horizontalAdvance(text) > room)
             font.setStretch(--stretch);
+        if (stretch < narrowestLegibleStretch) {
+            font.setStretch(narrowestLegibleStretch);
+            shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
+        }
     }
     list->setFont(font);
+    // The whole item, for the pointer and for screen readers, which read the
+    // list's chosen item as its value.
+    list->setToolTip(shown.isEmpty() ? QString() : text);
+    if (auto* pickList = dynamic_cast<PickList*>(list))
+        pickList->showInstead(shown);
 }
 
 } // namespace frames

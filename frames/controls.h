@@ -45,7 +45,10 @@ QLineEdit* addEdit(QWidget* parent, const char* name, const QRect& geometry, con
 QComboBox* addPickList(QWidget* parent, const char* name, const QRect& geometry,
                        const QStringList& items = {}, int selected = 0);
 // Narrows a pick list's font just enough for the chosen item to show whole in
-// the closed list; the lists addPickList makes do it on every change of choice.
+// the closed list, but no further than its letters stay apart (to 80 % of
+// their width); past that the
+// closed list shows the item's start, and its tooltip the whole item. The
+// lists addPickList makes do it on every change of choice.
 void fitChosenItem(QComboBox* list);
 // Where a closed pick list shows its chosen item.
 QRect pickListTextRoom(const QComboBox* list);

@@ -82,17 +82,22 @@ public:
     }
 };
 
-int usage(const char* problem) {
-    if (problem != nullptr) {
-        std::fprintf(stderr, "drvtest-host: %s\n", problem);
-    }
-    std::fprintf(stderr,
+void printUsage(std::FILE* out) {
+    std::fprintf(out,
                  "drvtest-host: the bench's component host; it is started by drvtest and drvtest-run\n"
                  "usage: drvtest-host --channel FD [--memory-limit MIB]\n"
+                 "       drvtest-host --help | --version\n"
                  "  --channel FD         a socket made by the bench\n"
                  "  --memory-limit MIB   the address space the component may add, %llu to %llu\n",
                  static_cast<unsigned long long>(automation::minHostMemoryMiB),
                  static_cast<unsigned long long>(automation::maxHostMemoryMiB));
+}
+
+int usage(const char* problem) {
+    if (problem != nullptr) {
+        std::fprintf(stderr, "drvtest-host: %s\n", problem);
+    }
+    printUsage(stderr);
     return 2;
 }
 
@@ -115,6 +120,9 @@ int main(int argc, char* argv[]) {
                     std::string("--memory-limit needs a whole number of MiB, got \"") + argv[i] + "\"";
                 return usage(problem.c_str());
             }
+        } else if (std::strcmp(argv[i], "--help") == 0) {
+            printUsage(stdout);
+            return 0;
         } else if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("drvtest-host %s\n", DRVTEST_VERSION);
             return 0;

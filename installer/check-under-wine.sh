@@ -4,7 +4,8 @@
 # the emulator after install, where a script host creates it, and to the
 # other server again after uninstall. The installed window starts once under
 # Xvfb on the windows platform against the installed emulator; the Start menu
-# shortcut and the "Programs and Features" entry (version, size) are there.
+# shortcut, the "Programs and Features" entry (version, size) and the licence
+# with the docs are there.
 # After uninstall nothing of it is left. The installer is at most 30 MB.
 #
 #     installer/check-under-wine.sh <installer.exe> <64-bit build folder> <work folder>
@@ -64,15 +65,18 @@ created=$(cd "$work" && "$run" cscript //nologo create.vbs) || true
 echo "$created" | grep -q "created, port COM" || fail "the script host cannot create $progid: $created"
 echo "ok: the script host creates $progid"
 [ -f "$WINEPREFIX/drive_c/drvtest/docs/windows.md" ] || fail "docs not installed"
+cmp -s "$WINEPREFIX/drive_c/drvtest/docs/LICENSE.txt" "$source_dir/LICENSE" || fail "the licence is not installed"
 installed="$WINEPREFIX/drive_c/drvtest"
-for file in drvtest.exe drvtest-run.exe drvtest-host.exe drvtest-host32.exe qt.conf Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll \
+for file in drvtest.exe drvtest-tape.exe drvtest-run.exe drvtest-host.exe drvtest-host32.exe qt.conf Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll \
     platforms/qwindows.dll styles/qwindowsvistastyle.dll translations/qtbase_ru.qm; do
     [ -f "$installed/$file" ] || fail "$file not installed"
 done
 echo "ok: the window is installed with Qt, its plugins and translations, and both component hosts"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Тест драйвера ККМ.lnk"
 [ -f "$shortcut" ] || fail "no Start menu shortcut ($shortcut)"
-echo "ok: Start menu shortcut"
+tape_shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Лента ККТ (эмулятор).lnk"
+[ -f "$tape_shortcut" ] || fail "no Start menu shortcut for the tape ($tape_shortcut)"
+echo "ok: Start menu shortcuts"
 entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\drvtest'
 "$run" reg query "$entry" /v DisplayVersion | grep -q 'DisplayVersion.*[0-9]\.[0-9]' ||
     fail "no DisplayVersion in the Programs and Features entry"

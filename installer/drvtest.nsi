@@ -3,8 +3,10 @@
 ; the compiler's runtime, as the 64-bit build's install step lays them out),
 ; the console runner, the emulator's COM server of each bitness, registered
 ; under the driver's ProgID at install and unregistered at uninstall, and the
-; docs; a Start menu shortcut and an entry in "Programs and Features". Made by
-; installer/build.sh:
+; docs with the licence; a Start menu shortcut and an entry in "Programs and
+; Features". Its pages are Russian, as the bench's window is: the licence
+; (the project's LICENSE, MIT), the folder, the progress; the uninstaller's
+; confirmation and progress. Made by installer/build.sh:
 ;
 ;   makensis -DBUILD64=<64-bit bin folder> -DBUILD32=<32-bit bin folder>
 ;            -DPROGRAM=<installed program folder> -DPROGRAM_FILES=<uninstall list>
@@ -29,6 +31,7 @@ SetCompressor /SOLID lzma
 
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include MUI2.nsh
 
 !macro Required name
     !ifndef ${name}
@@ -49,17 +52,24 @@ SetCompressor /SOLID lzma
 !define SERVER "drvtest_emulator_com.dll"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define SHORTCUT "$SMPROGRAMS\Тест драйвера ККМ.lnk"
+!define TAPE_SHORTCUT "$SMPROGRAMS\Лента ККТ (эмулятор).lnk"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 ShowInstDetails show
 ShowUninstDetails show
+; The pages' foot names the program, not the tool that made the installer.
+BrandingText "${PRODUCT} ${VERSION}"
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_LICENSE "${SOURCE}\LICENSE"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+; After the pages: the language's texts for them.
+!insertmacro MUI_LANGUAGE "Russian"
 
 Var previousClass
 
@@ -69,11 +79,11 @@ Var previousClass
     ClearErrors
     ExecWait '"$WINDIR\SysWOW64\regsvr32.exe" ${switches} "$INSTDIR\x86\${SERVER}"' ${result}
     ${If} ${Errors}
-        StrCpy ${result} "not started"
+        StrCpy ${result} "не запущен"
     ${EndIf}
 !macroend
 
-Section "Emulator COM servers"
+Section "Программа и эмулятор"
     SetRegView 64
     SetOutPath "$INSTDIR\x64"
     File "${BUILD64}\${SERVER}"
@@ -82,6 +92,7 @@ Section "Emulator COM servers"
     SetOutPath "$INSTDIR\docs"
     File "${SOURCE}\README.md"
     File "${SOURCE}\docs\windows.md"
+    File "/oname=LICENSE.txt" "${SOURCE}\LICENSE"
     ; The window and the runner, as the build's install step laid them out.
     SetOutPath "$INSTDIR"
     File /r "${PROGRAM}\*.*"
@@ -89,6 +100,9 @@ Section "Emulator COM servers"
     SetShellVarContext all
     CreateShortcut "${SHORTCUT}" "$INSTDIR\drvtest.exe" "" "$INSTDIR\drvtest.exe" 0 SW_SHOWNORMAL "" \
         "Тест драйвера ККМ AddIn.tarvik_v2019y"
+    ; drvtest-tape.exe (in the program folder): the emulator's printed tape.
+    CreateShortcut "${TAPE_SHORTCUT}" "$INSTDIR\drvtest-tape.exe" "" "$INSTDIR\drvtest-tape.exe" 0 SW_SHOWNORMAL "" \
+        "Чековая лента эмулятора ККТ"
 
     ; Remember whose the ProgID is before ours takes it over.
     ReadRegStr $previousClass HKCR "${PROGID}\CLSID" ""
@@ -111,20 +125,20 @@ Section "Emulator COM servers"
     ClearErrors
     RegDLL "$INSTDIR\x64\${SERVER}"
     ${If} ${Errors}
-        DetailPrint "The 64-bit emulator server could not be registered."
-        MessageBox MB_ICONSTOP "The 64-bit emulator server could not be registered." /SD IDOK
+        DetailPrint "Не удалось зарегистрировать 64-разрядный сервер эмулятора."
+        MessageBox MB_ICONSTOP "Не удалось зарегистрировать 64-разрядный сервер эмулятора." /SD IDOK
         SetErrorLevel 1
         Abort
     ${EndIf}
-    DetailPrint "Registered ${PROGID} (64-bit)."
+    DetailPrint "${PROGID} зарегистрирован (64-разрядный сервер)."
 
     !insertmacro RegisterServer32 "/s" $0
     ${If} $0 == "0"
-        DetailPrint "Registered ${PROGID} (32-bit)."
+        DetailPrint "${PROGID} зарегистрирован (32-разрядный сервер)."
     ${Else}
-        DetailPrint "The 32-bit emulator server could not be registered (regsvr32: $0)."
-        MessageBox MB_ICONEXCLAMATION "The 32-bit emulator server could not be registered: \
-            32-bit programs will not find ${PROGID}." /SD IDOK
+        DetailPrint "Не удалось зарегистрировать 32-разрядный сервер эмулятора (regsvr32: $0)."
+        MessageBox MB_ICONEXCLAMATION "Не удалось зарегистрировать 32-разрядный сервер эмулятора: \
+            32-разрядные программы не найдут ${PROGID}." /SD IDOK
         SetErrorLevel 2
     ${EndIf}
 SectionEnd
@@ -158,16 +172,18 @@ Section "Uninstall"
         ${If} "$2$3$4" != ""
             WriteRegStr HKCR "${PROGID}" "" "${PROGID}"
             WriteRegStr HKCR "${PROGID}\CLSID" "" $previousClass
-            DetailPrint "${PROGID} belongs to $previousClass again."
+            DetailPrint "${PROGID} снова принадлежит $previousClass."
         ${EndIf}
     ${EndIf}
 
     SetShellVarContext all
     Delete "${SHORTCUT}"
+    Delete "${TAPE_SHORTCUT}"
     Delete "$INSTDIR\x64\${SERVER}"
     Delete "$INSTDIR\x86\${SERVER}"
     Delete "$INSTDIR\docs\README.md"
     Delete "$INSTDIR\docs\windows.md"
+    Delete "$INSTDIR\docs\LICENSE.txt"
     !include "${PROGRAM_FILES}"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR\x64"

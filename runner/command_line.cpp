@@ -12,7 +12,7 @@ namespace {
 
 struct ValueOption {
     const char* name;
-    enum class Into { Junit, Trace, Replay, Ignore, Connection, CompareWith } into;
+    enum class Into { Junit, Trace, Replay, Ignore, Connection, CompareWith, KeepDevice } into;
 };
 
 constexpr std::array valueOptions{
@@ -22,6 +22,7 @@ constexpr std::array valueOptions{
     ValueOption{"--ignore", ValueOption::Into::Ignore},
     ValueOption{"--connection", ValueOption::Into::Connection},
     ValueOption{"--compare-with", ValueOption::Into::CompareWith},
+    ValueOption{"--keep-device", ValueOption::Into::KeepDevice},
 };
 
 } // namespace
@@ -122,11 +123,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             const bool setting = option->into == ValueOption::Into::Connection;
             const bool reference = option->into == ValueOption::Into::CompareWith;
             if (value.empty())
-                return invalid(name + (member    ? " needs a member name"
-                                       : setting ? " needs KEY=VALUE"
-                                       : reference
-                                           ? " needs a ProgID or " + std::string(freshEmulatorReference)
-                                           : " needs a file name"));
+                return invalid(name +
+                               (member      ? " needs a member name"
+                                : setting   ? " needs KEY=VALUE"
+                                : reference ? " needs a ProgID or " + std::string(freshEmulatorReference)
+                                : option->into == ValueOption::Into::KeepDevice ? " needs a folder"
+                                                                                : " needs a file name"));
             switch (option->into) {
             case ValueOption::Into::Junit:
                 line.junitFile = value;
@@ -148,6 +150,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 break;
             case ValueOption::Into::CompareWith:
                 line.compareWith = value;
+                break;
+            case ValueOption::Into::KeepDevice:
+                // A new register, kept: --fresh-device is implied.
+                line.keepDevice = value;
+                line.freshDevice = true;
                 break;
             }
             continue;
@@ -199,10 +206,11 @@ std::string junitFileNamed(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
-           "                  [--host-memory MIB | --in-process] [--fresh-device]\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
            "                  [--connection KEY=VALUE]... SCENARIO.json...\n"
            "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
-           "                  [--host-memory MIB | --in-process] [--fresh-device] --replay TRACE.jsonl\n"
+           "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
+           "                  --replay TRACE.jsonl\n"
            "       drvtest-run --compare-with PROGID|fresh-emulator [--ignore MEMBER]... [--ignore-clock]\n"
            "                  [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
            "                  [--host-memory MIB | --in-process] [--fresh-device]\n"
@@ -220,6 +228,10 @@ std::string usageText() {
            "  --fresh-device   run the bundled emulator on a new register, in a temporary\n"
            "                   folder (in /dev/shm when there is one) removed afterwards;\n"
            "                   refused for any other component\n"
+           "  --keep-device DIR\n"
+           "                   --fresh-device, with the new register made in DIR (a new\n"
+           "                   folder, or an empty one of yours) and kept after the run:\n"
+           "                   its folder is printed at the start, for drvtest-tape DIR\n"
            "  --connection KEY=VALUE\n"
            "                   a connection setting (port, speed, timeout, serial) as the\n"
            "                   settings page puts it, over the scenario's \"connection\"\n"

@@ -23,6 +23,7 @@ struct CommandLine {
     std::string compareWith;  // --compare-with PROGID or fresh-emulator: the reference
     bool inProcess = false;   // --in-process: the component in the runner's own process
     bool freshDevice = false; // --fresh-device: the emulator on a new register
+    std::string keepDevice;   // --keep-device DIR: that new register, kept in DIR
     // --connection KEY=VALUE...: put over each scenario's "connection" block.
     std::optional<ConnectionChoice> connection;
     double callTimeout = 60.0; // --call-timeout SECONDS: a call's limit, then the component is ended

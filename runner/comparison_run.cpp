@@ -17,6 +17,7 @@
 #include "automation/variant.h"
 #include "driver/bench_settings.h"
 #include "driver/driver_object.h"
+#include "driver/trace_secrets.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -99,8 +100,7 @@ struct Side {
         if (!trace.empty())
             traceFile = std::make_shared<automation::TraceFile>(trace, std::cerr, "drvtest-run");
         capture = std::make_shared<TraceCapture>(traceFile);
-        traced = std::make_unique<automation::TracingObjectFactory>(
-            *inner, capture, driver::bench_settings::isOperatorPassword);
+        traced = std::make_unique<automation::TracingObjectFactory>(*inner, capture, driver::traceSecrets());
     }
 
     // Empty when the object is there (made now or before); else why not.
@@ -168,7 +168,7 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
     // files until then).
     try {
         if (line.freshDevice)
-            driverDevice = FreshDevice::make(driverSide.progId);
+            driverDevice = FreshDevice::make(driverSide.progId, line.keepDevice);
         if (freshReference) {
             referenceEmulator = bundledEmulator(driver::driverProgId);
             referenceSide.device = FreshDevice::makeApart("--compare-with fresh-emulator");

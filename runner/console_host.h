@@ -11,23 +11,18 @@
 
 namespace runner {
 
-class ConsoleHost : public driver::CommandHost, private driver::OperationLog {
+class ConsoleHost : public driver::CommandHost, private driver::CommandOutput, private driver::OperationLog {
 public:
     ConsoleHost(driver::DriverObject& driver, driver::TCOM connection);
 
     driver::DriverObject& driver() override { return driver_; }
     driver::TCOM& connection() override { return connection_; }
-    driver::OperationLog& log() override { return *this; }
-    void SetCommandsEnabled(bool) override {}
-    // Recorded instead of shown; nobody has to answer.
-    void showMessage(driver::BoxKind kind, std::u16string_view text) override;
+    driver::CommandOutput& output() override { return *this; }
+    // No window: nothing to lock or to focus.
+    driver::CommandScreen& screen() override { return driver::noScreen(); }
     // After an automation failure the run ends with the step.
     void closeMainWindow() override { closed_ = true; }
     void componentEnded() override { componentEnded_ = true; }
-    // Kept as the step's cause and told on standard error.
-    void reportCause(std::string_view cause) override;
-    void clearReport() override { step_.report.clear(); }
-    void appendReportLine(std::u16string_view line) override { step_.report.emplace_back(line); }
 
     // Starts collecting a step afresh.
     void beginStep() {
@@ -45,6 +40,13 @@ public:
     bool lostComponent() const { return componentEnded_; }
 
 private:
+    // The step's output, recorded instead of shown; nobody has to answer a box.
+    driver::OperationLog& log() override { return *this; }
+    void showMessage(driver::BoxKind kind, std::u16string_view text) override;
+    // Kept as the step's cause and told on standard error.
+    void reportCause(std::string_view cause) override;
+    void clearReport() override { step_.report.clear(); }
+    void appendReportLine(std::u16string_view line) override { step_.report.emplace_back(line); }
     void clear() override { step_.log.clear(); }
     void append(std::u16string_view line) override { step_.log.emplace_back(line); }
 

@@ -116,8 +116,7 @@ std::string commandsText() {
             if (field.upperCase)
                 out += ", in capitals";
             out += ": " + automation::toUtf8(field.meaning) + '\n';
-            // The operator password's default is a secret.
-            if (!(entry.unit == "SmenReport" && field.control == "Edit1"))
+            if (!field.secret)
                 out += "        default: " + defaultOf(field, initial) + '\n';
             for (std::size_t i = 0; i < field.items.size(); ++i)
                 out += "        " + std::to_string(i) + " \"" + automation::toUtf8(field.items[i]) + "\"\n";

@@ -34,12 +34,14 @@ std::unique_ptr<FreshDevice> FreshDevice::makeApart(const std::string& what) {
     return makeFolder(what);
 }
 
-std::unique_ptr<FreshDevice> FreshDevice::makeFolder(const std::string& what) {
+std::unique_ptr<FreshDevice> FreshDevice::makeFolder(const std::string& what,
+                                                     const std::filesystem::path& keepIn) {
     const auto parent = freshDeviceParent();
     if (parent.empty())
         throw FreshDeviceError(what + ": there is no temporary folder");
     sweepStaleFreshDevices(parent);
-    return std::unique_ptr<FreshDevice>(new FreshDevice(device_folder::make(parent, what)));
+    return std::unique_ptr<FreshDevice>(new FreshDevice(keepIn.empty() ? device_folder::make(parent, what)
+                                                                       : device_folder::keep(keepIn, what)));
 }
 
 std::vector<std::pair<std::string, std::filesystem::path>> FreshDevice::environment() const {

@@ -31,7 +31,18 @@ public:
     // it; the folders that killed runs left are swept first. Throws
     // FreshDeviceError naming the cause. Windows: refused (the driver is the
     // COM server its ProgID names; only a reference gets a new register).
-    static std::unique_ptr<FreshDevice> make(const std::string& progId);
+    //
+    // With `keepIn` (--keep-device DIR) the register is made there instead
+    // and kept after the run: DIR is a folder it makes (0700, with the
+    // folders above it), or an empty folder of this user's that others
+    // cannot write to; links are followed as the run's outputs follow them
+    // (never another user's link in a shared folder such as /tmp). A DIR
+    // that holds anything is refused, so that no file of the user's ends up
+    // among a register's files, and so is a name of the kind the sweep
+    // removes. The emulator's data folder (DIR/data/drvtest) is made at
+    // once, so that drvtest-tape DIR follows the register from its start.
+    static std::unique_ptr<FreshDevice> make(const std::string& progId,
+                                             const std::filesystem::path& keepIn = {});
     // A folder made and locked as make() makes it, for a second emulator
     // beside the run's own: the process's variables are left as they are,
     // and environment() tells what a creation of that emulator must see.
@@ -46,12 +57,14 @@ public:
     // The variables that point the emulator's data and settings here (the
     // emulator reads them on Windows too, before its per-user folders).
     std::vector<std::pair<std::string, std::filesystem::path>> environment() const;
-    // Removes the folder and all in it; the destructor does it too.
+    // Removes the folder and all in it (a kept one stays); the destructor
+    // does it too.
     void remove() noexcept;
 
 private:
     explicit FreshDevice(device_folder::LockedFolder folder) : folder_(std::move(folder)) {}
-    static std::unique_ptr<FreshDevice> makeFolder(const std::string& what);
+    static std::unique_ptr<FreshDevice> makeFolder(const std::string& what,
+                                                   const std::filesystem::path& keepIn = {});
     std::mutex removing_; // the interruption's thread may remove it too
     device_folder::LockedFolder folder_;
 };

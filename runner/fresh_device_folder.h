@@ -24,6 +24,7 @@ struct LockedFolder {
     // POSIX: the folder's descriptor, flock()ed; Windows: the folder's
     // handle, opened without letting anyone delete or rename it.
     std::intptr_t lock = -1;
+    bool kept = false; // --keep-device: the folder stays after the run
 };
 
 // Where fresh registers are made (fresh_device.h: freshDeviceParent()).
@@ -34,8 +35,13 @@ std::filesystem::path parent();
 // begins its message.
 LockedFolder make(const std::filesystem::path& parent, const std::string& what);
 
-// Removes the folder and all in it, never through a link, then lets its
-// lock go. Safe to call again.
+// The folder --keep-device names (fresh_device.h: FreshDevice::make),
+// checked, made when it is not there, and locked; it stays after the run.
+// Throws FreshDeviceError. Windows: refused.
+LockedFolder keep(const std::filesystem::path& named, const std::string& what);
+
+// Removes the folder and all in it (a kept one stays), never through a
+// link, then lets its lock go. Safe to call again.
 void remove(LockedFolder& folder) noexcept;
 
 // Removes the folders that killed runs left in `parent` (fresh_device.h:

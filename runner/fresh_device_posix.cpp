@@ -3,6 +3,7 @@
 #include "bundled_emulator.h"
 #include "fresh_device.h"
 
+#include "automation/files/atomic_file.h"
 #include "automation/registry.h"
 
 #include <dirent.h>
@@ -95,6 +96,60 @@ void removeIfStale(int parent, const std::string& name) {
     ::close(lock);
 }
 
+// The folder --keep-device names, checked and made; the cause when it
+// cannot hold the register.
+std::filesystem::path keptFolder(const std::filesystem::path& named) {
+    const std::string name = "--keep-device: " + named.string();
+    const files::WriteTarget target = files::findWriteTarget(named);
+    if (!target.problem.empty())
+        throw FreshDeviceError("--keep-device: " + target.problem);
+    const std::filesystem::path& folder = target.file;
+    if (device_folder::makerOf(folder.filename().string()))
+        throw FreshDeviceError(name +
+                               " is named as the runner names its temporary registers, which a later run "
+                               "removes; choose another name");
+    if (target.type == std::filesystem::file_type::not_found) {
+        if (auto problem = files::createPrivateFolders(folder); !problem.empty())
+            throw FreshDeviceError(name + " cannot be made: " + problem);
+    } else if (target.type != std::filesystem::file_type::directory) {
+        throw FreshDeviceError(name + " is not a folder");
+    } else {
+        switch (files::folderSafety(folder)) {
+        case files::FolderSafety::Safe:
+            break;
+        case files::FolderSafety::OwnedByOther:
+            throw FreshDeviceError(name + " belongs to another user");
+        case files::FolderSafety::WritableByOthers:
+            throw FreshDeviceError(name + " can be written by other users, who could change the register");
+        default:
+            throw FreshDeviceError(name + " cannot be used");
+        }
+        std::error_code ec;
+        std::filesystem::directory_iterator entries(folder, ec);
+        if (ec)
+            throw FreshDeviceError(name + " cannot be read: " + ec.message());
+        if (entries != std::filesystem::directory_iterator())
+            throw FreshDeviceError(name + " is not empty (it holds " + entries->path().filename().string() +
+                                   "); name a new folder or an empty one");
+    }
+    if (auto problem = files::createPrivateFolders(folder / "data" / "drvtest"); !problem.empty())
+        throw FreshDeviceError(name + ": the register's data folder cannot be made: " + problem);
+    return folder;
+}
+
+// Locks a folder made for a register: not passed on to the component host,
+// the lock goes with this process. The descriptor; the cause when it cannot.
+int lockFolder(const std::string& folder, std::string& cause) {
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        cause = std::strerror(errno);
+        if (lock >= 0)
+            ::close(lock);
+        return -1;
+    }
+    return lock;
+}
+
 void setVariable(const char* name, const std::filesystem::path& value) {
     if (setenv(name, value.c_str(), 1) != 0)
         throw FreshDeviceError(std::string("cannot set ") + name + ": " + std::strerror(errno));
@@ -135,22 +190,29 @@ LockedFolder make(const std::filesystem::path& parent, const std::string& what) 
     std::string pattern = (parent / (std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr)
         throw FreshDeviceError(what + ": cannot make a folder " + pattern + ": " + std::strerror(errno));
-    // Not passed on to the component host: the lock goes with this process.
-    const int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        const std::string cause = std::strerror(errno);
-        if (lock >= 0)
-            ::close(lock);
+    std::string cause;
+    const int lock = lockFolder(pattern, cause);
+    if (lock < 0) {
         removeTree(pattern);
         throw FreshDeviceError(what + ": cannot lock the folder " + pattern + ": " + cause);
     }
     return LockedFolder{pattern, lock};
 }
 
+LockedFolder keep(const std::filesystem::path& named, const std::string& what) {
+    const std::string folder = keptFolder(named).string();
+    std::string cause;
+    const int lock = lockFolder(folder, cause);
+    if (lock < 0)
+        throw FreshDeviceError(what + ": cannot lock the folder " + folder + ": " + cause);
+    return LockedFolder{folder, lock, true};
+}
+
 void remove(LockedFolder& folder) noexcept {
     if (folder.path.empty())
         return;
-    removeTree(folder.path);
+    if (!folder.kept)
+        removeTree(folder.path);
     if (folder.lock >= 0)
         ::close(static_cast<int>(folder.lock));
     folder.lock = -1;
@@ -159,7 +221,8 @@ void remove(LockedFolder& folder) noexcept {
 
 } // namespace device_folder
 
-std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
+std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId,
+                                               const std::filesystem::path& keepIn) {
     std::optional<std::filesystem::path> inUse;
     try {
         inUse = automation::findModule(progId);
@@ -174,7 +237,7 @@ std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
                                inUse->string() +
                                (bundled ? " (the emulator is " + bundled->string() + ")" : std::string()) +
                                "; a real device cannot be made new");
-    auto device = makeFolder("--fresh-device");
+    auto device = makeFolder("--fresh-device", keepIn);
     for (const auto& [name, value] : device->environment())
         setVariable(name.c_str(), value);
     // The component the run creates must still be the one checked: with the

@@ -293,6 +293,10 @@ LockedFolder make(const std::filesystem::path& parent, const std::string& what) 
                            ": every name tried is taken");
 }
 
+LockedFolder keep(const std::filesystem::path&, const std::string& what) {
+    throw FreshDeviceError(what + ": a register kept in a folder of one's own is not made on Windows");
+}
+
 void remove(LockedFolder& folder) noexcept {
     if (folder.path.empty())
         return;
@@ -303,7 +307,7 @@ void remove(LockedFolder& folder) noexcept {
 
 } // namespace device_folder
 
-std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId) {
+std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId, const std::filesystem::path&) {
     throw FreshDeviceError("--fresh-device: on Windows the driver is the COM server \"" + progId +
                            "\" names, whose register the bench cannot choose; --compare-with fresh-emulator "
                            "gives the reference a new register of its own");

@@ -25,6 +25,7 @@
 #include "driver/bench_settings.h"
 #include "driver/connection.h"
 #include "driver/driver_object.h"
+#include "driver/trace_secrets.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -102,10 +103,18 @@ Tracing openFactory(const runner::CommandLine& line, const std::string& traceFil
     out.platform = platformFactory(line, out.releaseFailures);
     if (!traceFile.empty()) {
         out.trace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
-        out.traced = std::make_unique<automation::TracingObjectFactory>(
-            *out.platform, out.trace, driver::bench_settings::isOperatorPassword);
+        out.traced = std::make_unique<automation::TracingObjectFactory>(*out.platform, out.trace,
+                                                                        driver::traceSecrets());
     }
     return out;
+}
+
+// Where --keep-device keeps the register, before the run, so that its tape
+// can be watched while the run prints it.
+void printKeptDevice(const runner::CommandLine& line, const runner::FreshDevice& device) {
+    if (!line.keepDevice.empty())
+        std::cout << "register kept in " << device.folder().string() << " (its tape: drvtest-tape "
+                  << device.folder().string() << ")" << std::endl;
 }
 
 std::string creationFailure(const std::exception& error) {
@@ -169,7 +178,8 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
     // files until then).
     if (line.freshDevice) {
         try {
-            ending.devices.push_back(runner::FreshDevice::make(driver::driverProgId));
+            ending.devices.push_back(runner::FreshDevice::make(driver::driverProgId, line.keepDevice));
+            printKeptDevice(line, *ending.devices.back());
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
             ending.keeper->endAll(error.what());
@@ -310,7 +320,8 @@ int replayTraceFile(const runner::CommandLine& line, runner::Interruption& inter
     std::shared_ptr<runner::FreshDevice> device;
     if (line.freshDevice) {
         try {
-            device = runner::FreshDevice::make(driver::driverProgId);
+            device = runner::FreshDevice::make(driver::driverProgId, line.keepDevice);
+            printKeptDevice(line, *device);
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
             junit->finish({refusedScenario(input, error.what())});

@@ -7,6 +7,7 @@
 #include "automation/error.h"
 #include "automation/variant.h"
 #include "driver/bench_settings.h"
+#include "driver/trace_secrets.h"
 
 #include <algorithm>
 #include <charconv>
@@ -160,7 +161,7 @@ TraceReplay::Access access(const LinePlace& place, const std::string& line, cons
         place.fail("\"args\" is not a list");
     if (out.kind == "put" && arguments.size() != 1)
         place.fail("a put carries exactly one argument");
-    const bool secret = automation::isSecretMember(out.member);
+    const bool secret = driver::traceSecrets().isSecretMember(out.member);
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string what = "argument " + std::to_string(i + 1);
         const Json& argument = arguments[i];
@@ -224,7 +225,7 @@ std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const
                              std::shared_ptr<automation::TraceSink> trace,
                              const std::vector<std::u16string>& ignored) const {
     auto sink = std::make_shared<TraceCapture>(std::move(trace));
-    automation::TracingDispatch traced(std::move(object), sink, driver::bench_settings::isOperatorPassword);
+    automation::TracingDispatch traced(std::move(object), sink, driver::traceSecrets());
     std::size_t differing = 0;
     for (const Access& access : accesses_) {
         sink->lines.clear();

@@ -3,6 +3,7 @@
 #include "strict_json.h"
 
 #include "automation/files/atomic_file.h"
+#include "automation/trace.h"
 #include "automation/variant.h"
 #include "driver/bench_settings.h"
 #include "driver/input_conversion.h"
@@ -614,8 +615,12 @@ ConnectionChoice connectionSettings(const std::vector<std::string>& keyValues) {
     return connection(Place{}, block);
 }
 
-bool isSecretField(const driver::CatalogueEntry& command, std::string_view control) {
-    return command.unit == "SmenReport" && control == "Edit1";
+std::u16string configuredSecretMark() {
+    return automation::fromUtf8(automation::maskedValue);
+}
+
+std::u16string differentSecretMark() {
+    return automation::fromUtf8(automation::differentMaskedValue);
 }
 
 std::string Step::title() const {
@@ -628,9 +633,11 @@ driver::FrameEntries Step::entries() const {
     auto out = command->initialEntries();
     for (const auto& [control, value] : fields) {
         const auto* text = std::get_if<std::u16string>(&value);
-        if (text && isSecretField(*command, control) && *text == configuredSecretMark) {
+        const auto* field = driver::findField(*command, control);
+        const bool secret = text && field && field->secret;
+        if (secret && *text == configuredSecretMark()) {
             out.set(control, driver::bench_settings::operatorPassword());
-        } else if (text && isSecretField(*command, control) && *text == differentSecretMark) {
+        } else if (secret && *text == differentSecretMark()) {
             out.set(control, driver::bench_settings::passwordDifferentFrom(
                                  driver::bench_settings::operatorPassword()));
         } else {

@@ -46,11 +46,11 @@ struct ConnectionChoice {
 // the key or the text.
 ConnectionChoice connectionSettings(const std::vector<std::string>& keyValues);
 
-// In place of a secret field's value (the operator password): "***" stands
-// for the configured value, "***x" for one that differs from it.
-inline constexpr std::u16string_view configuredSecretMark = u"***";
-inline constexpr std::u16string_view differentSecretMark = u"***x";
-bool isSecretField(const driver::CatalogueEntry& command, std::string_view control);
+// In place of a secret field's value (the operator password), the call
+// trace's marks: "***" stands for the configured value, "***x" for one that
+// differs from it.
+std::u16string configuredSecretMark();
+std::u16string differentSecretMark();
 
 struct Step {
     // A bench command, or (command null) an access to one member by name.

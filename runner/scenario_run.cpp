@@ -85,7 +85,7 @@ std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResu
     } catch (const std::exception& error) {
         // The command run reports automation failures itself; anything
         // else escaping it leaves the driver just as unknown.
-        host.reportCause(error.what());
+        host.output().reportCause(error.what());
         host.closeMainWindow();
     }
     result.time = Clock::now() - start;

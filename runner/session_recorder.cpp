@@ -171,10 +171,10 @@ std::vector<std::pair<std::string, driver::FieldValue>> changedFields(const driv
     std::vector<std::pair<std::string, driver::FieldValue>> changed;
     for (const auto& field : command.fields) {
         const auto now = entryOf(entries, field);
-        if (isSecretField(command, field.control)) {
+        if (field.secret) {
             // Only whether it was the configured one, so that a replay sends a wrong one again.
             if (now && now != entryOf(initial, field))
-                changed.emplace_back(std::string(field.control), std::u16string(differentSecretMark));
+                changed.emplace_back(std::string(field.control), differentSecretMark());
             continue;
         }
         if (now && now != entryOf(initial, field))

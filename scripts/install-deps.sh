@@ -10,7 +10,8 @@ packages=(
     xvfb xauth fonts-dejavu-core fonts-liberation
     # xdotool, which plays real keys to the window under Xvfb in the tests.
     xdotool
-    python3-jsonschema
+    # python3 writes the manual pages from the programs' --help at build time.
+    python3 python3-jsonschema
     # xmllint, which checks the runner's JUnit reports against the junit-10 constraints.
     libxml2-utils
 )

@@ -10,14 +10,24 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int designHeight = 311;
 constexpr int buttonColumnHeight = 243;
 constexpr int logTop = 240;
 constexpr int logHeight = 67;
+// The hidden dispatcher's place as designed; it never shows.
+constexpr int dispatcherTop = 232;
 // The panels vanish for this long when the component menu item is taken.
 constexpr int blinkMilliseconds = 150;
+
+QPushButton* addCommandButton(QWidget* column, int number, int top, const QString& caption) {
+    return frames::addButton(column, QStringLiteral("Button%1").arg(number).toLatin1().constData(),
+                             QRect(shell::buttonLeft, top, shell::buttonWidth, shell::buttonHeight), caption);
+}
 
 QFrame* addPanel(QWidget* parent, const char* name, const QRect& geometry) {
     auto* panel = new QFrame(parent);
@@ -48,21 +58,6 @@ protected:
     }
 };
 
-// Captions and places of the buttons as designed, before ArrangeButtons.
-// Button9 is hidden from the start: it never shows, it only dispatches the
-// extra buttons.
-struct DesignedButton {
-    int top;
-    const char* caption;
-    bool visible;
-};
-constexpr DesignedButton designedButtons[16] = {
-    {36, "Продажа", true},  {64, "Текст", true},   {92, "Скидка", true},  {148, "Отмена", true},
-    {120, "Закрыть", true}, {176, "Смена", false}, {204, "Отчет", false}, {8, "Запрос состояния", true},
-    {232, ">>>", false},    {260, "", true},       {288, "", true},       {316, "", true},
-    {344, "", true},        {372, "", true},       {400, "", true},       {428, "", true},
-};
-
 } // namespace
 
 TDrvFrame::TDrvFrame(QWidget* parent) : QFrame(parent), log_(nullptr) {
@@ -70,92 +65,103 @@ TDrvFrame::TDrvFrame(QWidget* parent) : QFrame(parent), log_(nullptr) {
     setFont(frames::formFont());
     resize(524, designHeight);
 
-    Panel3 = addPanel(this, "Panel3", QRect(8, 8, 137, 49));
-    Image1 = new Logo(Panel3);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(Panel3->contentsRect());
+    logoPanel = addPanel(this, "Panel3", QRect(8, 8, 137, 49));
+    logo = new Logo(logoPanel);
+    logo->setObjectName(QStringLiteral("Image1"));
+    logo->setGeometry(logoPanel->contentsRect());
 
-    Label1 = frames::addLabel(this, "Label1", 183, 32, QStringLiteral("Тест ФР"),
-                              {.bold = true, .family = "Times New Roman"});
-    Label1->setFont(frames::fontOf("Times New Roman", 24, true));
-    frames::setTextColor(Label1, frames::maroon);
-    Label1->setGeometry(183, 32, 107, 26);
+    brand = frames::addLabel(this, "Label1", 183, 32, QStringLiteral("Тест ФР"),
+                             {.bold = true, .family = "Times New Roman"});
+    brand->setFont(frames::fontOf("Times New Roman", 24, true));
+    frames::setTextColor(brand, frames::maroon);
+    brand->setGeometry(183, 32, 107, 26);
 
-    Panel5 = new QLabel(QStringLiteral("***"), this);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    Panel5->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel5->setAlignment(Qt::AlignCenter);
-    Panel5->setFont(frames::fontOf("Courier New", 16, true));
-    frames::setTextColor(Panel5, frames::maroon);
-    Panel5->setGeometry(332, 24, 185, 33);
+    header = new QLabel(QStringLiteral("***"), this);
+    header->setObjectName(QStringLiteral("Panel5"));
+    header->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    header->setAlignment(Qt::AlignCenter);
+    header->setFont(frames::fontOf("Courier New", 16, true));
+    frames::setTextColor(header, frames::maroon);
+    header->setGeometry(332, 24, 185, 33);
 
-    Panel1 = addPanel(this, "Panel1", QRect(8, 64, 137, buttonColumnHeight));
-    Panel2 = addPanel(this, "Panel2", QRect(148, 64, 369, 169));
-    Panel4 = addPanel(this, "Panel4", QRect(148, logTop, 369, logHeight));
+    buttonColumn = addPanel(this, "Panel1", QRect(8, 64, 137, buttonColumnHeight));
+    frameHostPanel = addPanel(this, "Panel2", QRect(148, 64, 369, 169));
+    logPanel = addPanel(this, "Panel4", QRect(148, logTop, 369, logHeight));
 
-    Memo1 = new QPlainTextEdit(Panel4);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFrameStyle(QFrame::NoFrame);
-    Memo1->setFont(frames::fontOf("Courier New", 11));
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    logMemo = new QPlainTextEdit(logPanel);
+    logMemo->setObjectName(QStringLiteral("Memo1"));
+    logMemo->setFrameStyle(QFrame::NoFrame);
+    logMemo->setFont(frames::fontOf("Courier New", 11));
+    logMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The operator may click into the log, but Tab moves on past it.
-    Memo1->setFocusPolicy(Qt::ClickFocus);
-    Memo1->setTabChangesFocus(true);
-    QPalette palette = Memo1->palette();
+    logMemo->setFocusPolicy(Qt::ClickFocus);
+    logMemo->setTabChangesFocus(true);
+    QPalette palette = logMemo->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    Memo1->setPalette(palette);
-    log_ = shell::MemoLog(Memo1);
+    logMemo->setPalette(palette);
+    log_ = shell::MemoLog(logMemo);
 
-    for (int number = 1; number <= 16; ++number) {
-        const auto& design = designedButtons[number - 1];
-        auto* button =
-            frames::addButton(Panel1, QStringLiteral("Button%1").arg(number).toLatin1().constData(),
-                              QRect(8, design.top, 121, 25), QString::fromUtf8(design.caption));
-        button->setVisible(design.visible);
-        buttons_[number - 1] = button;
+    // Each command's button at its place in the column, shown once the panel
+    // is arranged; an extra button sets its code and dispatches through the
+    // hidden Button9, the others choose their row directly. Made in the
+    // order of their designer numbers, which is the keyboard's order.
+    std::vector<int> numbers{shell::dispatcherButton};
+    for (const auto& row : shell::commandColumn())
+        numbers.push_back(row.button);
+    std::sort(numbers.begin(), numbers.end());
+    for (const int number : numbers) {
+        const auto* row = shell::rowOfButton(number);
+        auto* target = row ? addCommandButton(buttonColumn, number, row->top, row->caption)
+                           : addCommandButton(buttonColumn, number, dispatcherTop, QStringLiteral(">>>"));
+        target->hide();
+        if (!row) {
+            connect(target, &QPushButton::clicked, this, &TDrvFrame::dispatchByCode);
+        } else if (row->extraCode == 0) {
+            connect(target, &QPushButton::clicked, this, [this, row] { emit commandChosen(*row); });
+        } else {
+            connect(target, &QPushButton::clicked, this, [this, row] {
+                operationCode_ = row->extraCode;
+                dispatchByCode();
+            });
+        }
+        buttons_[number] = target;
     }
-    // Buttons with a handler of their own answer from the start; the extra
-    // buttons only once the panel is arranged.
-    for (const auto& row : shell::commandTable()) {
-        if (row.extraCode == 0)
-            connect(button(row.button), &QPushButton::clicked, this,
-                    [this, &row] { emit commandChosen(row); });
-    }
-    connect(button(9), &QPushButton::clicked, this, &TDrvFrame::Button9Click);
+}
+
+int TDrvFrame::neededHeight() {
+    return designHeight - buttonColumnHeight + shell::columnHeight();
+}
+
+QPushButton* TDrvFrame::button(int number) const {
+    const auto found = buttons_.find(number);
+    return found == buttons_.end() ? nullptr : found->second;
 }
 
 void TDrvFrame::resizeEvent(QResizeEvent* event) {
     // The button column and the log grow with the panel's height.
     const int growth = height() - designHeight;
-    Panel1->resize(Panel1->width(), buttonColumnHeight + growth);
-    Panel4->resize(Panel4->width(), logHeight + growth);
-    Memo1->setGeometry(Panel4->contentsRect());
+    buttonColumn->resize(buttonColumn->width(), buttonColumnHeight + growth);
+    logPanel->resize(logPanel->width(), logHeight + growth);
+    logMemo->setGeometry(logPanel->contentsRect());
     QFrame::resizeEvent(event);
 }
 
-void TDrvFrame::ArrangeButtons() {
-    const int left = button(8)->x();
-    Panel5->setText(QStringLiteral("v2019y"));
-    for (const auto& row : shell::commandTable()) {
-        auto* target = button(row.button);
-        target->move(left, row.top);
-        target->setText(QString::fromUtf8(row.caption));
-        target->show();
-        if (row.extraCode != 0)
-            connect(target, &QPushButton::clicked, this, [this, target] { OnExtButtonClick(target); });
-    }
+void TDrvFrame::arrangeButtons() {
+    header->setText(QStringLiteral("v2019y"));
+    for (const auto& row : shell::commandColumn())
+        button(row.button)->show();
 }
 
 QWidget* TDrvFrame::frameHost() const {
-    return Panel2;
+    return frameHostPanel;
 }
 
 void TDrvFrame::setHeader(const QString& caption) {
-    Panel5->setText(caption);
+    header->setText(caption);
 }
 
 void TDrvFrame::setCommandButtonsEnabled(bool enabled) {
-    for (const auto& row : shell::commandTable())
+    for (const auto& row : shell::commandColumn())
         button(row.button)->setEnabled(enabled);
 }
 
@@ -163,7 +169,7 @@ void TDrvFrame::blink() {
     // The column, the frame host and the log vanish for a moment and come
     // back: on purpose, so the operator sees that the component item was
     // taken even when nothing else changes.
-    QWidget* blinking[] = {Panel1, Panel2, Panel4};
+    QWidget* blinking[] = {buttonColumn, frameHostPanel, logPanel};
     for (auto* panel : blinking)
         panel->hide();
     QCoreApplication::processEvents();
@@ -173,15 +179,7 @@ void TDrvFrame::blink() {
     QCoreApplication::processEvents();
 }
 
-void TDrvFrame::OnExtButtonClick(QPushButton* sender) {
-    for (const auto& row : shell::commandTable()) {
-        if (row.extraCode != 0 && button(row.button) == sender)
-            OperationCode = row.extraCode;
-    }
-    Button9Click();
-}
-
-void TDrvFrame::Button9Click() {
-    if (const auto* row = shell::rowOfExtraCode(OperationCode))
+void TDrvFrame::dispatchByCode() {
+    if (const auto* row = shell::rowOfExtraCode(operationCode_))
         emit commandChosen(*row);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "command_table.h"
+#include "command_column.h"
 #include "memo_log.h"
 
 #include <QFrame>
 
 #include <cstdint>
+#include <map>
 
 class QLabel;
 class QPlainTextEdit;
@@ -20,9 +21,12 @@ class TDrvFrame : public QFrame {
 public:
     explicit TDrvFrame(QWidget* parent);
 
-    // Places the command buttons in their final column; once, before the
-    // panel is first shown.
-    void ArrangeButtons();
+    // The height the panel needs for its whole column of command buttons.
+    static int neededHeight();
+
+    // Shows the command buttons in their column; once, before the panel is
+    // first shown.
+    void arrangeButtons();
 
     // What the main window uses: the widget the frames sit in, the operation
     // log, the header caption, the column's part of the busy lock, and the
@@ -33,28 +37,26 @@ public:
     void setCommandButtonsEnabled(bool enabled);
     void blink();
 
-    // The command buttons, by designer name; Button9 is the hidden dispatcher
-    // of the extra buttons 10 to 15.
-    QPushButton* button(int number) const { return buttons_[number - 1]; }
+    // The command buttons, by designer number; Button9 is the hidden
+    // dispatcher of the extra buttons. Null for a number no button has.
+    QPushButton* button(int number) const;
 
-    QFrame* Panel1; // button column
-    QFrame* Panel2; // frame host
-    QFrame* Panel3; // logo
-    QFrame* Panel4; // operation log
-    QLabel* Panel5; // header caption
-    QLabel* Image1;
-    QLabel* Label1;
-    QPlainTextEdit* Memo1;
+    // The panel's parts; their object names are the designer names.
+    QFrame* buttonColumn;    // Panel1
+    QFrame* frameHostPanel;  // Panel2
+    QFrame* logoPanel;       // Panel3, holding the logo Image1
+    QFrame* logPanel;        // Panel4, holding the operation log Memo1
+    QLabel* header;          // Panel5, the header caption
+    QLabel* logo;            // Image1
+    QLabel* brand;           // Label1, the brand caption
+    QPlainTextEdit* logMemo; // Memo1
 
     // Shows the frame that the operation code selects; nothing for an
-    // unknown code.
-    void Button9Click();
-    // The shared handler of the extra buttons: sets the operation code, then
-    // dispatches through Button9Click.
-    void OnExtButtonClick(QPushButton* sender);
+    // unknown code. The extra buttons set their code and dispatch through it.
+    void dispatchByCode();
 
     // For tests: the dispatcher's code as an extra button would set it.
-    void setOperationCode(std::uint8_t code) { OperationCode = code; }
+    void setOperationCode(std::uint8_t code) { operationCode_ = code; }
 
 signals:
     void commandChosen(const shell::CommandRow& row);
@@ -63,7 +65,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QPushButton* buttons_[16];
+    std::map<int, QPushButton*> buttons_; // by designer number
     shell::MemoLog log_;
-    std::uint8_t OperationCode = 0;
+    std::uint8_t operationCode_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "main_form.h"
 
 #include "command_recorder.h"
+#include "recording_command_host.h"
+#include "window_command_host.h"
 
 #include "drv_frame.h"
 #include "input_drop.h"
@@ -13,7 +15,7 @@
 #include "automation/object_factory.h"
 #include "driver/messages.h"
 
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "frames/controls.h"
 
 #include <QAction>
@@ -35,8 +37,8 @@
 namespace {
 
 constexpr int clientWidth = 525;
-// Tall enough for the fifteen-button column of the command panel.
-constexpr int panelHeight = 500;
+// The command panel inside the client panel's bevel.
+constexpr int panelBevel = 1;
 constexpr int statusBarHeight = 19;
 
 const QString creationFailedText =
@@ -67,38 +69,41 @@ QString toQString(std::u16string_view text) {
 
 } // namespace
 
-TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindow(parent), factory_(factory) {
+TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent)
+    : QMainWindow(parent), factory_(factory), host_(std::make_unique<shell::WindowCommandHost>(*this)) {
     setObjectName(QStringLiteral("Form1"));
     setFont(frames::formFont());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
 
-    N1 = menuBar()->addAction(QStringLiteral("Настройки подключения"));
-    N2 = menuBar()->addAction(QStringLiteral("Компонента"));
-    N3 = menuBar()->addAction(QStringLiteral("Версия"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N2->setObjectName(QStringLiteral("N2"));
-    N3->setObjectName(QStringLiteral("N3"));
+    settingsAction = menuBar()->addAction(QStringLiteral("Настройки подключения"));
+    componentAction = menuBar()->addAction(QStringLiteral("Компонента"));
+    versionAction = menuBar()->addAction(QStringLiteral("Версия"));
+    settingsAction->setObjectName(QStringLiteral("N1"));
+    componentAction->setObjectName(QStringLiteral("N2"));
+    versionAction->setObjectName(QStringLiteral("N3"));
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    N2->setEnabled(false);
-    connect(N1, &QAction::triggered, this, [this] { guarded([this] { N1Click(); }); });
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-    connect(N3, &QAction::triggered, this, [this] { guarded([this] { N3Click(); }); });
+    componentAction->setEnabled(false);
+    connect(settingsAction, &QAction::triggered, this,
+            [this] { guarded([this] { openConnectionSettings(); }); });
+    connect(componentAction, &QAction::triggered, this, &TForm1::showCommandPanel);
+    connect(versionAction, &QAction::triggered, this, [this] { guarded([this] { showDriverVersion(); }); });
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setFixedSize(clientWidth, panelHeight);
-    setCentralWidget(Panel1);
+    clientPanel = new QFrame(this);
+    clientPanel->setObjectName(QStringLiteral("Panel1"));
+    clientPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Tall enough for the whole column of the command panel.
+    clientPanel->setFixedSize(clientWidth, TDrvFrame::neededHeight() + 2 * panelBevel);
+    setCentralWidget(clientPanel);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    StatusBar1->setFixedHeight(statusBarHeight);
+    statusBarWidget = new QStatusBar(this);
+    statusBarWidget->setObjectName(QStringLiteral("StatusBar1"));
+    statusBarWidget->setSizeGripEnabled(false);
+    statusBarWidget->setFixedHeight(statusBarHeight);
     const std::array<std::pair<int, const char*>, 4> panels{
         {{105, "СОМ порт:"}, {115, "Скорость:"}, {125, "Тайм-аут:"}, {50, "Зав.№:"}}};
     for (std::size_t i = 0; i < panels.size(); ++i) {
-        auto* panel = new QLabel(QString::fromUtf8(panels[i].second), StatusBar1);
+        auto* panel = new QLabel(QString::fromUtf8(panels[i].second), statusBarWidget);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setMinimumWidth(panels[i].first);
         // The port and serial-number panels grow with their texts; the
@@ -114,10 +119,10 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
             frames::closeUpToFit(panel, panel->text() + QLatin1Char(' ') + widestNumberText(panel->font()),
                                  panel->contentsRect().width() - indent);
         }
-        StatusBar1->addWidget(panel, i + 1 == panels.size() ? 1 : 0);
+        statusBarWidget->addWidget(panel, i + 1 == panels.size() ? 1 : 0);
         statusPanels_[i] = panel;
     }
-    setStatusBar(StatusBar1);
+    setStatusBar(statusBarWidget);
     // Single fixed border: the window keeps the size its contents need.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     makeMenuReachableByKeyboard();
@@ -131,7 +136,7 @@ TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent) : QMainWindo
 TForm1::~TForm1() {
     releaseBusyCursor();
     const automation::component_exit_guard::ActivityScope releasing("the release of the driver object");
-    Driver.reset();
+    driver_.reset();
 }
 
 void TForm1::centreOnScreen() {
@@ -150,7 +155,7 @@ void TForm1::makeMenuReachableByKeyboard() {
     connect(enterMenu, &QShortcut::activated, this, [menu, this] {
         focusBeforeMenu_ = QApplication::focusWidget();
         menu->setFocus(Qt::ShortcutFocusReason);
-        menu->setActiveAction(N1);
+        menu->setActiveAction(settingsAction);
     });
 }
 
@@ -182,7 +187,7 @@ void TForm1::showEvent(QShowEvent* event) {
         shown_ = true;
         // Centred again now that the window has its final size.
         centreOnScreen();
-        FormShow();
+        start();
     }
 }
 
@@ -190,7 +195,7 @@ std::optional<std::string> TForm1::createDriver() {
     const automation::component_exit_guard::ActivityScope creating(std::string("the creation of ") +
                                                                    driverProgId);
     try {
-        Driver = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
+        driver_ = std::make_unique<driver::DriverObject>(factory_.create(driverProgId));
         return std::nullopt;
     } catch (const std::exception& error) {
         // The factory's message already names the ProgID.
@@ -200,9 +205,16 @@ std::optional<std::string> TForm1::createDriver() {
 
 void TForm1::recordTo(std::unique_ptr<runner::SessionRecorder> recorder) {
     recorder_ = std::make_unique<shell::CommandRecorder>(std::move(recorder));
+    recordingHost_ = std::make_unique<shell::RecordingCommandHost>(*host_, *recorder_);
 }
 
-void TForm1::FormShow() {
+driver::CommandHost& TForm1::commandHost() {
+    if (recordingHost_)
+        return *recordingHost_;
+    return *host_;
+}
+
+void TForm1::start() {
     setWindowTitle(QStringLiteral("Тест драйвера tarvik_v2019y.dll"));
     if (const auto failure = createDriver()) {
         // The box says only its four lines; the cause is for whoever
@@ -213,39 +225,39 @@ void TForm1::FormShow() {
         return;
     }
 
-    DrvFrame = new TDrvFrame(Panel1);
-    DrvFrame->setGeometry(1, 1, clientWidth - 1, panelHeight - 2);
-    DrvFrame->hide();
-    connect(DrvFrame, &TDrvFrame::commandChosen, this, &TForm1::showFrame);
-    for (const auto& row : shell::commandTable()) {
-        auto* frame = row.createFrame(*this, DrvFrame->frameHost());
+    panel_ = new TDrvFrame(clientPanel);
+    panel_->setGeometry(panelBevel, panelBevel, clientWidth - panelBevel, TDrvFrame::neededHeight());
+    panel_->hide();
+    connect(panel_, &TDrvFrame::commandChosen, this, &TForm1::showFrame);
+    for (const auto& row : shell::commandColumn()) {
+        auto* frame = new frames::CatalogueFrame(commandHost(), *row.command, panel_->frameHost());
         if (recorder_)
-            connect(frame, &frames::CommandFrame::commandRan, this, &TForm1::recordCommand);
+            connect(frame, &frames::CatalogueFrame::commandRan, this, &TForm1::recordCommand);
         frame->move(2, 2);
         frame->hide();
         frames_.push_back({&row, frame});
     }
     for (const auto& shown : frames_) {
         if (const auto problem = shown.frame->settingProblem())
-            showFailure(problem->text.toStdU16String(), problem->details);
+            commandHost().output().showFailure(problem->text.toStdU16String(), problem->details);
     }
 
     try {
         const automation::component_exit_guard::ActivityScope reading(
             "the start-up reads of the connection settings");
-        driver::readConnection(*Driver, COM);
+        driver::readConnection(*driver_, connection_);
     } catch (const std::exception& error) {
-        COM = driver::TCOM{};
+        connection_ = driver::TCOM{};
         // A component that ended here, or broke the calling rules, is no
         // component to run commands with: the failure path, once the window
         // is up. Any other failure leaves the settings at their defaults.
         if (endsTheBench(error) || brokeTheCallingRules(error)) {
             QTimer::singleShot(0, this, [this, cause = std::string(error.what())] {
-                driver::reportAutomationFailure(*this, driver::messages::internalError, cause);
+                driver::reportAutomationFailure(commandHost(), driver::messages::internalError, cause);
             });
         }
     }
-    ShowConnectionSettings(COM);
+    ShowConnectionSettings(connection_);
 }
 
 bool TForm1::endsTheBench(const std::exception& failure) {
@@ -261,7 +273,7 @@ bool TForm1::brokeTheCallingRules(const std::exception& failure) {
 void TForm1::failAndClose(const std::exception& failure) {
     // The command run's exception path, outside a command: its box, its
     // account on standard error, the window closes.
-    driver::reportAutomationFailure(*this, driver::messages::internalError, failure.what());
+    driver::reportAutomationFailure(commandHost(), driver::messages::internalError, failure.what());
 }
 
 void TForm1::ShowConnectionSettings(const QString& port, const QString& speed, const QString& timeOut,
@@ -289,53 +301,49 @@ template <typename Handler> void TForm1::guarded(Handler handler) {
             failAndClose(error);
             return;
         }
-        showFailure(driver::operatorText(error), error.what());
+        commandHost().output().showFailure(driver::operatorText(error), error.what());
     }
 }
 
-void TForm1::N1Click() {
+void TForm1::openConnectionSettings() {
     const automation::component_exit_guard::ActivityScope during("the connection settings page");
-    if (Driver->callInt32("ShowPropPage") != 0)
+    // The page is the component's own window, modal to ours as a dialog of
+    // the bench would be: what the operator clicks or types here meanwhile is
+    // dropped, never run once the page closes.
+    inputDrop_->start();
+    std::int32_t answer = 0;
+    try {
+        answer = driver_->callInt32("ShowPropPage");
+    } catch (...) {
+        inputDrop_->finish();
+        throw;
+    }
+    inputDrop_->finish();
+    if (answer != 0)
         return;
-    driver::readConnection(*Driver, COM);
-    ShowConnectionSettings(COM);
-    N2->setEnabled(true);
-    N2Click();
+    driver::readConnection(*driver_, connection_);
+    ShowConnectionSettings(connection_);
+    componentAction->setEnabled(true);
+    showCommandPanel();
 }
 
-void TForm1::N2Click() {
-    DrvFrame->blink();
-    if (PanelArranged)
+void TForm1::showCommandPanel() {
+    panel_->blink();
+    if (panelArranged_)
         return;
-    DrvFrame->ArrangeButtons();
-    DrvFrame->show();
-    PanelArranged = true;
+    panel_->arrangeButtons();
+    panel_->show();
+    panelArranged_ = true;
 }
 
-void TForm1::N3Click() {
+void TForm1::showDriverVersion() {
     const automation::component_exit_guard::ActivityScope during("the version query");
-    const auto path = Driver->readText("NameFileServer");
-    const auto version = Driver->readText("VersionFileServer");
+    const auto path = driver_->readText("NameFileServer");
+    const auto version = driver_->readText("VersionFileServer");
     shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Plain,
                               QStringLiteral("Путь к файлу драйвера: ") + toQString(path) +
                                   QStringLiteral("\r\n") + QStringLiteral("Текущая версия драйвера: ") +
                                   toQString(version));
-}
-
-driver::OperationLog& TForm1::log() {
-    return commandLog_;
-}
-
-void TForm1::CommandLog::clear() {
-    form_.DrvFrame->log().clear();
-    if (form_.recorder_)
-        form_.recorder_->logCleared();
-}
-
-void TForm1::CommandLog::append(std::u16string_view line) {
-    form_.DrvFrame->log().append(line);
-    if (form_.recorder_)
-        form_.recorder_->logLine(line);
 }
 
 void TForm1::recordCommand(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
@@ -347,10 +355,10 @@ void TForm1::recordCommand(const driver::CatalogueEntry& command, const driver::
 }
 
 void TForm1::SetCommandsEnabled(bool enabled) {
-    DrvFrame->setCommandButtonsEnabled(enabled);
+    panel_->setCommandButtonsEnabled(enabled);
     for (const auto& [row, frame] : frames_) {
         if (row->locked)
-            frame->Button1->setEnabled(enabled);
+            frame->executeButton()->setEnabled(enabled);
     }
     // The pointer tells the operator that the program is busy.
     if (enabled == busyCursor_) {
@@ -363,7 +371,7 @@ void TForm1::SetCommandsEnabled(bool enabled) {
     QCoreApplication::processEvents();
 }
 
-frames::CommandFrame* TForm1::frame(std::string_view unit) const {
+frames::CatalogueFrame* TForm1::frame(std::string_view unit) const {
     for (const auto& [row, frame] : frames_) {
         if (row->unit == unit)
             return frame;
@@ -373,82 +381,20 @@ frames::CommandFrame* TForm1::frame(std::string_view unit) const {
 
 void TForm1::showFrame(const shell::CommandRow& row) {
     auto* chosen = frame(row.unit);
-    DrvFrame->setHeader(QString::fromUtf8(row.header));
-    if (CurrentFrame)
-        CurrentFrame->hide();
-    chosen->Prepare();
-    CurrentFrame = chosen;
+    panel_->setHeader(row.header);
+    if (currentFrame_)
+        currentFrame_->hide();
+    chosen->prepare();
+    currentFrame_ = chosen;
     chosen->show();
-    DrvFrame->log().clear();
+    panel_->log().clear();
     QCoreApplication::processEvents();
 }
 
-void TForm1::showMessage(driver::BoxKind kind, std::u16string_view text) {
-    if (recorder_)
-        recorder_->boxShown(text);
-    // A box waits for the operator: no busy pointer over it.
-    if (busyCursor_)
-        QApplication::restoreOverrideCursor();
-    shell::MessageBoxes::show(this, kind, toQString(text));
-    if (busyCursor_)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-void TForm1::showFailure(std::u16string_view text, std::string_view details) {
-    const std::string account(details);
-    std::cerr << "drvtest: " << account << '\n';
-    if (recorder_)
-        recorder_->boxShown(text);
-    shell::MessageBoxes::show(this, shell::MessageBoxes::Kind::Error, toQString(text),
-                              QString::fromStdString(account));
-}
-
-void TForm1::reportCause(std::string_view cause) {
-    driver::CommandHost::reportCause(cause);
-    if (recorder_)
-        recorder_->causeReported(cause);
-}
-
-void TForm1::closeMainWindow() {
+void TForm1::closeByFailure() {
     closedByFailure_ = true;
     releaseBusyCursor();
     close();
-}
-
-void TForm1::commandStarted() {
-    // The command runs in the frame shown: its Button1, or Enter in its fields.
-    automation::component_exit_guard::setActivity(CurrentFrame ? std::string(CurrentFrame->command().unit)
-                                                               : std::string("a command"));
-    if (recorder_)
-        recorder_->commandStarted();
-    inputDrop_->start();
-}
-
-void TForm1::commandFinished() {
-    automation::component_exit_guard::setActivity({});
-    inputDrop_->finish();
-}
-
-void TForm1::focusField(std::string_view control) {
-    if (!CurrentFrame)
-        return;
-    const auto name = QString::fromLatin1(control.data(), static_cast<qsizetype>(control.size()));
-    if (auto* field = CurrentFrame->findChild<QWidget*>(name, Qt::FindDirectChildrenOnly))
-        field->setFocus(Qt::OtherFocusReason);
-}
-
-void TForm1::clearReport() {
-    if (recorder_)
-        recorder_->reportCleared();
-    if (CurrentFrame)
-        CurrentFrame->clearReport();
-}
-
-void TForm1::appendReportLine(std::u16string_view line) {
-    if (recorder_)
-        recorder_->reportLine(line);
-    if (CurrentFrame)
-        CurrentFrame->appendReportLine(toQString(line));
 }
 
 void TForm1::releaseBusyCursor() {

@@ -30,32 +30,34 @@ namespace automation {
 class ObjectFactory;
 }
 namespace frames {
-class CommandFrame;
+class CatalogueFrame;
 }
 namespace runner {
 class SessionRecorder;
 }
 namespace shell {
 class CommandRecorder;
-}
-namespace shell {
+class RecordingCommandHost;
+class WindowCommandHost;
 struct CommandRow;
-}
+} // namespace shell
 
 using driver::driverProgId;
 
 // The main window: owns the driver object, the connection settings, the
 // command panel and every command frame; shows the frame of the command the
 // panel says was chosen; offers the settings, component and version menu
-// commands; shows the connection settings in the status bar.
-class TForm1 : public QMainWindow, public driver::CommandHost {
+// commands; shows the connection settings in the status bar. The commands
+// reach it through its command host (shell::WindowCommandHost), which the
+// session recorder decorates under drvtest --record.
+class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(automation::ObjectFactory& factory, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Whether the driver object exists (start-up created it).
-    bool hasDriver() const { return Driver != nullptr; }
+    bool hasDriver() const { return driver_ != nullptr; }
     // Whether an automation failure closed the window.
     bool closedByFailure() const { return closedByFailure_; }
 
@@ -68,60 +70,48 @@ public:
                                 const QString& serialNumber);
     QString statusPanelText(int panel) const;
 
-    void N1Click();
-    void N2Click();
-    void N3Click();
+    // The menu's commands: the component's settings page (accepted, it
+    // unlocks and shows the command panel), the panel itself (it blinks
+    // once shown), the driver's file path and version.
+    void openConnectionSettings();
+    void showCommandPanel();
+    void showDriverVersion();
 
-    // driver::CommandHost
-    driver::DriverObject& driver() override { return *Driver; }
-    driver::TCOM& connection() override { return COM; }
-    driver::OperationLog& log() override;
-    void SetCommandsEnabled(bool enabled) override;
-    void showMessage(driver::BoxKind kind, std::u16string_view text) override;
-    void showFailure(std::u16string_view text, std::string_view details) override;
-    void closeMainWindow() override;
-    void reportCause(std::string_view cause) override;
-    void commandStarted() override;
-    void commandFinished() override;
-    void focusField(std::string_view control) override;
-    void clearReport() override;
-    void appendReportLine(std::u16string_view line) override;
+    // The host the frames run their commands on.
+    driver::CommandHost& commandHost();
+    driver::TCOM& connection() { return connection_; }
+    // The busy lock: the command buttons, the locked frames' execute
+    // buttons and the busy pointer.
+    void SetCommandsEnabled(bool enabled);
 
     // For tests and tools: the command panel (null until start-up made it),
     // the frame shown now, and the frame of a catalogue unit.
-    TDrvFrame* commandPanel() const { return DrvFrame; }
-    frames::CommandFrame* currentFrame() const { return CurrentFrame; }
-    frames::CommandFrame* frame(std::string_view unit) const;
+    TDrvFrame* commandPanel() const { return panel_; }
+    frames::CatalogueFrame* currentFrame() const { return currentFrame_; }
+    frames::CatalogueFrame* frame(std::string_view unit) const;
 
-    QAction* N1;
-    QAction* N2;
-    QAction* N3;
-    QFrame* Panel1;
-    QStatusBar* StatusBar1;
+    // Object names are the designer names: the menu items N1 ("Настройки
+    // подключения"), N2 ("Компонента"), N3 ("Версия"), the client panel
+    // Panel1 and the status bar StatusBar1.
+    QAction* settingsAction;
+    QAction* componentAction;
+    QAction* versionAction;
+    QFrame* clientPanel;
+    QStatusBar* statusBarWidget;
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The operation log as the commands write it: the command panel's log,
-    // which the recorder hears while recording.
-    class CommandLog : public driver::OperationLog {
-    public:
-        explicit CommandLog(TForm1& form) : form_(form) {}
-        void clear() override;
-        void append(std::u16string_view line) override;
-
-    private:
-        TForm1& form_;
-    };
+    friend class shell::WindowCommandHost;
 
     struct ShownFrame {
         const shell::CommandRow* row;
-        frames::CommandFrame* frame;
+        frames::CatalogueFrame* frame;
     };
 
-    void FormShow();
+    void start();
     // Creates the driver object; on failure returns the technical account
     // of why (the cause, the registries searched, how to register).
     std::optional<std::string> createDriver();
@@ -135,6 +125,7 @@ private:
     // drvtest --record: a frame ran its command.
     void recordCommand(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
                        driver::Outcome outcome);
+    void closeByFailure();
     // Runs a menu handler; a driver failure inside it is shown in an error
     // box and ends the handler.
     template <typename Handler> void guarded(Handler handler);
@@ -149,18 +140,19 @@ private:
 
     automation::ObjectFactory& factory_;
     shell::InputDrop* inputDrop_;
-    TDrvFrame* DrvFrame = nullptr;
+    TDrvFrame* panel_ = nullptr;
     std::vector<ShownFrame> frames_; // in the command table's order
-    frames::CommandFrame* CurrentFrame = nullptr;
-    driver::TCOM COM;
-    std::unique_ptr<driver::DriverObject> Driver;
+    frames::CatalogueFrame* currentFrame_ = nullptr;
+    driver::TCOM connection_;
+    std::unique_ptr<driver::DriverObject> driver_;
     // The command panel has been arranged and shown once.
-    bool PanelArranged = false;
+    bool panelArranged_ = false;
     std::array<QLabel*, 4> statusPanels_{};
     bool shown_ = false;
     bool closedByFailure_ = false;
+    std::unique_ptr<shell::WindowCommandHost> host_;
     std::unique_ptr<shell::CommandRecorder> recorder_;
-    CommandLog commandLog_{*this};
+    std::unique_ptr<shell::RecordingCommandHost> recordingHost_;
     bool busyCursor_ = false;
     QPointer<QWidget> focusBeforeMenu_;
 };

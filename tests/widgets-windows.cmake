@@ -117,3 +117,12 @@ set_tests_properties(emulator_window_test PROPERTIES
     ENVIRONMENT_MODIFICATION "DISPLAY=unset:"
     LABELS widgets
     TIMEOUT 300)
+
+# drvtest-tape's window (built in tape/tests), in the same prefix.
+add_test(NAME tape_view_test COMMAND tape_view_test)
+set_tests_properties(tape_view_test PROPERTIES
+    FIXTURES_REQUIRED "com_prefix"
+    ENVIRONMENT "${drvtest_com_environment}"
+    ENVIRONMENT_MODIFICATION "DISPLAY=unset:"
+    LABELS widgets
+    TIMEOUT 600)

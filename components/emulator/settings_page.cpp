@@ -3,6 +3,7 @@
 #include "checks.h"
 #include "settings_form.h"
 #include "tape.h"
+#include "tape_viewer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -119,6 +120,20 @@ SettingsPage::SettingsPage(SettingsPageModel& component, QWidget* parent)
     auto* tapeColumn = new QVBoxLayout;
     tapeColumn->addWidget(new QLabel(QStringLiteral("Чековая лента:"), this));
     tapeColumn->addWidget(tape_);
+    // The whole tape, following the register as it prints, in a window of
+    // its own that stays when the page closes.
+    auto* showWholeTape = new QPushButton(QStringLiteral("Показать ленту"), this);
+    showWholeTape->setObjectName(QStringLiteral("showTapeButton"));
+    showWholeTape->setAutoDefault(false);
+    connect(showWholeTape, &QPushButton::clicked, this, [this] {
+        const QString why = startTapeViewer(component_.tapeFile().parent_path());
+        if (!why.isEmpty())
+            error_->setText(why);
+    });
+    auto* tapeButtons = new QHBoxLayout;
+    tapeButtons->addStretch();
+    tapeButtons->addWidget(showWholeTape);
+    tapeColumn->addLayout(tapeButtons);
     columns->addLayout(tapeColumn, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);

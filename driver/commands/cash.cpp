@@ -20,30 +20,54 @@ Outcome runCash(CommandHost& host, const FrameEntries& entries, const char* meth
     return runCommand(host, command);
 }
 
-CatalogueEntry cashEntry(std::string_view unit, std::string_view alias, const char* method,
-                         std::u16string_view meaning) {
-    return {.unit = unit,
-            .alias = alias,
+struct CashKind {
+    std::string_view unit;
+    std::string_view alias;
+    const char* method;
+    std::u16string_view meaning;
+    std::u16string_view caption;
+    ColumnButton button;
+};
+
+CatalogueEntry cashEntry(const CashKind& kind) {
+    const char* method = kind.method;
+    return {.unit = kind.unit,
+            .alias = kind.alias,
             .method = method,
-            .fields = {{"SumEdit", FieldKind::Text, meaning, "amount", {}, 13}},
-            .initialEntries =
-                [] {
-                    FrameEntries entries;
-                    entries.set("SumEdit", u"0.00");
-                    return entries;
-                },
-            .run = [method](CommandHost& host,
-                            const FrameEntries& entries) { return runCash(host, entries, method); }};
+            .fields = {{.control = "SumEdit",
+                        .kind = FieldKind::Text,
+                        .meaning = kind.meaning,
+                        .name = "amount",
+                        .caption = kind.caption,
+                        .initial = u"0.00",
+                        .maxLength = 13,
+                        .member = "Sum"}},
+            .button = kind.button,
+            .run = [method](CommandHost& host, const FrameEntries& entries) {
+                return runCash(host, entries, method);
+            }};
 }
 
 } // namespace
 
 CatalogueEntry deposit() {
-    return cashEntry("Wnesenie", "deposit", "Deposit", u"сумма внесения (the amount)");
+    return cashEntry(
+        {.unit = "Wnesenie",
+         .alias = "deposit",
+         .method = "Deposit",
+         .meaning = u"сумма внесения (the amount)",
+         .caption = u"Сумма внесения:",
+         .button = {.number = 10, .row = 3, .caption = u"Внесение", .header = u"ВНЕСЕНИЕ", .extraCode = 7}});
 }
 
 CatalogueEntry payout() {
-    return cashEntry("Wyplata", "payout", "Payment", u"сумма выплаты (the amount)");
+    return cashEntry(
+        {.unit = "Wyplata",
+         .alias = "payout",
+         .method = "Payment",
+         .meaning = u"сумма выплаты (the amount)",
+         .caption = u"Сумма выплаты:",
+         .button = {.number = 11, .row = 4, .caption = u"Выплата", .header = u"ВЫПЛАТА", .extraCode = 8}});
 }
 
 } // namespace driver::commands

@@ -28,20 +28,27 @@ CatalogueEntry closeReceipt() {
     return {.unit = "Close",
             .alias = "close",
             .method = "CloseCheckExt",
-            .fields = {{"ComboBox1",
-                        FieldKind::Index,
-                        u"тип оплаты, 0 = наличные (the payment type)",
-                        "payment_type",
-                        {u"Наличные", u"Безналичные", u"Пред.оплата(аванс)", u"Послед.оплата(кредит)",
-                         u"Иная форма оплаты"}},
-                       {"Edit3", FieldKind::Text, u"сумма (the amount paid)", "amount"}},
-            .initialEntries =
-                [] {
-                    FrameEntries entries;
-                    entries.set("ComboBox1", 0);
-                    entries.set("Edit3", u"100.00");
-                    return entries;
-                },
+            .fields = {{.control = "ComboBox1",
+                        .kind = FieldKind::Index,
+                        .meaning = u"тип оплаты, 0 = наличные (the payment type)",
+                        .name = "payment_type",
+                        .caption = u"Тип оплаты:",
+                        .items = {u"Наличные", u"Безналичные", u"Пред.оплата(аванс)",
+                                  u"Послед.оплата(кредит)", u"Иная форма оплаты"},
+                        .initial = 0,
+                        .member = "CodePay"},
+                       {.control = "Edit3",
+                        .kind = FieldKind::Text,
+                        .meaning = u"сумма (the amount paid)",
+                        .name = "amount",
+                        .caption = u"Сумма:",
+                        .initial = u"100.00",
+                        .member = "SumPay"}},
+            .button = {.number = 5,
+                       .row = 10,
+                       .caption = u"Закрыть чек",
+                       .header = u"ЗАКРЫТЬ ЧЕК",
+                       .locksExecute = true},
             .run = runClose};
 }
 

@@ -19,23 +19,33 @@ Outcome runContact(CommandHost& host, const FrameEntries& entries) {
 
 } // namespace
 
+// The extra buttons' header captions are in the mixed case of their button
+// captions, unlike the others: the texts the operator knows.
 CatalogueEntry contact() {
     return {.unit = "TelEmail",
             .alias = "contact",
             .method = "InputTelEmail",
-            .fields = {{"ComboBox1",
-                        FieldKind::Index,
-                        u"признак: 0 телефон, 1 e-mail (phone or e-mail)",
-                        "kind",
-                        {u"Ном. телефона", u"E-mail"}},
-                       {"Edit1", FieldKind::Text, u"текст (the number or the address)", "value", {}, 33}},
-            .initialEntries =
-                [] {
-                    FrameEntries entries;
-                    entries.set("ComboBox1", 0);
-                    entries.set("Edit1", u"ТЕКСТ");
-                    return entries;
-                },
+            .fields = {{.control = "ComboBox1",
+                        .kind = FieldKind::Index,
+                        .meaning = u"признак: 0 телефон, 1 e-mail (phone or e-mail)",
+                        .name = "kind",
+                        .caption = u"Признак:",
+                        .items = {u"Ном. телефона", u"E-mail"},
+                        .initial = 0,
+                        .member = "TypeTelEmail"},
+                       {.control = "Edit1",
+                        .kind = FieldKind::Text,
+                        .meaning = u"текст (the number or the address)",
+                        .name = "value",
+                        .caption = u"Текст:",
+                        .initial = u"ТЕКСТ",
+                        .maxLength = 33,
+                        .member = "Text"}},
+            .button = {.number = 13,
+                       .row = 5,
+                       .caption = u"Тел. или E-mail",
+                       .header = u"Тел. или E-mail",
+                       .extraCode = 15},
             .run = runContact};
 }
 

@@ -31,25 +31,34 @@ CatalogueEntry discount() {
     return {.unit = "Discont",
             .alias = "discount",
             .method = "Discount",
-            .fields = {{"ComboBox1",
-                        FieldKind::Index,
-                        u"тип: 0 скидка, 1 надбавка (discount or surcharge)",
-                        "kind",
-                        {u"Скидка", u"Надбавка"}},
-                       {"ComboBox2",
-                        FieldKind::Index,
-                        u"аттрибут: 0 продажа, 1 итог (the sale or the total)",
-                        "applies_to",
-                        {u"Продажа", u"Итог"}},
-                       {"Edit2", FieldKind::Text, u"ставка (%) или сумма (the rate or the amount)", "value"}},
-            .initialEntries =
-                [] {
-                    FrameEntries entries;
-                    entries.set("ComboBox1", 0);
-                    entries.set("ComboBox2", total);
-                    entries.set("Edit2", u"5.00");
-                    return entries;
-                },
+            .fields = {{.control = "ComboBox1",
+                        .kind = FieldKind::Index,
+                        .meaning = u"тип: 0 скидка, 1 надбавка (discount or surcharge)",
+                        .name = "kind",
+                        .caption = u"Тип:",
+                        .items = {u"Скидка", u"Надбавка"},
+                        .initial = 0,
+                        .member = "CodeDiscount"},
+                       {.control = "ComboBox2",
+                        .kind = FieldKind::Index,
+                        .meaning = u"аттрибут: 0 продажа, 1 итог (the sale or the total)",
+                        .name = "applies_to",
+                        .caption = u"Аттрибут:",
+                        .items = {u"Продажа", u"Итог"},
+                        .initial = total,
+                        .member = "AttrDiscount"},
+                       {.control = "Edit2",
+                        .kind = FieldKind::Text,
+                        .meaning = u"ставка (%) или сумма (the rate or the amount)",
+                        .name = "value",
+                        .caption = u"Ставка (%) или сумма:",
+                        .initial = u"5.00",
+                        .member = "StavkaDiscount"}},
+            .button = {.number = 3,
+                       .row = 9,
+                       .caption = u"Скидка/Надбавка",
+                       .header = u"СКИДКА/НАДБАВКА",
+                       .locksExecute = true},
             .run = runDiscount};
 }
 

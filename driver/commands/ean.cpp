@@ -50,13 +50,16 @@ CatalogueEntry ean() {
     return {.unit = "Ean",
             .alias = "ean",
             .method = "PrintEan",
-            .fields = {{"Edit1", FieldKind::Text, u"текст: код EAN-8 или EAN-13 (the code)", "code", {}, 33}},
-            .initialEntries =
-                [] {
-                    FrameEntries entries;
-                    entries.set("Edit1", std::u16string(sampleCode));
-                    return entries;
-                },
+            .fields = {{.control = "Edit1",
+                        .kind = FieldKind::Text,
+                        .meaning = u"текст: код EAN-8 или EAN-13 (the code)",
+                        .name = "code",
+                        .caption = u"Текст:",
+                        .initial = std::u16string(sampleCode),
+                        .maxLength = 33,
+                        .member = "Text"}},
+            .button =
+                {.number = 15, .row = 7, .caption = u"Печать EAN", .header = u"Печать EAN", .extraCode = 17},
             .run = runEan};
 }
 

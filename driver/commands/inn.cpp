@@ -33,21 +33,35 @@ CatalogueEntry inn() {
     return {.unit = "Inn",
             .alias = "inn",
             .method = "InputInnClient",
-            .fields = {{"ComboBox1",
-                        FieldKind::Index,
-                        u"наименование: 0 нет, 1 есть (whether a name is given)",
-                        "has_name",
-                        {u"Нет", u"Есть"}},
-                       {"Edit1", FieldKind::Text, u"наименование (the customer's name)", "name", {}, 24},
-                       {"Edit2", FieldKind::Text, u"ИНН (the taxpayer number)", "inn", {}, 12}},
-            .initialEntries =
-                [] {
-                    FrameEntries entries;
-                    entries.set("ComboBox1", 0);
-                    entries.set("Edit1", u"ИП Иванов И.И.");
-                    entries.set("Edit2", u"123456789012");
-                    return entries;
-                },
+            .fields = {{.control = "ComboBox1",
+                        .kind = FieldKind::Index,
+                        .meaning = u"наименование: 0 нет, 1 есть (whether a name is given)",
+                        .name = "has_name",
+                        .caption = u"Признак наличия наименования:",
+                        .items = {u"Нет", u"Есть"},
+                        .initial = 0,
+                        .member = "IsInn"},
+                       {.control = "Edit1",
+                        .kind = FieldKind::Text,
+                        .meaning = u"наименование (the customer's name)",
+                        .name = "name",
+                        .caption = u"Наименование:",
+                        .initial = u"ИП Иванов И.И.",
+                        .maxLength = 24,
+                        .member = "Text"},
+                       {.control = "Edit2",
+                        .kind = FieldKind::Text,
+                        .meaning = u"ИНН (the taxpayer number)",
+                        .name = "inn",
+                        .caption = u"ИНН:",
+                        .initial = u"123456789012",
+                        .maxLength = 12,
+                        .member = "Inn_V2019Y"}},
+            .button = {.number = 14,
+                       .row = 6,
+                       .caption = u"ИНН клиента",
+                       .header = u"ИНН клиента",
+                       .extraCode = 16},
             .run = runInn};
 }
 

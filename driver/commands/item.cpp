@@ -12,44 +12,73 @@ namespace {
 
 using automation::Variant;
 
+constexpr int fullPayment = 3; // "Полный расчет"
+
 std::vector<FieldSpec> itemFields() {
     return {
-        {"Edit1", FieldKind::Text, u"наименование (the goods name)", "name", {}, 24, true},
-        {"CheckBox2", FieldKind::Tick, u"маркировка товара (marked goods)", "marked"},
-        {"CheckBox1", FieldKind::Tick, u"приход, снят: расход (income, unticked: expense)", "income"},
-        {"Edit2", FieldKind::Text, u"кол-во (the quantity)", "quantity"},
-        {"Edit3", FieldKind::Text, u"цена (the price)", "price"},
-        {"ComboBox1",
-         FieldKind::Index,
-         u"секция, 0 = секция 1 (the section)",
-         "section",
-         {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"}},
-        {"ComboBox3",
-         FieldKind::Index,
-         u"способ расчета, 0 = предоплата 100% (the payment method)",
-         "payment_method",
-         {u"Предоплата 100%", u"Предоплата", u"Аванс", u"Полный расчет", u"Част.расчет и кредит",
-          u"Передача в кредит", u"Оплата кредита"}},
-        {"ComboBox2",
-         FieldKind::Index,
-         u"нал. группа, скрыта (the tax group, hidden)",
-         "tax_group",
-         {u"Группа 0", u"Группа 1", u"Группа 2", u"Группа 3"}},
+        {.control = "Edit1",
+         .kind = FieldKind::Text,
+         .meaning = u"наименование (the goods name)",
+         .name = "name",
+         .caption = u"Наименование:",
+         .initial = u"КОЛБАСА \"ДОКТОРСКАЯ\"",
+         .maxLength = 24,
+         .upperCase = true,
+         .member = "NameGoods"},
+        {.control = "CheckBox2",
+         .kind = FieldKind::Tick,
+         .meaning = u"маркировка товара (marked goods)",
+         .name = "marked",
+         .caption = u"Маркировка товара",
+         .initial = false,
+         .member = "IsMark"},
+        {.control = "CheckBox1",
+         .kind = FieldKind::Tick,
+         .meaning = u"приход, снят: расход (income, unticked: expense)",
+         .name = "income",
+         .caption = u"Приход",
+         .initial = true,
+         .member = "AttrRaschet"},
+        {.control = "Edit2",
+         .kind = FieldKind::Text,
+         .meaning = u"кол-во (the quantity)",
+         .name = "quantity",
+         .caption = u"Кол-во:",
+         .initial = u"1.000",
+         .member = "KolGoods"},
+        {.control = "Edit3",
+         .kind = FieldKind::Text,
+         .meaning = u"цена (the price)",
+         .name = "price",
+         .caption = u"Цена:",
+         .initial = u"100.00",
+         .member = "PriceGoods"},
+        {.control = "ComboBox1",
+         .kind = FieldKind::Index,
+         .meaning = u"секция, 0 = секция 1 (the section)",
+         .name = "section",
+         .caption = u"Секция:",
+         .items = {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"},
+         .initial = 0,
+         .member = "Section"},
+        {.control = "ComboBox3",
+         .kind = FieldKind::Index,
+         .meaning = u"способ расчета, 0 = предоплата 100% (the payment method)",
+         .name = "payment_method",
+         .caption = u"Способ расчета:",
+         .items = {u"Предоплата 100%", u"Предоплата", u"Аванс", u"Полный расчет", u"Част.расчет и кредит",
+                   u"Передача в кредит", u"Оплата кредита"},
+         .initial = fullPayment,
+         .member = "TypeRaschet"},
+        {.control = "ComboBox2",
+         .kind = FieldKind::Index,
+         .meaning = u"нал. группа, скрыта (the tax group, hidden)",
+         .name = "tax_group",
+         .caption = u"Нал. группа:",
+         .items = {u"Группа 0", u"Группа 1", u"Группа 2", u"Группа 3"},
+         .initial = 0,
+         .member = "TaxGroup"},
     };
-}
-
-FrameEntries initialItem() {
-    constexpr int fullPayment = 3; // "Полный расчет"
-    FrameEntries entries;
-    entries.set("Edit1", u"КОЛБАСА \"ДОКТОРСКАЯ\"");
-    entries.set("CheckBox2", false);
-    entries.set("CheckBox1", true);
-    entries.set("Edit2", u"1.000");
-    entries.set("Edit3", u"100.00");
-    entries.set("ComboBox1", 0);
-    entries.set("ComboBox3", fullPayment);
-    entries.set("ComboBox2", 0);
-    return entries;
 }
 
 Outcome runItem(CommandHost& host, const FrameEntries& entries, const char* method, ErrorReport report) {
@@ -81,14 +110,15 @@ Outcome runItem(CommandHost& host, const FrameEntries& entries, const char* meth
 } // namespace
 
 CatalogueEntry sale() {
-    return {.unit = "Sale",
-            .alias = "sale",
-            .method = "Sale",
-            .fields = itemFields(),
-            .initialEntries = initialItem,
-            .run = [](CommandHost& host, const FrameEntries& entries) {
-                return runItem(host, entries, "Sale", ErrorReport::Short);
-            }};
+    return {
+        .unit = "Sale",
+        .alias = "sale",
+        .method = "Sale",
+        .fields = itemFields(),
+        .button = {.number = 1, .row = 1, .caption = u"Продажа", .header = u"ПРОДАЖА", .locksExecute = true},
+        .run = [](CommandHost& host, const FrameEntries& entries) {
+            return runItem(host, entries, "Sale", ErrorReport::Short);
+        }};
 }
 
 // The return shows the driver's own error number and description on failure.
@@ -97,7 +127,7 @@ CatalogueEntry itemReturn() {
             .alias = "return",
             .method = "CashBack",
             .fields = itemFields(),
-            .initialEntries = initialItem,
+            .button = {.number = 12, .row = 2, .caption = u"Возврат", .header = u"ВОЗВРАТ", .extraCode = 10},
             .run = [](CommandHost& host, const FrameEntries& entries) {
                 return runItem(host, entries, "CashBack", ErrorReport::Full);
             }};

@@ -36,24 +36,24 @@ CatalogueEntry shiftReport() {
     return {.unit = "SmenReport",
             .alias = "shift-report",
             .method = "Reports",
-            .fields = {{"ComboBox1",
-                        FieldKind::Index,
-                        u"признак операции: 0 без гашения, 1 с гашением (clearing)",
-                        "clearing",
-                        {u"Без гашения", u"С гашением"}},
-                       {"Edit1",
-                        FieldKind::Text,
-                        u"пароль оператора, только цифры (the operator password)",
-                        "password",
-                        {},
-                        10}},
-            .initialEntries =
-                [] {
-                    FrameEntries entries;
-                    entries.set("ComboBox1", 0);
-                    entries.set("Edit1", bench_settings::operatorPassword());
-                    return entries;
-                },
+            .fields = {{.control = "ComboBox1",
+                        .kind = FieldKind::Index,
+                        .meaning = u"признак операции: 0 без гашения, 1 с гашением (clearing)",
+                        .name = "clearing",
+                        .caption = u"Признак операции:",
+                        .items = {u"Без гашения", u"С гашением"},
+                        .initial = 0,
+                        .member = "TypeReport"},
+                       {.control = "Edit1",
+                        .kind = FieldKind::Text,
+                        .meaning = u"пароль оператора, только цифры (the operator password)",
+                        .name = "password",
+                        .caption = u"Пароль оператора:",
+                        .configuredInitial = bench_settings::operatorPassword,
+                        .maxLength = 10,
+                        .secret = true,
+                        .member = "PasswordOper"}},
+            .button = {.number = 7, .row = 13, .caption = u"Сменный отчет", .header = u"СМЕННЫЙ ОТЧЕТ"},
             .run = runShiftReport};
 }
 

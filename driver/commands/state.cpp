@@ -70,7 +70,7 @@ DeviceState readState(DriverObject& driver, int& step) {
 }
 
 void writeReport(CommandHost& host, DriverObject& driver, const DeviceState& state, int& step) {
-    const auto addLine = [&host](const std::u16string& line) { host.appendReportLine(line); };
+    const auto addLine = [&host](const std::u16string& line) { host.output().appendReportLine(line); };
     step = report::modeHasName(state.mode) ? 29 : 30;
     addLine(report::line(labels::mode, report::modeValue(state.mode)));
     step = 32;
@@ -111,15 +111,15 @@ void writeReport(CommandHost& host, DriverObject& driver, const DeviceState& sta
 Outcome queryState(CommandHost& host, DriverObject& driver, int& step) {
     pushConnection(driver, host.connection(), [&step](int position) { step = 1 + position; });
     step = 6;
-    host.log().append(messages::working);
+    host.output().log().append(messages::working);
     step = 7;
     if (resultCode(driver.callInt32("GetStateVx")) != 0) {
         const auto errorLine = fullErrorReport(driver, [&step](int position) { step = 9 + position; });
-        host.log().append(errorLine);
+        host.output().log().append(errorLine);
         return Outcome::Failed;
     }
     step = 14;
-    host.log().append(messages::ok);
+    host.output().log().append(messages::ok);
     const auto state = readState(driver, step);
     writeReport(host, driver, state, step);
     return Outcome::Succeeded;
@@ -128,9 +128,9 @@ Outcome queryState(CommandHost& host, DriverObject& driver, int& step) {
 // Its own sequence, but one command like every other: through runExclusively.
 Outcome runStateQuery(CommandHost& host, const FrameEntries&) {
     return runExclusively(host, [&host] {
-        host.SetCommandsEnabled(false);
-        host.log().clear();
-        host.clearReport();
+        host.screen().SetCommandsEnabled(false);
+        host.output().log().clear();
+        host.output().clearReport();
         int step = 0;
         Outcome outcome = Outcome::Aborted;
         try {
@@ -138,7 +138,7 @@ Outcome runStateQuery(CommandHost& host, const FrameEntries&) {
         } catch (const std::exception& error) {
             reportAutomationFailure(host, report::failureBoxText(step), error);
         }
-        host.SetCommandsEnabled(true);
+        host.screen().SetCommandsEnabled(true);
         return outcome;
     });
 }
@@ -151,7 +151,11 @@ CatalogueEntry stateQuery() {
             .kind = EntryKind::StateQuery,
             .method = "GetStateVx",
             .fields = {},
-            .initialEntries = [] { return FrameEntries{}; },
+            .button = {.number = 8,
+                       .row = 0,
+                       .caption = u"Запрос состояния",
+                       .header = u"ЗАПРОС СОСТОЯНИЯ",
+                       .locksExecute = true},
             .run = runStateQuery};
 }
 

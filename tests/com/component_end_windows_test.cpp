@@ -8,7 +8,7 @@
 #include "widget_support.h"
 
 #include "automation/isolation/isolated_factory.h"
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 #include "shell/not_answering_box.h"
 
@@ -63,10 +63,10 @@ struct IsolatedBench {
     explicit IsolatedBench(automation::IsolationOptions options = {})
         : factory(std::move(options)), form(factory) {
         form.show();
-        form.N1->trigger();
+        form.settingsAction->trigger();
     }
 
-    frames::CommandFrame* showOpenShift() {
+    frames::CatalogueFrame* showOpenShift() {
         click(form.commandPanel()->button(openShiftButton));
         return form.currentFrame();
     }
@@ -96,7 +96,7 @@ private slots:
         auto* frame = bench.showOpenShift();
         QVERIFY(frame);
         CapturedErrors errors;
-        click(frame->Button1);
+        click(frame->executeButton());
         QTRY_VERIFY(!bench.form.isVisible());
         QVERIFY(bench.form.closedByFailure());
         QCOMPARE(bench.boxes.boxes().size(), std::size_t{1});
@@ -122,7 +122,7 @@ private slots:
                                          : shell::NotAnsweringBox::Choice::Stop;
         });
         CapturedErrors errors;
-        click(frame->Button1);
+        click(frame->executeButton());
         QTRY_VERIFY(!bench.form.isVisible());
         QVERIFY(bench.form.closedByFailure());
         QCOMPARE(questions.size(), 2);
@@ -148,13 +148,13 @@ private slots:
                 boxShown = true;
         });
         watcher.start(20);
-        click(frame->Button1);
+        click(frame->executeButton());
         watcher.stop();
         QVERIFY(boxShown);
         QVERIFY(bench.form.isVisible());
         QVERIFY(!bench.form.closedByFailure());
-        QVERIFY2(bench.form.commandPanel()->Memo1->toPlainText().contains(QStringLiteral("Ок...")),
-                 qPrintable(bench.form.commandPanel()->Memo1->toPlainText()));
+        QVERIFY2(bench.form.commandPanel()->logMemo->toPlainText().contains(QStringLiteral("Ок...")),
+                 qPrintable(bench.form.commandPanel()->logMemo->toPlainText()));
     }
 };
 

@@ -5,7 +5,7 @@
 // and the device's state report, all read from the window.
 #include "widget_support.h"
 
-#include "frames/state.h"
+#include "frames/frame_hooks.h"
 #include "shell/drv_frame.h"
 #include "shell/fonts.h"
 
@@ -42,7 +42,7 @@ class EmulatorWindowTest : public QObject {
         return frame;
     }
     QStringList log() const {
-        const QString text = form_->commandPanel()->Memo1->toPlainText();
+        const QString text = form_->commandPanel()->logMemo->toPlainText();
         return text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
     }
 
@@ -69,7 +69,7 @@ private slots:
         BoxRecorder boxes;
         QVERIFY(form_->hasDriver());
         QVERIFY(!form_->commandPanel()->isVisible());
-        form_->N1->trigger();
+        form_->settingsAction->trigger();
         QVERIFY2(boxes.boxes().empty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
         QVERIFY(form_->commandPanel()->isVisible());
         QCOMPARE(form_->statusPanelText(0), QStringLiteral("СОМ порт: COM1"));
@@ -78,10 +78,10 @@ private slots:
 
     void aShiftOpensOnceAndTheDeviceRefusesTheSecond() {
         BoxRecorder boxes;
-        form_->N1->trigger();
+        form_->settingsAction->trigger();
         runCommand(openShiftButton);
         QCOMPARE(log(), (QStringList{working, ok}));
-        form_->commandPanel()->Memo1->clear();
+        form_->commandPanel()->logMemo->clear();
         runCommand(openShiftButton);
         QCOMPARE(log(), (QStringList{working, QStringLiteral("Ошибка: (10) Смена уже открыта")}));
         QVERIFY(boxes.boxes().empty());
@@ -89,11 +89,11 @@ private slots:
 
     void theStateReportShowsTheDevice() {
         BoxRecorder boxes;
-        form_->N1->trigger();
-        auto* frame = qobject_cast<TStateFrame*>(runCommand(stateButton));
+        form_->settingsAction->trigger();
+        auto* frame = qobject_cast<frames::CatalogueFrame*>(runCommand(stateButton));
         QVERIFY(frame);
         QCOMPARE(log(), (QStringList{working, ok}));
-        const QString report = frame->Memo1->toPlainText();
+        const QString report = frame->control<QPlainTextEdit>("Memo1")->toPlainText();
         // The device's clock, fixed by the test.
         QVERIFY2(report.contains(QStringLiteral("Текущая дата....................: 05/03/24")),
                  qPrintable(report));

@@ -4,6 +4,7 @@
 #include "automation/trace.h"
 #include "automation/variant.h"
 #include "driver/bench_settings.h"
+#include "driver/trace_secrets.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ struct TestSide {
     explicit TestSide(std::unique_ptr<FakeDevice> fake)
         : device(fake.get()), capture(std::make_shared<runner::TraceCapture>()),
           object(std::make_unique<automation::TracingDispatch>(std::move(fake), capture,
-                                                               driver::bench_settings::isOperatorPassword)),
+                                                               driver::traceSecrets())),
           host(object, driver::TCOM{u"COM1", 19200, 7500, 0}), side{host, *capture} {}
 
     FakeDevice* device;

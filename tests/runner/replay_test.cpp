@@ -4,6 +4,7 @@
 
 #include "automation/object_factory.h"
 #include "automation/trace.h"
+#include "driver/catalogue.h"
 #include "driver/driver_object.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,9 @@ protected:
         answerAsRecorded();
         auto sink = std::make_shared<LinesSink>();
         {
-            driver::DriverObject driver(std::make_unique<automation::TracingDispatch>(component(), sink));
+            driver::DriverObject driver(std::make_unique<automation::TracingDispatch>(
+                component(), sink,
+                automation::TraceSecrets{.members = driver::secretMembers(), .isConfigured = {}}));
             std::u16string port = u"COM1";
             driver.put("NamePort", Variant::byRef(&port));
             driver.put("PasswordOper", Variant(std::int32_t{2222}));

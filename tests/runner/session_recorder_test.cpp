@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 using driver::Outcome;
@@ -22,10 +23,13 @@ const driver::CatalogueEntry& command(std::string_view unit) {
 class SessionRecorderTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("drvtest-recorder-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        // A folder of this test's own: ctest runs the tests side by side, each
+        // in a process of its own, where an address would be the same.
+        std::random_device random;
+        do {
+            folder_ =
+                std::filesystem::temp_directory_path() / ("drvtest-recorder-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(folder_));
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 

@@ -13,7 +13,10 @@ namespace testing_support {
 // Keeps the operation log and records everything else the command run does
 // to its window: the boxes, the busy lock, the start and end of each run and
 // the closing after an automation failure.
-class RecordingHost : public driver::CommandHost, public driver::OperationLog {
+class RecordingHost : public driver::CommandHost,
+                      public driver::CommandOutput,
+                      public driver::CommandScreen,
+                      public driver::OperationLog {
 public:
     struct Box {
         driver::BoxKind kind;
@@ -25,8 +28,13 @@ public:
 
     driver::DriverObject& driver() override { return driver_; }
     driver::TCOM& connection() override { return settings; }
+    driver::CommandOutput& output() override { return *this; }
+    driver::CommandScreen& screen() override { return *this; }
     driver::OperationLog& log() override { return *this; }
     void SetCommandsEnabled(bool enabled) override { locks.push_back(enabled); }
+    void focusField(std::string_view) override {}
+    void clearReport() override {}
+    void appendReportLine(std::u16string_view) override {}
     void showMessage(driver::BoxKind kind, std::u16string_view text) override {
         boxes.push_back({kind, std::u16string(text)});
         if (whileBoxShown)

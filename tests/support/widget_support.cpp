@@ -3,7 +3,7 @@
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "driver/driver_object.h"
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 #include "shell/fonts.h"
 
@@ -91,7 +91,7 @@ Bench::Bench(Start start, std::function<void(scripted::Control&)> script) {
     form_->show();
     if (start == Start::Unlocked) {
         scripted::control().setResult("ShowPropPage", automation::Variant(std::int32_t{0}));
-        form_->N1->trigger();
+        form_->settingsAction->trigger();
         scripted::control().reset();
     }
 }
@@ -111,7 +111,7 @@ TDrvFrame& Bench::panel() {
 }
 
 QPlainTextEdit* Bench::logMemo() const {
-    return form_->commandPanel()->Memo1;
+    return form_->commandPanel()->logMemo;
 }
 
 QStringList Bench::log() const {

@@ -6,10 +6,12 @@
 #include "driver/commands/text.h"
 #include "driver/messages.h"
 #include "driver/state_report.h"
+#include "driver/trace_secrets.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <set>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,7 +40,10 @@ constexpr std::uint16_t vtI8 = 20;
 constexpr std::uint16_t byRef = 0x4000;
 
 // A headless window stand-in that records what a command does to it.
-class RecordingHost : public driver::CommandHost, public driver::OperationLog {
+class RecordingHost : public driver::CommandHost,
+                      public driver::CommandOutput,
+                      public driver::CommandScreen,
+                      public driver::OperationLog {
 public:
     RecordingHost() {
         scripted::control().reset();
@@ -48,8 +53,12 @@ public:
 
     driver::DriverObject& driver() override { return *driver_; }
     driver::TCOM& connection() override { return settings; }
+    driver::CommandOutput& output() override { return *this; }
+    driver::CommandScreen& screen() override { return *this; }
     driver::OperationLog& log() override { return *this; }
     void SetCommandsEnabled(bool enabled) override { locks.push_back(enabled); }
+    void commandStarted() override {}
+    void commandFinished() override {}
     void showMessage(BoxKind kind, std::u16string_view text) override {
         boxes.push_back({kind, std::u16string(text)});
     }
@@ -575,4 +584,70 @@ TEST(BenchSettingsFile, TheValueIsFoundInItsSectionOnly) {
         EXPECT_EQ(driver::bench_settings::iniValue(c.text, "operator", "password", found), c.value) << c.text;
         EXPECT_EQ(found, c.found) << c.text;
     }
+}
+
+// Each field names the driver member its value reaches: run from a fresh
+// frame's entries, the command puts it.
+TEST(Catalogue, EveryFieldReachesTheMemberItNames) {
+    for (const auto& command : driver::catalogue()) {
+        RecordingHost host;
+        (void)command.run(host, command.initialEntries());
+        for (const auto& field : command.fields) {
+            SCOPED_TRACE(std::string(command.unit) + "." + std::string(field.control));
+            EXPECT_FALSE(scripted::callsTo(std::string(field.member)).empty());
+        }
+    }
+}
+
+// The operator password is the one secret, and the trace learns it from the
+// catalogue: its values are masked by whether they are the configured one.
+TEST(Catalogue, SecretFieldsAreWhatTheTraceMasks) {
+    for (const auto& command : driver::catalogue()) {
+        for (const auto& field : command.fields)
+            EXPECT_EQ(field.secret, command.unit == "SmenReport" && field.control == "Edit1")
+                << field.control;
+    }
+    EXPECT_EQ(driver::secretMembers(), std::vector<std::u16string>{u"PasswordOper"});
+    const auto secrets = driver::traceSecrets();
+    EXPECT_TRUE(secrets.isSecretMember(u"PasswordOper"));
+    EXPECT_TRUE(secrets.isSecretMember(u"passwordoper"));
+    EXPECT_FALSE(secrets.isSecretMember(u"NameGoods"));
+    const auto traced = [&](const Variant& sent) {
+        automation::TraceRecord record;
+        record.member = u"PasswordOper";
+        record.flags = automation::invokePropertyPut;
+        record.args.push_back({sent.vt(), sent, std::nullopt});
+        return automation::traceLine(record, secrets);
+    };
+    const auto configured = driver::bench_settings::operatorPassword();
+    EXPECT_NE(traced(Variant(configured)).find(R"("value":"***")"), std::string::npos);
+    EXPECT_NE(
+        traced(Variant(driver::bench_settings::passwordDifferentFrom(configured))).find(R"("value":"***x")"),
+        std::string::npos);
+}
+
+// Every command has its own button and its own place in the window's column.
+TEST(Catalogue, EveryCommandHasAButtonOfItsOwn) {
+    std::set<int> numbers;
+    std::set<int> rows;
+    for (const auto& command : driver::catalogue()) {
+        SCOPED_TRACE(std::string(command.unit));
+        EXPECT_TRUE(numbers.insert(command.button.number).second);
+        EXPECT_TRUE(rows.insert(command.button.row).second);
+        EXPECT_FALSE(command.button.caption.empty());
+        EXPECT_FALSE(command.button.header.empty());
+        for (const auto& field : command.fields)
+            EXPECT_FALSE(field.caption.empty()) << field.control;
+    }
+}
+
+TEST(Catalogue, AnInitialValueOfAnotherKindIsRefused) {
+    const driver::CatalogueEntry broken{
+        .unit = "Broken",
+        .alias = "broken",
+        .method = "Nothing",
+        .fields = {{.control = "ComboBox1", .kind = FieldKind::Index, .meaning = u"x", .initial = u"0"}},
+        .button = {.number = 20, .row = 20, .caption = u"x", .header = u"X"},
+        .run = {}};
+    EXPECT_THROW((void)broken.initialEntries(), std::logic_error);
 }

@@ -380,8 +380,8 @@ TEST(IsolatedComponent, TheTraceSaysWhereTheHostRefusedWhatTheComponentDid) {
         std::vector<std::string> lines;
     };
     auto sink = std::make_shared<Lines>();
-    driver::DriverObject driver(
-        std::make_unique<automation::TracingDispatch>(isolated("DrvTest.Hostile"), sink));
+    driver::DriverObject driver(std::make_unique<automation::TracingDispatch>(
+        isolated("DrvTest.Hostile"), sink, automation::TraceSecrets{}));
     (void)failureOf([&] { driver.put("ChangeArgumentKind", Variant(std::int32_t{1})); });
     ASSERT_EQ(sink->lines.size(), 1u);
     EXPECT_NE(
@@ -398,8 +398,8 @@ TEST(IsolatedComponent, TheTraceHoldsTheFatalCallWithItsCause) {
     };
     const HostileMode mode("exit3");
     auto sink = std::make_shared<Lines>();
-    driver::DriverObject driver(
-        std::make_unique<automation::TracingDispatch>(isolated("AddIn.tarvik_v2019y"), sink));
+    driver::DriverObject driver(std::make_unique<automation::TracingDispatch>(
+        isolated("AddIn.tarvik_v2019y"), sink, automation::TraceSecrets{}));
     (void)failureOf([&] { driver.callInt32("OpenSmen"); });
     ASSERT_EQ(sink->lines.size(), 1u);
     EXPECT_NE(sink->lines[0].find(R"("member":"OpenSmen","kind":"method")"), std::string::npos)

@@ -65,8 +65,11 @@ protected:
     void SetUp() override {
         scripted::control().reset();
         sink = std::make_shared<MemorySink>();
+        // The catalogue's secret members, without a configured password to
+        // compare with: every secret value is only masked.
         driver = std::make_unique<driver::DriverObject>(std::make_unique<automation::TracingDispatch>(
-            automation::createFromModule(DRVTEST_SCRIPTED_MODULE, "DrvTest.Scripted"), sink));
+            automation::createFromModule(DRVTEST_SCRIPTED_MODULE, "DrvTest.Scripted"), sink,
+            automation::TraceSecrets{.members = driver::secretMembers(), .isConfigured = {}}));
     }
 
     std::vector<std::string> lines() const { return withoutTimes(sink->lines); }
@@ -141,7 +144,8 @@ TEST(TraceLineTest, TheOperatorPasswordIsMarkedByWhetherItIsTheConfiguredOne) {
         record.member = u"PasswordOper";
         record.flags = automation::invokePropertyPut;
         record.args.push_back({sent.vt(), sent, std::nullopt});
-        const auto line = automation::traceLine(record, matcher);
+        const auto line =
+            automation::traceLine(record, {.members = {u"PasswordOper"}, .isConfigured = matcher});
         const auto at = line.find("\"value\":");
         return line.substr(at + 8, line.find('}', at) - at - 8);
     };
@@ -407,7 +411,7 @@ TEST(TraceFactory, WrapsEveryObjectItCreates) {
     automation::ModuleHost host(
         [](const std::string&) { return std::filesystem::path(DRVTEST_SCRIPTED_MODULE); });
     auto sink = std::make_shared<MemorySink>();
-    automation::TracingObjectFactory factory(host, sink);
+    automation::TracingObjectFactory factory(host, sink, automation::TraceSecrets{});
     driver::DriverObject object(factory.create("DrvTest.Scripted"));
     object.read("NamePort");
     ASSERT_EQ(sink->lines.size(), 1u);

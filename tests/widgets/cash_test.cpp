@@ -1,7 +1,6 @@
 #include "widget_support.h"
 
-#include "frames/wnesenie.h"
-#include "frames/wyplata.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QApplication>

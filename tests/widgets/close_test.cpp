@@ -1,6 +1,6 @@
 #include "receipt_expectations.h"
 
-#include "frames/close.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QLineEdit>
@@ -15,8 +15,8 @@ namespace {
 constexpr int closeButton = 5;
 constexpr int discountButton = 3;
 
-TCloseFrame* closeFrame(Bench& bench) {
-    return static_cast<TCloseFrame*>(bench.showCommand(closeButton));
+frames::CatalogueFrame* closeFrame(Bench& bench) {
+    return static_cast<frames::CatalogueFrame*>(bench.showCommand(closeButton));
 }
 
 const QStringList paymentTypes{QStringLiteral("Наличные"), QStringLiteral("Безналичные"),
@@ -44,14 +44,14 @@ private slots:
             QCOMPARE(label->pos(), position);
             QCOMPARE(label->text(), text);
         }
-        QCOMPARE(textColour(frame->Label7), QColor(0x80, 0, 0));
-        QCOMPARE(frame->ComboBox1->geometry(), QRect(16, 56, 89, 21));
-        QCOMPARE(itemsOf(frame->ComboBox1), paymentTypes);
-        QCOMPARE(frame->ComboBox1->currentIndex(), 0);
-        QCOMPARE(frame->Edit3->geometry(), QRect(112, 56, 105, 21));
-        QCOMPARE(frame->Edit3->text(), QStringLiteral("100.00"));
-        QCOMPARE(frame->Button1->geometry(), QRect(184, 134, 169, 25));
-        QCOMPARE(tabOrderFrom(frame, frame->Edit3), (QStringList{"Edit3", "ComboBox1", "Button1"}));
+        QCOMPARE(textColour(frame->label("Label7")), QColor(0x80, 0, 0));
+        QCOMPARE(frame->pickList("ComboBox1")->geometry(), QRect(16, 56, 89, 21));
+        QCOMPARE(itemsOf(frame->pickList("ComboBox1")), paymentTypes);
+        QCOMPARE(frame->pickList("ComboBox1")->currentIndex(), 0);
+        QCOMPARE(frame->edit("Edit3")->geometry(), QRect(112, 56, 105, 21));
+        QCOMPARE(frame->edit("Edit3")->text(), QStringLiteral("100.00"));
+        QCOMPARE(frame->executeButton()->geometry(), QRect(184, 134, 169, 25));
+        QCOMPARE(tabOrderFrom(frame, frame->edit("Edit3")), (QStringList{"Edit3", "ComboBox1", "Button1"}));
     }
 
     void everyPaymentTypeGoesWithTheSum_data() {
@@ -70,9 +70,9 @@ private slots:
         QFETCH(int, sumPay);
         Bench bench;
         auto* frame = closeFrame(bench);
-        QVERIFY(pickWithKeys(frame->ComboBox1, type));
-        frame->Edit3->setText(sum);
-        click(frame->Button1);
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), type));
+        frame->edit("Edit3")->setText(sum);
+        click(frame->executeButton());
         QVERIFY(receivedPutsThenCall({{"CodePay", vtI4, Variant(std::int32_t{type})},
                                       {"SumPay", vtI4 | byRef, Variant(std::int32_t{sumPay})}},
                                      "CloseCheckExt"));
@@ -83,13 +83,13 @@ private slots:
     void showingAgainResetsThePaymentTypeAndKeepsTheSum() {
         Bench bench;
         auto* frame = closeFrame(bench);
-        QVERIFY(pickWithKeys(frame->ComboBox1, 1));
-        frame->Edit3->setText(QStringLiteral("250.75"));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), 1));
+        frame->edit("Edit3")->setText(QStringLiteral("250.75"));
         bench.showCommand(discountButton);
         QCOMPARE(closeFrame(bench), frame);
-        QCOMPARE(itemsOf(frame->ComboBox1), paymentTypes);
-        QCOMPARE(frame->ComboBox1->currentText(), QStringLiteral("Наличные"));
-        QCOMPARE(frame->Edit3->text(), QStringLiteral("250.75"));
+        QCOMPARE(itemsOf(frame->pickList("ComboBox1")), paymentTypes);
+        QCOMPARE(frame->pickList("ComboBox1")->currentText(), QStringLiteral("Наличные"));
+        QCOMPARE(frame->edit("Edit3")->text(), QStringLiteral("250.75"));
     }
 
     void aRejectedSumSendsNothing_data() {
@@ -102,17 +102,17 @@ private slots:
         QFETCH(QString, sum);
         Bench bench;
         auto* frame = closeFrame(bench);
-        frame->Edit3->setText(sum);
-        frame->Button1->setFocus();
-        click(frame->Button1);
+        frame->edit("Edit3")->setText(sum);
+        frame->executeButton()->setFocus();
+        click(frame->executeButton());
         const auto message = QStringLiteral("Неккоректное значение суммы!");
         QCOMPARE(bench.log(), QStringList{message});
         QCOMPARE(bench.boxes().texts(), QStringList{message});
         QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
-        QCOMPARE(frame->window()->focusWidget(), frame->Edit3);
+        QCOMPARE(frame->window()->focusWidget(), frame->edit("Edit3"));
         QVERIFY(memberSequence().isEmpty());
         QVERIFY(bench.panel().button(1)->isEnabled());
-        QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(frame->executeButton()->isEnabled());
     }
 
     void aFailureShowsTheDriversDescription() {
@@ -120,7 +120,7 @@ private slots:
         bench.component().setResult("CloseCheckExt", Variant(std::int32_t{7}));
         bench.component().setResult("GetLastErr", Variant(std::int32_t{-1}));
         bench.component().setResult("DescriptionError", Variant(u"Сумма меньше итога"));
-        click(closeFrame(bench)->Button1);
+        click(closeFrame(bench)->executeButton());
         QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."),
                                            QStringLiteral("Ошибка: (-1) Сумма меньше итога")}));
         QCOMPARE(memberSequence(QStringLiteral("CloseCheckExt")),
@@ -129,7 +129,7 @@ private slots:
 
     void theExecuteButtonIsLockedWhileTheDriverWorks() {
         Bench bench;
-        auto* execute = closeFrame(bench)->Button1;
+        auto* execute = closeFrame(bench)->executeButton();
         const auto seen = clickAndWatchTheLock(bench, execute);
         QVERIFY(!seen.columnEnabled);
         QVERIFY(!seen.executeEnabled);
@@ -140,7 +140,7 @@ private slots:
         Bench bench;
         auto* frame = closeFrame(bench);
         bench.component().failInvoke("CodePay", automation::status::exception, u"обрыв связи");
-        click(frame->Button1);
+        click(frame->executeButton());
         QCOMPARE(bench.log(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
         QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
         QVERIFY(!memberSequence().contains(QStringLiteral("SumPay")));

@@ -1,8 +1,8 @@
 #include "widget_support.h"
 
 #include "driver/catalogue.h"
-#include "frames/command_frame.h"
-#include "shell/command_table.h"
+#include "frames/catalogue_frame.h"
+#include "shell/command_column.h"
 #include "shell/drv_frame.h"
 
 #include <QLabel>
@@ -16,10 +16,10 @@ using namespace testing_support;
 
 namespace {
 
-QList<frames::CommandFrame*> visibleFrames(TForm1& form) {
-    QList<frames::CommandFrame*> result;
-    for (auto* frame :
-         form.commandPanel()->Panel2->findChildren<frames::CommandFrame*>(Qt::FindDirectChildrenOnly)) {
+QList<frames::CatalogueFrame*> visibleFrames(TForm1& form) {
+    QList<frames::CatalogueFrame*> result;
+    for (auto* frame : form.commandPanel()->frameHostPanel->findChildren<frames::CatalogueFrame*>(
+             Qt::FindDirectChildrenOnly)) {
         if (frame->isVisible())
             result << frame;
     }
@@ -34,12 +34,12 @@ private slots:
     void everyFrameIsCreatedHiddenInTheHost() {
         Bench bench;
         const auto frames =
-            bench.panel().Panel2->findChildren<frames::CommandFrame*>(Qt::FindDirectChildrenOnly);
+            bench.panel().frameHostPanel->findChildren<frames::CatalogueFrame*>(Qt::FindDirectChildrenOnly);
         QCOMPARE(frames.size(), 15);
         for (auto* frame : frames) {
             QVERIFY(!frame->isVisible());
             QCOMPARE(frame->geometry(), QRect(2, 2, 361, 161));
-            QCOMPARE(frame->Button1->text(), QStringLiteral("Выполнить"));
+            QCOMPARE(frame->executeButton()->text(), QStringLiteral("Выполнить"));
         }
     }
 
@@ -84,15 +84,15 @@ private slots:
         auto* shown = bench.showCommand(button);
         QVERIFY(shown);
         QCOMPARE(shown->objectName(), frame);
-        QCOMPARE(bench.panel().Panel5->text(), caption);
-        QCOMPARE(visibleFrames(bench.form()), QList<frames::CommandFrame*>{bench.form().currentFrame()});
+        QCOMPARE(bench.panel().header->text(), caption);
+        QCOMPARE(visibleFrames(bench.form()), QList<frames::CatalogueFrame*>{bench.form().currentFrame()});
         QVERIFY(bench.log().isEmpty());
     }
 
     void theHostIsEmptyUntilACommandIsPicked() {
         Bench bench;
         QVERIFY(visibleFrames(bench.form()).isEmpty());
-        QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("v2019y"));
+        QCOMPARE(bench.panel().header->text(), QStringLiteral("v2019y"));
     }
 
     void pressingTheShownCommandAgainShowsItAgainWithAnEmptyLog() {
@@ -108,15 +108,15 @@ private slots:
         Bench bench;
         auto* shown = bench.showCommand(16);
         bench.panel().setOperationCode(9);
-        bench.panel().Button9Click();
+        bench.panel().dispatchByCode();
         QCOMPARE(bench.form().currentFrame(), shown);
-        QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("ОТКРЫТЬ ЧЕК"));
+        QCOMPARE(bench.panel().header->text(), QStringLiteral("ОТКРЫТЬ ЧЕК"));
     }
 
     // The panel's table and the catalogue name the same fifteen commands,
     // each with a button of its own and, for the extra buttons, a code of its own.
     void theTableCoversTheCatalogueOnce() {
-        const auto table = shell::commandTable();
+        const auto table = shell::commandColumn();
         QCOMPARE(table.size(), driver::catalogue().size());
         QSet<int> buttons;
         QSet<int> codes;
@@ -140,14 +140,14 @@ private slots:
     // nothing is what the entry says a fresh frame holds.
     void everyFrameStartsFromItsCatalogueEntries() {
         Bench bench;
-        for (const auto& row : shell::commandTable()) {
-            auto* frame = qobject_cast<frames::CommandFrame*>(bench.showCommand(row.button));
-            QVERIFY2(frame, row.caption);
+        for (const auto& row : shell::commandColumn()) {
+            auto* frame = qobject_cast<frames::CatalogueFrame*>(bench.showCommand(row.button));
+            QVERIFY2(frame, qPrintable(row.caption));
             QCOMPARE(frame->objectName(),
                      QString::fromLatin1(row.unit.data(), static_cast<qsizetype>(row.unit.size())) +
                          QStringLiteral("Frame"));
             QCOMPARE(&frame->command(), driver::findCommand(row.unit));
-            QVERIFY2(frame->entries() == frame->command().initialEntries(), row.caption);
+            QVERIFY2(frame->entries() == frame->command().initialEntries(), qPrintable(row.caption));
         }
     }
 
@@ -159,15 +159,15 @@ private slots:
                 QVERIFY2(!bench.panel().button(number)->isEnabled(), qPrintable(QString::number(number)));
         }
         const auto frames =
-            bench.panel().Panel2->findChildren<frames::CommandFrame*>(Qt::FindDirectChildrenOnly);
+            bench.panel().frameHostPanel->findChildren<frames::CatalogueFrame*>(Qt::FindDirectChildrenOnly);
         const QStringList locked{QStringLiteral("SaleFrame"),    QStringLiteral("TextFrame"),
                                  QStringLiteral("DiscontFrame"), QStringLiteral("CloseFrame"),
                                  QStringLiteral("CancelFrame"),  QStringLiteral("StateFrame")};
         for (auto* frame : frames)
-            QCOMPARE(frame->Button1->isEnabled(), !locked.contains(frame->objectName()));
+            QCOMPARE(frame->executeButton()->isEnabled(), !locked.contains(frame->objectName()));
         bench.form().SetCommandsEnabled(true);
         for (auto* frame : frames)
-            QVERIFY(frame->Button1->isEnabled());
+            QVERIFY(frame->executeButton()->isEnabled());
         QVERIFY(bench.panel().button(1)->isEnabled());
     }
 };

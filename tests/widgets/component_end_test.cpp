@@ -9,7 +9,7 @@
 #include "automation/component_exit_guard.h"
 #include "automation/isolation/isolated_factory.h"
 #include "automation/module_host.h"
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "runner/console_host.h"
 #include "runner/console_report.h"
 #include "runner/scenario.h"
@@ -76,10 +76,10 @@ struct IsolatedBench {
         if (!recording.isEmpty())
             form.recordTo(std::make_unique<runner::SessionRecorder>(recording.toStdString()));
         form.show();
-        form.N1->trigger();
+        form.settingsAction->trigger();
     }
 
-    frames::CommandFrame* showOpenShift() {
+    frames::CatalogueFrame* showOpenShift() {
         click(form.commandPanel()->button(openShiftButton));
         return form.currentFrame();
     }
@@ -198,7 +198,7 @@ private slots:
         auto* frame = bench.showOpenShift();
         QVERIFY(frame);
         CapturedErrors errors;
-        click(frame->Button1);
+        click(frame->executeButton());
         QTRY_VERIFY(!bench.form.isVisible());
         QVERIFY(bench.form.closedByFailure());
         QCOMPARE(bench.boxes.boxes().size(), std::size_t{1});
@@ -215,7 +215,7 @@ private slots:
         const HostileMode hostile("exit0", "VersionFileServer");
         IsolatedBench bench;
         CapturedErrors errors;
-        bench.form.N3->trigger();
+        bench.form.versionAction->trigger();
         QTRY_VERIFY(!bench.form.isVisible());
         QVERIFY(bench.form.closedByFailure());
         QVERIFY2(QString::fromStdString(errors.text())
@@ -245,7 +245,7 @@ private slots:
             return shell::NotAnsweringBox::Choice::Stop;
         });
         CapturedErrors errors;
-        click(frame->Button1);
+        click(frame->executeButton());
         QTRY_VERIFY(!bench.form.isVisible());
         QVERIFY(bench.form.closedByFailure());
         QCOMPARE(questions.size(), 2);
@@ -265,11 +265,11 @@ private slots:
         options.slowAnswer = std::make_shared<shell::NotAnsweringBox>(std::chrono::milliseconds(100));
         IsolatedBench bench(options);
         auto* frame = bench.showOpenShift();
-        click(frame->Button1);
+        click(frame->executeButton());
         QVERIFY(bench.form.isVisible());
         QVERIFY(!bench.form.closedByFailure());
-        QVERIFY2(bench.form.commandPanel()->Memo1->toPlainText().contains(QStringLiteral("Ок...")),
-                 qPrintable(bench.form.commandPanel()->Memo1->toPlainText()));
+        QVERIFY2(bench.form.commandPanel()->logMemo->toPlainText().contains(QStringLiteral("Ок...")),
+                 qPrintable(bench.form.commandPanel()->logMemo->toPlainText()));
     }
 
     void theBenchEndsWithStatusOneWhenTheComponentEndsAtStartUp_data() {
@@ -328,9 +328,9 @@ private slots:
             automation::component_exit_guard::arm("drvtest", 3);
             TForm1 form(factory);
             form.show();
-            form.N1->trigger();
+            form.settingsAction->trigger();
             click(form.commandPanel()->button(openShiftButton));
-            click(form.currentFrame()->Button1);
+            click(form.currentFrame()->executeButton());
             automation::component_exit_guard::disarm();
             QFAIL("the component did not end the program");
         }
@@ -352,7 +352,7 @@ private slots:
             IsolatedBench bench({}, file);
             auto* frame = bench.showOpenShift();
             CapturedErrors errors;
-            click(frame->Button1);
+            click(frame->executeButton());
             QTRY_VERIFY(!bench.form.isVisible());
         }
         const std::string text = fileText(file);

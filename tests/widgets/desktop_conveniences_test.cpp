@@ -5,12 +5,13 @@
 
 #include "automation/error.h"
 #include "automation/registry.h"
-#include "frames/command_frame.h"
-#include "frames/state.h"
+#include "frames/catalogue_frame.h"
+#include "frames/frame_hooks.h"
 #include "shell/drv_frame.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -76,15 +77,20 @@ enum class Place { SettingsMenu, VersionMenu, WideFontTick };
 void reach(Bench& bench, Place place) {
     switch (place) {
     case Place::SettingsMenu:
-        bench.form().N1->trigger();
+        bench.form().settingsAction->trigger();
         break;
     case Place::VersionMenu:
-        bench.form().N3->trigger();
+        bench.form().versionAction->trigger();
         break;
     case Place::WideFontTick:
         click(child<QCheckBox>(bench.showCommand(2), "CheckBox1"));
         break;
     }
+}
+
+QString accessibleValue(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible ? accessible->text(QAccessible::Value) : QString();
 }
 
 } // namespace
@@ -106,8 +112,9 @@ private slots:
 
     void theClientPanelHasALoweredBevel() {
         Bench bench;
-        for (const QFrame* panel : {bench.form().Panel1, bench.panel().Panel1, bench.panel().Panel2,
-                                    bench.panel().Panel3, bench.panel().Panel4}) {
+        for (const QFrame* panel :
+             {bench.form().clientPanel, bench.panel().buttonColumn, bench.panel().frameHostPanel,
+              bench.panel().logoPanel, bench.panel().logPanel}) {
             QCOMPARE(panel->frameShape(), QFrame::Panel);
             QCOMPARE(panel->frameShadow(), QFrame::Sunken);
         }
@@ -249,7 +256,7 @@ private slots:
         Bench bench;
         activate(&bench.form());
         auto* frame = bench.showCommand(command);
-        static_cast<frames::CommandFrame*>(frame)->Button1->setFocus();
+        static_cast<frames::CatalogueFrame*>(frame)->executeButton()->setFocus();
         for (int press = 0; press < 40; ++press) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget() != bench.logMemo());
@@ -263,16 +270,17 @@ private slots:
 
     void theStateReportIsShownFromItsFirstLine() {
         Bench bench;
-        auto* frame = static_cast<TStateFrame*>(bench.showCommand(8));
-        click(frame->Button1);
-        QVERIFY(frame->Memo1->verticalScrollBar()->maximum() > 0); // longer than the memo
-        QCOMPARE(frame->Memo1->verticalScrollBar()->value(), 0);
-        QCOMPARE(frame->Memo1->horizontalScrollBar()->value(), 0);
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(8));
+        click(frame->executeButton());
+        QVERIFY(frame->control<QPlainTextEdit>("Memo1")->verticalScrollBar()->maximum() >
+                0); // longer than the memo
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->verticalScrollBar()->value(), 0);
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->horizontalScrollBar()->value(), 0);
     }
 
     void theWorkingLineIsPaintedAndThePointerBusyBeforeTheCall() {
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(16));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(16));
         struct Paint {
             QString text;
             bool methodCalled;
@@ -285,7 +293,7 @@ private slots:
                               memberSequence().contains(QStringLiteral("OpenCheck")),
                               cursor && cursor->shape() == Qt::WaitCursor});
         });
-        frame->Button1->click();
+        frame->executeButton()->click();
         const auto working = std::find_if(paints.begin(), paints.end(), [](const Paint& paint) {
             return paint.text == QStringLiteral("Выполняем... Ждите...");
         });
@@ -298,13 +306,13 @@ private slots:
 
     void noBusyPointerOverABox() {
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(16));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(16));
         bench.component().failInvoke("OpenCheck", automation::status::exception, u"обрыв");
         bool busyAtTheBox = true;
         shell::MessageBoxes::setAnswer([&](shell::MessageBoxes::Kind, const QString&, const QString&) {
             busyAtTheBox = QApplication::overrideCursor() != nullptr;
         });
-        frame->Button1->click();
+        frame->executeButton()->click();
         shell::MessageBoxes::setAnswer({});
         QVERIFY(!busyAtTheBox);
         QTRY_VERIFY(!bench.form().isVisible());
@@ -317,15 +325,15 @@ private slots:
         });
         activate(&bench.form());
         QTest::keyClick(&bench.form(), Qt::Key_F10);
-        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().N1);
+        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().settingsAction);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Return);
-        QVERIFY(bench.form().N2->isEnabled()); // the settings were accepted
+        QVERIFY(bench.form().componentAction->isEnabled()); // the settings were accepted
         QVERIFY(bench.panel().isVisible());
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Right);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Right);
-        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().N3);
+        QCOMPARE(bench.form().menuBar()->activeAction(), bench.form().versionAction);
         QTest::keyClick(bench.form().menuBar(), Qt::Key_Return);
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
         QVERIFY(bench.boxes().texts()[0].contains(QStringLiteral("Текущая версия драйвера: 1.0")));
@@ -391,18 +399,22 @@ private slots:
                  qPrintable(label->text()));
         const QString folder = qEnvironmentVariable("DRVTEST_SCREENSHOT_DIR");
         if (!folder.isEmpty())
-            bench.form().StatusBar1->grab().save(folder + QStringLiteral("/StatusBar-%1.png").arg(member));
+            bench.form().statusBarWidget->grab().save(folder +
+                                                      QStringLiteral("/StatusBar-%1.png").arg(member));
     }
 
     // The closed list shows its chosen item in the list's edit field, one
-    // pixel in from each side; every item, once chosen, must fit there.
-    void closedPickListsShowEveryItemWhole_data() {
+    // pixel in from each side: every item, once chosen, fits there, its
+    // letters narrowed no further than they stay apart on the screen; an item
+    // that cannot shows its start, and its whole text in the tooltip and to
+    // screen readers.
+    void closedPickListsShowEachItemLegibly_data() {
         QTest::addColumn<int>("command");
         // Every frame with pick lists.
         for (int command : {1, 12, 13, 14, 2, 3, 5, 7})
             QTest::newRow(qPrintable(QStringLiteral("button %1").arg(command))) << command;
     }
-    void closedPickListsShowEveryItemWhole() {
+    void closedPickListsShowEachItemLegibly() {
         QFETCH(int, command);
         Bench bench;
         auto* frame = bench.showCommand(command);
@@ -417,15 +429,45 @@ private slots:
             for (int row = 0; row < list->count(); ++row) {
                 list->setCurrentIndex(row);
                 const QString item = list->currentText();
-                QVERIFY2(list->fontMetrics().horizontalAdvance(item) <= field.width() - 2,
-                         qPrintable(frame->objectName() + QLatin1Char(' ') + list->objectName() +
-                                    QLatin1Char(' ') + item));
+                const QString where =
+                    frame->objectName() + QLatin1Char(' ') + list->objectName() + QLatin1Char(' ') + item;
+                // Narrowed no further than the letters stay apart.
+                QVERIFY2(list->font().stretch() >= 80, qPrintable(where));
+                QString shown = item;
+                if (!list->toolTip().isEmpty()) {
+                    QCOMPARE(list->toolTip(), item);
+                    shown = list->fontMetrics().elidedText(item, Qt::ElideRight, field.width() - 2);
+                    QVERIFY2(shown.size() > 1 && shown.endsWith(QChar(0x2026)), qPrintable(where));
+                    QVERIFY2(list->fontMetrics().horizontalAdvance(item) > field.width() - 2,
+                             qPrintable(where));
+                }
+                QVERIFY2(list->fontMetrics().horizontalAdvance(shown) <= field.width() - 2,
+                         qPrintable(where));
+                QCOMPARE(accessibleValue(list), item);
                 if (!folder.isEmpty())
                     bench.form().grab().save(folder + QStringLiteral("/closed-%1-%2-%3.png")
                                                           .arg(frame->objectName(), list->objectName())
                                                           .arg(row));
             }
         }
+    }
+
+    // The text frame's longest line kind would need its letters narrowed to
+    // three fifths to fit its 145-pixel list, where they run together: the
+    // closed list shows its start instead, the whole text in the tooltip.
+    void aLineKindTooLongToShowLegiblyShowsItsStart() {
+        Bench bench;
+        auto* list = child<QComboBox>(bench.showCommand(2), "ComboBox1");
+        QVERIFY(list);
+        const QString longest = QStringLiteral("5 - широкий шрифт по центру (до 9 символов)");
+        list->setCurrentIndex(list->findText(longest));
+        QCOMPARE(list->currentText(), longest);
+        QCOMPARE(list->toolTip(), longest);
+        QCOMPARE(list->font().stretch(), 80);
+        QCOMPARE(accessibleValue(list), longest);
+        // A shorter one fits again, whole and without a tooltip.
+        list->setCurrentIndex(0);
+        QVERIFY(list->toolTip().isEmpty());
     }
 
     void pickListsOpenAsWideAsTheirLongestItem_data() {

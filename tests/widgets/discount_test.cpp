@@ -1,6 +1,6 @@
 #include "receipt_expectations.h"
 
-#include "frames/discont.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QLineEdit>
@@ -15,8 +15,8 @@ namespace {
 constexpr int discountButton = 3;
 constexpr int closeButton = 5;
 
-TDiscontFrame* discountFrame(Bench& bench) {
-    return static_cast<TDiscontFrame*>(bench.showCommand(discountButton));
+frames::CatalogueFrame* discountFrame(Bench& bench) {
+    return static_cast<frames::CatalogueFrame*>(bench.showCommand(discountButton));
 }
 
 } // namespace
@@ -41,16 +41,17 @@ private slots:
             QCOMPARE(label->pos(), position);
             QCOMPARE(label->text(), text);
         }
-        QVERIFY(frame->Label6->font().bold());
-        QCOMPARE(textColour(frame->Label6), QColor(0x80, 0, 0));
-        QCOMPARE(frame->ComboBox1->geometry(), QRect(16, 56, 73, 21));
-        QCOMPARE(itemsOf(frame->ComboBox1),
+        QVERIFY(frame->label("Label6")->font().bold());
+        QCOMPARE(textColour(frame->label("Label6")), QColor(0x80, 0, 0));
+        QCOMPARE(frame->pickList("ComboBox1")->geometry(), QRect(16, 56, 73, 21));
+        QCOMPARE(itemsOf(frame->pickList("ComboBox1")),
                  (QStringList{QStringLiteral("Скидка"), QStringLiteral("Надбавка")}));
-        QCOMPARE(frame->ComboBox2->geometry(), QRect(96, 56, 89, 22));
-        QCOMPARE(itemsOf(frame->ComboBox2), (QStringList{QStringLiteral("Продажа"), QStringLiteral("Итог")}));
-        QCOMPARE(frame->Edit2->geometry(), QRect(192, 56, 145, 21));
-        QCOMPARE(frame->Button1->geometry(), QRect(184, 134, 169, 25));
-        QCOMPARE(tabOrderFrom(frame, frame->Edit2),
+        QCOMPARE(frame->pickList("ComboBox2")->geometry(), QRect(96, 56, 89, 22));
+        QCOMPARE(itemsOf(frame->pickList("ComboBox2")),
+                 (QStringList{QStringLiteral("Продажа"), QStringLiteral("Итог")}));
+        QCOMPARE(frame->edit("Edit2")->geometry(), QRect(192, 56, 145, 21));
+        QCOMPARE(frame->executeButton()->geometry(), QRect(184, 134, 169, 25));
+        QCOMPARE(tabOrderFrom(frame, frame->edit("Edit2")),
                  (QStringList{"Edit2", "ComboBox1", "Button1", "ComboBox2"}));
     }
 
@@ -76,11 +77,11 @@ private slots:
         Bench bench;
         auto* frame = discountFrame(bench);
         if (type >= 0) {
-            QVERIFY(pickWithKeys(frame->ComboBox1, type));
-            QVERIFY(pickWithKeys(frame->ComboBox2, attribute));
-            frame->Edit2->setText(rate);
+            QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), type));
+            QVERIFY(pickWithKeys(frame->pickList("ComboBox2"), attribute));
+            frame->edit("Edit2")->setText(rate);
         }
-        click(frame->Button1);
+        click(frame->executeButton());
         QVERIFY(receivedPutsThenCall({{"CodeDiscount", vtI4, Variant(std::int32_t{codeDiscount})},
                                       {"StavkaDiscount", vtI4 | byRef, Variant(std::int32_t{stavka})},
                                       {"AttrDiscount", vtI4, Variant(std::int32_t{attrDiscount})}},
@@ -92,14 +93,14 @@ private slots:
     void theChoicesPersistBetweenShowings() {
         Bench bench;
         auto* frame = discountFrame(bench);
-        QVERIFY(pickWithKeys(frame->ComboBox1, 1));
-        QVERIFY(pickWithKeys(frame->ComboBox2, 0));
-        frame->Edit2->setText(QStringLiteral("7"));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), 1));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox2"), 0));
+        frame->edit("Edit2")->setText(QStringLiteral("7"));
         bench.showCommand(closeButton);
         QCOMPARE(discountFrame(bench), frame);
-        QCOMPARE(frame->ComboBox1->currentText(), QStringLiteral("Надбавка"));
-        QCOMPARE(frame->ComboBox2->currentText(), QStringLiteral("Продажа"));
-        QCOMPARE(frame->Edit2->text(), QStringLiteral("7"));
+        QCOMPARE(frame->pickList("ComboBox1")->currentText(), QStringLiteral("Надбавка"));
+        QCOMPARE(frame->pickList("ComboBox2")->currentText(), QStringLiteral("Продажа"));
+        QCOMPARE(frame->edit("Edit2")->text(), QStringLiteral("7"));
     }
 
     void aRejectedRateSendsNothing_data() {
@@ -113,17 +114,17 @@ private slots:
         QFETCH(QString, rate);
         Bench bench;
         auto* frame = discountFrame(bench);
-        frame->Edit2->setText(rate);
-        frame->Button1->setFocus();
-        click(frame->Button1);
+        frame->edit("Edit2")->setText(rate);
+        frame->executeButton()->setFocus();
+        click(frame->executeButton());
         const auto message = QStringLiteral("Неккоректное значение ставки!");
         QCOMPARE(bench.log(), QStringList{message});
         QCOMPARE(bench.boxes().texts(), QStringList{message});
         QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
-        QCOMPARE(frame->window()->focusWidget(), frame->Edit2);
+        QCOMPARE(frame->window()->focusWidget(), frame->edit("Edit2"));
         QVERIFY(memberSequence().isEmpty());
         QVERIFY(bench.panel().button(1)->isEnabled());
-        QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(frame->executeButton()->isEnabled());
     }
 
     void aFailureShowsTheDriversDescription() {
@@ -131,7 +132,7 @@ private slots:
         bench.component().setResult("Discount", Variant(std::int32_t{0x10C}));
         bench.component().setResult("GetLastErr", Variant(std::int32_t{12}));
         bench.component().setResult("DescriptionError", Variant(u"Скидка больше итога"));
-        click(discountFrame(bench)->Button1);
+        click(discountFrame(bench)->executeButton());
         QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."),
                                            QStringLiteral("Ошибка: (12) Скидка больше итога")}));
         QCOMPARE(memberSequence(QStringLiteral("Discount")),
@@ -140,7 +141,7 @@ private slots:
 
     void theExecuteButtonIsLockedWhileTheDriverWorks() {
         Bench bench;
-        auto* execute = discountFrame(bench)->Button1;
+        auto* execute = discountFrame(bench)->executeButton();
         const auto seen = clickAndWatchTheLock(bench, execute);
         QVERIFY(!seen.columnEnabled);
         QVERIFY(!seen.executeEnabled);
@@ -151,7 +152,7 @@ private slots:
         Bench bench;
         auto* frame = discountFrame(bench);
         bench.component().failInvoke("StavkaDiscount", automation::status::exception, u"обрыв связи");
-        click(frame->Button1);
+        click(frame->executeButton());
         QCOMPARE(bench.log(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
         QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
         QVERIFY(!memberSequence().contains(QStringLiteral("AttrDiscount")));

@@ -1,6 +1,6 @@
 #include "widget_support.h"
 
-#include "frames/ean.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 // through the registry (DRVTEST_COMPONENTS names it) and the module ABI.
 #include "widget_support.h"
 
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QLineEdit>
@@ -36,9 +36,9 @@ private slots:
         QFETCH(QString, quantity);
         QFETCH(QStringList, log);
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(1));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(1));
         child<QLineEdit>(frame, "Edit2")->setText(quantity);
-        click(frame->Button1);
+        click(frame->executeButton());
         QCOMPARE(bench.log(), log);
         QVERIFY(bench.boxes().boxes().empty());
         QVERIFY(bench.form().isVisible());

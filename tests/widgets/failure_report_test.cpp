@@ -4,7 +4,7 @@
 #include "widget_support.h"
 
 #include "automation/module_host.h"
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QDir>
@@ -87,11 +87,11 @@ private slots:
         QFETCH(QString, method);
         const std::string member = method.toStdString();
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(button));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(button));
         bench.component().failInvoke(member, automation::status::exception, u"Нет связи с ККТ");
 
         CapturedErrors errors;
-        click(frame->Button1);
+        click(frame->executeButton());
 
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
         QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
@@ -104,10 +104,10 @@ private slots:
 
     void aFailedCommandIsNoAutomationFailure() {
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(saleButton));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(saleButton));
         bench.component().setResult("Sale", Variant(std::int32_t{3}));
         CapturedErrors errors;
-        click(frame->Button1);
+        click(frame->executeButton());
         QVERIFY(bench.form().isVisible());
         QVERIFY(!bench.form().closedByFailure());
         QCOMPARE(errors.text(), std::string());

@@ -1,6 +1,6 @@
 #include "widget_support.h"
 
-#include "frames/inn.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QAbstractItemView>

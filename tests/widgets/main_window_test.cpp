@@ -1,7 +1,7 @@
 #include "widget_support.h"
 
 #include "automation/error.h"
-#include "frames/open_check.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QAction>
@@ -60,7 +60,7 @@ private slots:
                  (QStringList{QStringLiteral("СОМ порт: COM7"), QStringLiteral("Скорость: 115200"),
                               QStringLiteral("Тайм-аут: 3000"), QStringLiteral("Зав.№: 4294967295")}));
         QCOMPARE(bench.form().windowTitle(), QStringLiteral("Тест драйвера tarvik_v2019y.dll"));
-        QVERIFY(!bench.form().N2->isEnabled());
+        QVERIFY(!bench.form().componentAction->isEnabled());
         QVERIFY(!bench.panel().isVisible());
     }
 
@@ -93,10 +93,10 @@ private slots:
         const auto before = statusTexts(bench.form());
         bench.component().setResult("ShowPropPage", Variant(std::int32_t{1}));
         bench.component().setResult("NamePort", Variant(std::u16string(u"COM9")));
-        bench.form().N1->trigger();
+        bench.form().settingsAction->trigger();
         QCOMPARE(statusTexts(bench.form()), before);
         QCOMPARE(bench.form().connection().NamePort, std::u16string(u"COM7"));
-        QVERIFY(!bench.form().N2->isEnabled());
+        QVERIFY(!bench.form().componentAction->isEnabled());
         QVERIFY(!bench.panel().isVisible());
         QCOMPARE(memberSequence(QStringLiteral("ShowPropPage")), QStringList{QStringLiteral("ShowPropPage")});
     }
@@ -105,12 +105,12 @@ private slots:
         Bench bench(Bench::Start::SettingsOnly, scriptConnection);
         bench.component().setResult("ShowPropPage", Variant(std::int32_t{0}));
         bench.component().setResult("NamePort", Variant(std::u16string(u"COM3")));
-        bench.form().N1->trigger();
+        bench.form().settingsAction->trigger();
 
-        QVERIFY(bench.form().N2->isEnabled());
+        QVERIFY(bench.form().componentAction->isEnabled());
         QVERIFY(bench.panel().isVisible());
         QCOMPARE(bench.form().statusPanelText(0), QStringLiteral("СОМ порт: COM3"));
-        QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("v2019y"));
+        QCOMPARE(bench.panel().header->text(), QStringLiteral("v2019y"));
         QVERIFY(bench.form().currentFrame() == nullptr);
         QVERIFY(bench.log().isEmpty());
 
@@ -131,7 +131,7 @@ private slots:
             QCOMPARE(button->text(), QString::fromUtf8(place.caption));
             QCOMPARE(button->pos(), QPoint(8, place.top));
             QVERIFY2(button->isVisible(), place.caption);
-            QVERIFY(button->geometry().bottom() < bench.panel().Panel1->height());
+            QVERIFY(button->geometry().bottom() < bench.panel().buttonColumn->height());
         }
         QVERIFY(!bench.panel().button(9)->isVisible());
     }
@@ -140,8 +140,8 @@ private slots:
         Bench bench;
         bench.showCommand(16);
         bench.component().setResult("ShowPropPage", Variant(std::int32_t{0}));
-        bench.form().N1->trigger();
-        QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("ОТКРЫТЬ ЧЕК"));
+        bench.form().settingsAction->trigger();
+        QCOMPARE(bench.panel().header->text(), QStringLiteral("ОТКРЫТЬ ЧЕК"));
         QVERIFY(bench.form().frame("OpenCheck")->isVisible());
         QCOMPARE(bench.panel().button(4)->pos(), QPoint(8, 316));
     }
@@ -149,19 +149,19 @@ private slots:
     void theComponentItemBlinksWithoutRebuilding() {
         Bench bench;
         bench.showCommand(8);
-        bench.form().N2->trigger();
-        QVERIFY(bench.panel().Panel1->isVisible());
-        QCOMPARE(bench.panel().Panel5->text(), QStringLiteral("ЗАПРОС СОСТОЯНИЯ"));
+        bench.form().componentAction->trigger();
+        QVERIFY(bench.panel().buttonColumn->isVisible());
+        QCOMPARE(bench.panel().header->text(), QStringLiteral("ЗАПРОС СОСТОЯНИЯ"));
     }
 
     void aFailingSettingsPageIsReportedAndStopsTheHandler() {
         Bench bench(Bench::Start::SettingsOnly, scriptConnection);
         bench.component().failInvoke("ShowPropPage", automation::status::exception, u"порт занят");
-        bench.form().N1->trigger();
+        bench.form().settingsAction->trigger();
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
         QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
         QVERIFY(bench.boxes().boxes()[0].text.contains(QStringLiteral("порт занят")));
-        QVERIFY(!bench.form().N2->isEnabled());
+        QVERIFY(!bench.form().componentAction->isEnabled());
         QVERIFY(bench.form().isVisible());
     }
 
@@ -170,11 +170,11 @@ private slots:
         bench.component().setResult("ShowPropPage", Variant(std::int32_t{0}));
         bench.component().setResult("NamePort", Variant(std::u16string(u"COM5")));
         bench.component().failInvoke("TimeOut", automation::status::exception, u"нет");
-        bench.form().N1->trigger();
+        bench.form().settingsAction->trigger();
         QCOMPARE(bench.form().connection().NamePort, std::u16string(u"COM5"));
         QCOMPARE(bench.form().connection().SpeedPort, 115200u);
         QCOMPARE(bench.form().connection().TimeOut, 3000u);
-        QVERIFY(!bench.form().N2->isEnabled());
+        QVERIFY(!bench.form().componentAction->isEnabled());
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
     }
 
@@ -183,7 +183,7 @@ private slots:
             component.setResult("NameFileServer", Variant(std::u16string(u"/opt/драйвер/driver.so")));
             component.setResult("VersionFileServer", Variant(std::u16string(u"2.0.19")));
         });
-        bench.form().N3->trigger();
+        bench.form().versionAction->trigger();
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
         QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Plain);
         QCOMPARE(bench.boxes().texts()[0], QStringLiteral("Путь к файлу драйвера: /opt/драйвер/driver.so\r\n"
@@ -206,7 +206,7 @@ private slots:
             shownText = box->text();
             box->button(QMessageBox::Ok)->click();
         });
-        form.N3->trigger();
+        form.versionAction->trigger();
         QCOMPARE(shownText, QStringLiteral("Путь к файлу драйвера: x\nТекущая версия драйвера: 1"));
     }
 };

@@ -1,7 +1,6 @@
 #include "widget_support.h"
 
-#include "frames/cancel.h"
-#include "frames/open_check.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QLabel>

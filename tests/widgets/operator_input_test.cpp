@@ -6,7 +6,7 @@
 #include "widget_support.h"
 
 #include "automation/error.h"
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "runner/scenario.h"
 #include "shell/drv_frame.h"
 
@@ -305,12 +305,12 @@ private slots:
         // The box is the real one, closed with the operator's Enter.
         shell::MessageBoxes::setAnswer({});
         activate(&bench.form());
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(command));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(command));
         auto* edit = child<QLineEdit>(frame, field.toLatin1().constData());
         QVERIFY(edit);
         edit->setText(QStringLiteral("x"));
         BoxCloser closer;
-        click(frame->Button1);
+        click(frame->executeButton());
         QVERIFY(closer.closed);
         QCOMPARE(callsOf(method), 0);
         // The window the keys go to is the bench's, as the operator sees it.
@@ -338,14 +338,14 @@ private slots:
         QFETCH(QString, method);
         Bench bench;
         activate(&bench.form());
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(command));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(command));
 
-        doubleClick(frame->Button1);
+        doubleClick(frame->executeButton());
         QCOMPARE(callsOf(method), 1);
         if (const auto steps = recordedSteps(bench))
             QCOMPARE(*steps, std::size_t{1});
 
-        twoSeparateClicks(frame->Button1);
+        twoSeparateClicks(frame->executeButton());
         QCOMPARE(callsOf(method), 3);
         if (const auto steps = recordedSteps(bench))
             QCOMPARE(*steps, std::size_t{3});

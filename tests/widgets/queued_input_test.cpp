@@ -3,12 +3,13 @@
 // action, one driver call, and the frame of the command stays in front.
 #include "widget_support.h"
 
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 #include "shell/input_drop.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -37,8 +38,9 @@ enum class Input { Click, DoubleClick, SpaceKey };
 // system queues input that arrives while the GUI thread is blocked.
 using QueuedEvents = std::vector<std::unique_ptr<QEvent>>;
 
-QueuedEvents mouseEvents(QWidget* target, std::initializer_list<QEvent::Type> types) {
-    const QPointF at = QRectF(target->rect()).center();
+QueuedEvents mouseEvents(QWidget* target, std::initializer_list<QEvent::Type> types,
+                         std::optional<QPointF> where = std::nullopt) {
+    const QPointF at = where.value_or(QRectF(target->rect()).center());
     const QPointF global = target->mapToGlobal(at);
     QueuedEvents events;
     for (const auto type : types) {
@@ -70,10 +72,10 @@ QueuedEvents operatorInput(QWidget* target, Input input) {
     return {};
 }
 
-// While the driver runs `method`, another thread posts `input` to `target`;
+// While the driver runs `method`, another thread posts `events` to `target`;
 // the call returns only once everything is posted.
-void queueDuring(Bench& bench, const char* method, QWidget* target, Input input) {
-    auto events = std::make_shared<QueuedEvents>(operatorInput(target, input));
+void queueDuring(Bench& bench, const char* method, QWidget* target, QueuedEvents queued) {
+    auto events = std::make_shared<QueuedEvents>(std::move(queued));
     bench.component().setDuringCall(method, [target, events] {
         std::thread poster([&] {
             for (auto& event : *events)
@@ -82,6 +84,10 @@ void queueDuring(Bench& bench, const char* method, QWidget* target, Input input)
         poster.join();
         events->clear();
     });
+}
+
+void queueDuring(Bench& bench, const char* method, QWidget* target, Input input) {
+    queueDuring(bench, method, target, operatorInput(target, input));
 }
 
 int callsOf(const char* method) {
@@ -112,18 +118,40 @@ private slots:
         QFETCH(QString, method);
         QFETCH(Input, input);
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(button));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(button));
         const QByteArray member = method.toLatin1();
-        frame->Button1->setFocus();
-        queueDuring(bench, member.constData(), frame->Button1, input);
+        frame->executeButton()->setFocus();
+        queueDuring(bench, member.constData(), frame->executeButton(), input);
 
-        click(frame->Button1);
+        click(frame->executeButton());
         QCoreApplication::processEvents();
 
         QCOMPARE(callsOf(member.constData()), 1);
         QCOMPARE(bench.log(), completedRun);
-        QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(frame->executeButton()->isEnabled());
         QVERIFY(bench.panel().button(1)->isEnabled());
+    }
+
+    // The component's settings page is as modal to the window as a dialog of
+    // its own: a click on "Версия" made while it is open is dropped, not run
+    // once the page closes.
+    void aMenuClickWhileTheSettingsPageIsOpenIsDropped() {
+        Bench bench(Bench::Start::SettingsOnly);
+        bench.component().setResult("ShowPropPage", automation::Variant(std::int32_t{0}));
+        QMenuBar* menu = bench.form().menuBar();
+        const QPointF version = QRectF(menu->actionGeometry(bench.form().versionAction)).center();
+        using T = QEvent::Type;
+        queueDuring(bench, "ShowPropPage", menu,
+                    mouseEvents(menu, {T::MouseButtonPress, T::MouseButtonRelease}, version));
+
+        bench.form().settingsAction->trigger();
+        QCoreApplication::processEvents();
+
+        QCOMPARE(callsOf("ShowPropPage"), 1);
+        QCOMPARE(callsOf("VersionFileServer"), 0);
+        QVERIFY(bench.boxes().boxes().empty());
+        // The page's answer still unlocks the commands.
+        QVERIFY(bench.panel().isVisible());
     }
 
     void aColumnButtonClickedDuringACommandDoesNotSwitchTheFrame_data() {
@@ -136,11 +164,11 @@ private slots:
         QFETCH(int, button);
         QFETCH(QString, method);
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(button));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(button));
         const QByteArray member = method.toLatin1();
         queueDuring(bench, member.constData(), bench.panel().button(textButton), Input::Click);
 
-        click(frame->Button1);
+        click(frame->executeButton());
         QCoreApplication::processEvents();
 
         QCOMPARE(bench.form().currentFrame(), frame);
@@ -163,33 +191,33 @@ private slots:
         QFETCH(std::optional<Input>, queued);
         QFETCH(int, beeps);
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(saleButton));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(saleButton));
         auto* drop = bench.form().findChild<shell::InputDrop*>();
         QVERIFY(drop);
         QSignalSpy beeped(drop, &shell::InputDrop::inputDropped);
         if (queued)
             queueDuring(bench, "Sale", bench.panel().button(textButton), *queued);
 
-        click(frame->Button1);
+        click(frame->executeButton());
         QCoreApplication::processEvents();
         QCOMPARE(beeped.count(), beeps);
         QCOMPARE(callsOf("Sale"), 1);
 
         // The next run drops nothing and stays quiet.
         scripted::control().reset();
-        click(frame->Button1);
+        click(frame->executeButton());
         QCOMPARE(beeped.count(), beeps);
         QCOMPARE(callsOf("Sale"), 1);
     }
 
     void inputAfterTheCommandActsAgain() {
         Bench bench;
-        auto* frame = static_cast<frames::CommandFrame*>(bench.showCommand(returnButton));
+        auto* frame = static_cast<frames::CatalogueFrame*>(bench.showCommand(returnButton));
         queueDuring(bench, "CashBack", bench.panel().button(textButton), Input::Click);
-        click(frame->Button1);
+        click(frame->executeButton());
         QCoreApplication::processEvents();
 
-        click(frame->Button1);
+        click(frame->executeButton());
         QCOMPARE(callsOf("CashBack"), 2);
         click(bench.panel().button(textButton));
         QVERIFY(bench.form().currentFrame() != frame);

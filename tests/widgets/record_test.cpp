@@ -1,6 +1,6 @@
 #include "widget_support.h"
 
-#include "frames/command_frame.h"
+#include "frames/catalogue_frame.h"
 #include "runner/console_host.h"
 #include "runner/console_report.h"
 #include "runner/scenario.h"
@@ -62,7 +62,7 @@ private slots:
             form.recordTo(std::make_unique<runner::SessionRecorder>(file.toStdString()));
             form.show();
             scripted::control().setResult("ShowPropPage", Variant(std::int32_t{0}));
-            form.N1->trigger();
+            form.settingsAction->trigger();
             scripted::control().reset();
             closingFails();
 
@@ -137,7 +137,7 @@ private slots:
             form.recordTo(std::make_unique<runner::SessionRecorder>(file.toStdString()));
             form.show();
             scripted::control().setResult("ShowPropPage", Variant(std::int32_t{0}));
-            form.N1->trigger();
+            form.settingsAction->trigger();
             scripted::control().reset();
             click(form.commandPanel()->button(saleButton));
             child<QLineEdit>(form.currentFrame(), "Edit1")->setText(QStringLiteral("хлеб"));

@@ -1,7 +1,6 @@
 #include "receipt_expectations.h"
 
-#include "frames/sale.h"
-#include "frames/wozwrat.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QCheckBox>
@@ -30,8 +29,8 @@ void addBothFrames(const char* name) {
         << returnButton << QStringLiteral("CashBack");
 }
 
-frames::ItemFrame* itemFrame(Bench& bench, int button) {
-    return static_cast<frames::ItemFrame*>(bench.showCommand(button));
+frames::CatalogueFrame* itemFrame(Bench& bench, int button) {
+    return static_cast<frames::CatalogueFrame*>(bench.showCommand(button));
 }
 
 // The item properties that follow the connection settings.
@@ -89,10 +88,10 @@ private slots:
             QCOMPARE(label->pos(), position);
             QCOMPARE(label->text(), text);
         }
-        QVERIFY(frame->Label6->font().bold());
-        QCOMPARE(textColour(frame->Label7), QColor(0x80, 0, 0));
-        QVERIFY(frame->Label10->font().bold());
-        QCOMPARE(frame->Label10->font().family(), QStringLiteral("Tahoma"));
+        QVERIFY(frame->label("Label6")->font().bold());
+        QCOMPARE(textColour(frame->label("Label7")), QColor(0x80, 0, 0));
+        QVERIFY(frame->label("Label10")->font().bold());
+        QCOMPARE(frame->label("Label10")->font().family(), QStringLiteral("Tahoma"));
 
         const std::tuple<const char*, QRect, QString> controls[] = {
             {"Edit1", {16, 56, 201, 21}, QStringLiteral("КОЛБАСА \"ДОКТОРСКАЯ\"")},
@@ -112,14 +111,15 @@ private slots:
             QCOMPARE(control->property(qobject_cast<QComboBox*>(control) ? "currentText" : "text").toString(),
                      text);
         }
-        QCOMPARE(frame->Edit1->maxLength(), 24);
-        QVERIFY(!frame->CheckBox2->isChecked());
+        QCOMPARE(frame->edit("Edit1")->maxLength(), 24);
+        QVERIFY(!frame->tick("CheckBox2")->isChecked());
         // The tax group stays hidden at its first group.
-        QVERIFY(!frame->ComboBox2->isVisible());
-        QVERIFY(!frame->Label5->isVisible());
-        QCOMPARE(frame->ComboBox2->currentText(), QStringLiteral("Группа 0"));
-        QCOMPARE(itemsOf(frame->ComboBox3), paymentMethods);
-        QCOMPARE(itemsOf(frame->ComboBox1), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
+        QVERIFY(!frame->pickList("ComboBox2")->isVisible());
+        QVERIFY(!frame->label("Label5")->isVisible());
+        QCOMPARE(frame->pickList("ComboBox2")->currentText(), QStringLiteral("Группа 0"));
+        QCOMPARE(itemsOf(frame->pickList("ComboBox3")), paymentMethods);
+        QCOMPARE(itemsOf(frame->pickList("ComboBox1")),
+                 (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
     }
 
     void theKeyboardOrderDiffersBetweenTheTwins_data() {
@@ -137,7 +137,7 @@ private slots:
         QFETCH(QStringList, order);
         Bench bench;
         auto* frame = itemFrame(bench, button);
-        QCOMPARE(tabOrderFrom(frame, frame->Edit1), order);
+        QCOMPARE(tabOrderFrom(frame, frame->edit("Edit1")), order);
     }
 
     void theDefaultsGoToTheDriver_data() {
@@ -148,7 +148,7 @@ private slots:
         QFETCH(int, button);
         QFETCH(QString, method);
         Bench bench;
-        click(itemFrame(bench, button)->Button1);
+        click(itemFrame(bench, button)->executeButton());
         QVERIFY(receivedPutsThenCall(itemPuts(u"КОЛБАСА \"ДОКТОРСКАЯ\"", 1000, 10000, 1, 0, 0, 4),
                                      qPrintable(method)));
         QCOMPARE(bench.log(),
@@ -189,15 +189,15 @@ private slots:
         QFETCH(int, priceGoods);
         Bench bench;
         auto* frame = itemFrame(bench, button);
-        frame->Edit2->setText(quantity);
-        frame->Edit3->setText(price);
-        QVERIFY(pickWithKeys(frame->ComboBox1, section));
-        QVERIFY(pickWithKeys(frame->ComboBox3, payment));
+        frame->edit("Edit2")->setText(quantity);
+        frame->edit("Edit3")->setText(price);
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), section));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox3"), payment));
         if (marked)
-            click(frame->CheckBox2);
+            click(frame->tick("CheckBox2"));
         if (expense)
-            click(frame->CheckBox3);
-        click(frame->Button1);
+            click(frame->tick("CheckBox3"));
+        click(frame->executeButton());
         QVERIFY(receivedPutsThenCall(itemPuts(u"КОЛБАСА \"ДОКТОРСКАЯ\"", kolGoods, priceGoods, section + 1,
                                               marked ? 1 : 0, expense ? 1 : 0, payment + 1),
                                      qPrintable(method)));
@@ -225,10 +225,10 @@ private slots:
         auto* frame = itemFrame(bench, button);
         for (const auto& name : clicks)
             click(child(frame, qPrintable(name)));
-        QCOMPARE(frame->CheckBox3->isChecked(), expense);
-        QCOMPARE(frame->CheckBox1->isChecked(), !expense);
+        QCOMPARE(frame->tick("CheckBox3")->isChecked(), expense);
+        QCOMPARE(frame->tick("CheckBox1")->isChecked(), !expense);
 
-        click(frame->Button1);
+        click(frame->executeButton());
         const auto attr = scripted::callsTo("AttrRaschet");
         QCOMPARE(attr.size(), std::size_t{1});
         QVERIFY(attr[0].args[0].value == Variant(std::int32_t{expense ? 1 : 0}));
@@ -236,8 +236,8 @@ private slots:
         // Coming back to the frame brings income back, through the pair's own handler.
         bench.showCommand(closeButton);
         bench.showCommand(button);
-        QVERIFY(frame->CheckBox1->isChecked());
-        QVERIFY(!frame->CheckBox3->isChecked());
+        QVERIFY(frame->tick("CheckBox1")->isChecked());
+        QVERIFY(!frame->tick("CheckBox3")->isChecked());
     }
 
     void showingAgainResetsTheListsAndKeepsTheRest_data() {
@@ -248,23 +248,24 @@ private slots:
         QFETCH(int, button);
         Bench bench;
         auto* frame = itemFrame(bench, button);
-        frame->Edit1->setText(QStringLiteral("ХЛЕБ"));
-        frame->Edit2->setText(QStringLiteral("2"));
-        frame->Edit3->setText(QStringLiteral("55.50"));
-        click(frame->CheckBox2);
-        QVERIFY(pickWithKeys(frame->ComboBox1, 5));
-        QVERIFY(pickWithKeys(frame->ComboBox3, 0));
+        frame->edit("Edit1")->setText(QStringLiteral("ХЛЕБ"));
+        frame->edit("Edit2")->setText(QStringLiteral("2"));
+        frame->edit("Edit3")->setText(QStringLiteral("55.50"));
+        click(frame->tick("CheckBox2"));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), 5));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox3"), 0));
 
         bench.showCommand(closeButton);
         QCOMPARE(itemFrame(bench, button), frame);
-        QCOMPARE(itemsOf(frame->ComboBox1), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
-        QCOMPARE(frame->ComboBox1->currentIndex(), 0);
-        QCOMPARE(itemsOf(frame->ComboBox3), paymentMethods);
-        QCOMPARE(frame->ComboBox3->currentText(), QStringLiteral("Полный расчет"));
-        QCOMPARE(frame->Edit1->text(), QStringLiteral("ХЛЕБ"));
-        QCOMPARE(frame->Edit2->text(), QStringLiteral("2"));
-        QCOMPARE(frame->Edit3->text(), QStringLiteral("55.50"));
-        QVERIFY(frame->CheckBox2->isChecked());
+        QCOMPARE(itemsOf(frame->pickList("ComboBox1")),
+                 (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
+        QCOMPARE(frame->pickList("ComboBox1")->currentIndex(), 0);
+        QCOMPARE(itemsOf(frame->pickList("ComboBox3")), paymentMethods);
+        QCOMPARE(frame->pickList("ComboBox3")->currentText(), QStringLiteral("Полный расчет"));
+        QCOMPARE(frame->edit("Edit1")->text(), QStringLiteral("ХЛЕБ"));
+        QCOMPARE(frame->edit("Edit2")->text(), QStringLiteral("2"));
+        QCOMPARE(frame->edit("Edit3")->text(), QStringLiteral("55.50"));
+        QVERIFY(frame->tick("CheckBox2")->isChecked());
     }
 
     void theGoodsNameIsUpperCaseAndShort_data() {
@@ -276,13 +277,13 @@ private slots:
         QFETCH(QString, method);
         Bench bench;
         auto* frame = itemFrame(bench, button);
-        frame->Edit1->clear();
-        frame->Edit1->setFocus();
-        typeText(frame->Edit1, QStringLiteral("сыр «пошехонский» 1 кг весовой"));
+        frame->edit("Edit1")->clear();
+        frame->edit("Edit1")->setFocus();
+        typeText(frame->edit("Edit1"), QStringLiteral("сыр «пошехонский» 1 кг весовой"));
         const auto expected = QStringLiteral("СЫР «ПОШЕХОНСКИЙ» 1 КГ В");
         QCOMPARE(expected.size(), 24);
-        QCOMPARE(frame->Edit1->text(), expected);
-        click(frame->Button1);
+        QCOMPARE(frame->edit("Edit1")->text(), expected);
+        click(frame->executeButton());
         QVERIFY(receivedPutsThenCall(itemPuts(expected.toStdU16String(), 1000, 10000, 1, 0, 0, 4),
                                      qPrintable(method)));
     }
@@ -315,10 +316,10 @@ private slots:
         QFETCH(QString, field);
         Bench bench;
         auto* frame = itemFrame(bench, button);
-        frame->Edit2->setText(quantity);
-        frame->Edit3->setText(price);
-        frame->Button1->setFocus();
-        click(frame->Button1);
+        frame->edit("Edit2")->setText(quantity);
+        frame->edit("Edit3")->setText(price);
+        frame->executeButton()->setFocus();
+        click(frame->executeButton());
 
         QCOMPARE(bench.log(), QStringList{message});
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
@@ -327,7 +328,7 @@ private slots:
         QCOMPARE(frame->window()->focusWidget()->objectName(), field);
         QVERIFY(memberSequence().isEmpty());
         QVERIFY(bench.panel().button(1)->isEnabled());
-        QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(frame->executeButton()->isEnabled());
     }
 
     void aFailureIsReportedAsEachTwinReportsIt_data() {
@@ -353,7 +354,7 @@ private slots:
         bench.component().setResult(method.toStdString(), Variant(std::int32_t{value}));
         bench.component().setResult("GetLastErr", Variant(std::int32_t{-3}));
         bench.component().setResult("DescriptionError", Variant(u"Нет бумаги"));
-        click(itemFrame(bench, button)->Button1);
+        click(itemFrame(bench, button)->executeButton());
         QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."), line}));
         QCOMPARE(memberSequence(method), afterMethod);
         QVERIFY(bench.boxes().boxes().empty());
@@ -370,7 +371,7 @@ private slots:
         QFETCH(int, button);
         QFETCH(bool, executeLocked);
         Bench bench;
-        auto* execute = itemFrame(bench, button)->Button1;
+        auto* execute = itemFrame(bench, button)->executeButton();
         const auto seen = clickAndWatchTheLock(bench, execute);
         QVERIFY(!seen.columnEnabled);
         QCOMPARE(seen.executeEnabled, !executeLocked);
@@ -402,14 +403,14 @@ private slots:
         Bench bench;
         auto* frame = itemFrame(bench, button);
         bench.component().failInvoke(failing.toStdString(), automation::status::exception, u"обрыв связи");
-        click(frame->Button1);
+        click(frame->executeButton());
         QCOMPARE(bench.log(), log);
         QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
         QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
         QVERIFY(!memberSequence().contains(notSent));
         QTRY_VERIFY(!bench.form().isVisible());
         QVERIFY(bench.panel().button(1)->isEnabled());
-        QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(frame->executeButton()->isEnabled());
     }
 };
 

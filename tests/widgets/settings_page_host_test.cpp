@@ -55,11 +55,11 @@ private slots:
         TForm1 form(factory);
         form.show();
         QVERIFY2(form.hasDriver(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
-        QVERIFY(!form.N2->isEnabled());
+        QVERIFY(!form.componentAction->isEnabled());
 
-        form.N1->trigger();
+        form.settingsAction->trigger();
 
-        QCOMPARE(form.N2->isEnabled(), unlocked);
+        QCOMPARE(form.componentAction->isEnabled(), unlocked);
         QVERIFY2(boxes.texts().isEmpty(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
     }
 

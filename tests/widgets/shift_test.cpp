@@ -1,7 +1,6 @@
 #include "widget_support.h"
 
-#include "frames/open_smen.h"
-#include "frames/smen_report.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QComboBox>
@@ -48,8 +47,8 @@ class ShiftTest : public QObject {
     // Each test reads the bench's settings from a folder of its own.
     std::unique_ptr<QTemporaryDir> config_;
 
-    static TSmenReportFrame* showReport(Bench& bench) {
-        return qobject_cast<TSmenReportFrame*>(bench.showCommand(shiftReportButton));
+    static frames::CatalogueFrame* showReport(Bench& bench) {
+        return qobject_cast<frames::CatalogueFrame*>(bench.showCommand(shiftReportButton));
     }
 
     void writeSettingsFile(const QString& password) {
@@ -95,10 +94,10 @@ private slots:
         bench.component().setResult("OpenSmen", Variant(value));
         bench.component().setResult("GetLastErr", Variant(std::int32_t{22}));
         bench.component().setResult("DescriptionError", Variant(std::u16string(u"Смена уже открыта")));
-        auto* frame = qobject_cast<TOpenSmenFrame*>(bench.showCommand(openShiftButton));
+        auto* frame = qobject_cast<frames::CatalogueFrame*>(bench.showCommand(openShiftButton));
         QVERIFY(frame);
-        QCOMPARE(frame->Label1->text(), QStringLiteral("Данная команда не имеет параметров"));
-        click(frame->Button1);
+        QCOMPARE(frame->label("Label1")->text(), QStringLiteral("Данная команда не имеет параметров"));
+        click(frame->executeButton());
 
         QCOMPARE(bench.log(), log);
         QCOMPARE(memberSequence(), connection + QStringList{QStringLiteral("OpenSmen")} + afterCall);
@@ -110,22 +109,22 @@ private slots:
         auto* frame = showReport(bench);
         QVERIFY(frame);
         QCOMPARE(frame->objectName(), QStringLiteral("SmenReportFrame"));
-        QCOMPARE(frame->Label1->text(), QStringLiteral("Признак операции:"));
-        QCOMPARE(frame->Label2->text(), QStringLiteral("Пароль оператора:"));
-        QCOMPARE(frame->Label6->text(), QStringLiteral("Внимание!"));
-        QVERIFY(frame->Label6->font().bold());
-        QCOMPARE(frame->Label7->text(), QStringLiteral("Пароль оператора- ТОЛЬКО ЦИФРЫ!"));
-        QCOMPARE(frame->ComboBox1->geometry(), QRect(16, 35, 116, 22));
-        QCOMPARE(frame->ComboBox1->count(), 2);
-        QCOMPARE(frame->ComboBox1->itemText(0), QStringLiteral("Без гашения"));
-        QCOMPARE(frame->ComboBox1->itemText(1), QStringLiteral("С гашением"));
-        QCOMPARE(frame->ComboBox1->currentIndex(), 0);
-        QVERIFY(!frame->ComboBox1->isEditable());
-        QCOMPARE(frame->Edit1->geometry(), QRect(152, 36, 137, 21));
-        QCOMPARE(frame->Edit1->maxLength(), 10);
-        QCOMPARE(frame->Edit1->text(), QStringLiteral("1111"));
-        QCOMPARE(frame->Edit1->echoMode(), QLineEdit::Password);
-        QVERIFY(!frame->Edit1->displayText().contains(QLatin1Char('1')));
+        QCOMPARE(frame->label("Label1")->text(), QStringLiteral("Признак операции:"));
+        QCOMPARE(frame->label("Label2")->text(), QStringLiteral("Пароль оператора:"));
+        QCOMPARE(frame->label("Label6")->text(), QStringLiteral("Внимание!"));
+        QVERIFY(frame->label("Label6")->font().bold());
+        QCOMPARE(frame->label("Label7")->text(), QStringLiteral("Пароль оператора- ТОЛЬКО ЦИФРЫ!"));
+        QCOMPARE(frame->pickList("ComboBox1")->geometry(), QRect(16, 35, 116, 22));
+        QCOMPARE(frame->pickList("ComboBox1")->count(), 2);
+        QCOMPARE(frame->pickList("ComboBox1")->itemText(0), QStringLiteral("Без гашения"));
+        QCOMPARE(frame->pickList("ComboBox1")->itemText(1), QStringLiteral("С гашением"));
+        QCOMPARE(frame->pickList("ComboBox1")->currentIndex(), 0);
+        QVERIFY(!frame->pickList("ComboBox1")->isEditable());
+        QCOMPARE(frame->edit("Edit1")->geometry(), QRect(152, 36, 137, 21));
+        QCOMPARE(frame->edit("Edit1")->maxLength(), 10);
+        QCOMPARE(frame->edit("Edit1")->text(), QStringLiteral("1111"));
+        QCOMPARE(frame->edit("Edit1")->echoMode(), QLineEdit::Password);
+        QVERIFY(!frame->edit("Edit1")->displayText().contains(QLatin1Char('1')));
     }
 
     void theDefaultPasswordComesFromTheBenchSettings_data() {
@@ -147,7 +146,7 @@ private slots:
         if (!inEnvironment.isEmpty())
             qputenv("DRVTEST_OPERATOR_PASSWORD", inEnvironment.toLocal8Bit());
         Bench bench;
-        QCOMPARE(showReport(bench)->Edit1->text(), expected);
+        QCOMPARE(showReport(bench)->edit("Edit1")->text(), expected);
     }
 
     // The field holds ten characters. A longer configured password is not cut
@@ -178,7 +177,7 @@ private slots:
         auto* frame = showReport(bench);
         if (!told) {
             QVERIFY(bench.boxes().boxes().empty());
-            QCOMPARE(frame->Edit1->text(), inFile);
+            QCOMPARE(frame->edit("Edit1")->text(), inFile);
             return;
         }
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
@@ -187,9 +186,9 @@ private slots:
         QVERIFY2(box.text.contains(QStringLiteral("длиннее 10 символов")), qPrintable(box.text));
         QVERIFY2(box.details.contains(origin), qPrintable(box.details));
         QVERIFY2(standardError.text().contains(origin), qPrintable(standardError.text()));
-        QCOMPARE(frame->Edit1->text(), QString());
+        QCOMPARE(frame->edit("Edit1")->text(), QString());
 
-        click(frame->Button1);
+        click(frame->executeButton());
         QCOMPARE(bench.boxes().texts().last(), badPassword);
         QVERIFY(scripted::callsTo("Reports").empty());
         QVERIFY(scripted::callsTo("PasswordOper").empty());
@@ -209,14 +208,14 @@ private slots:
         Bench bench;
         auto* frame = showReport(bench);
         bench.logMemo()->appendPlainText(earlierLog);
-        frame->Edit1->setText(password);
-        frame->ComboBox1->setFocus();
-        click(frame->Button1);
+        frame->edit("Edit1")->setText(password);
+        frame->pickList("ComboBox1")->setFocus();
+        click(frame->executeButton());
 
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
         QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
         QCOMPARE(bench.boxes().texts()[0], badPassword);
-        QCOMPARE(bench.form().focusWidget(), frame->Edit1);
+        QCOMPARE(bench.form().focusWidget(), frame->edit("Edit1"));
         QCOMPARE(bench.log(), QStringList{earlierLog});
         QVERIFY(bench.component().calls().empty());
         QVERIFY(bench.panel().button(1)->isEnabled());
@@ -239,9 +238,9 @@ private slots:
         QFETCH(std::int32_t, sentPassword);
         Bench bench;
         auto* frame = showReport(bench);
-        frame->Edit1->setText(password);
-        frame->ComboBox1->setCurrentIndex(type);
-        click(frame->Button1);
+        frame->edit("Edit1")->setText(password);
+        frame->pickList("ComboBox1")->setCurrentIndex(type);
+        click(frame->executeButton());
 
         const QStringList reportMembers{QStringLiteral("PasswordOper"), QStringLiteral("TypeReport"),
                                         QStringLiteral("Reports")};
@@ -274,7 +273,7 @@ private slots:
         bench.component().setResult("GetLastErr", Variant(std::int32_t{-1}));
         bench.component().setResult("DescriptionError", Variant(std::u16string(u"Неверный пароль")));
         bench.component().setResult("NumOper", Variant(operatorNumber));
-        click(showReport(bench)->Button1);
+        click(showReport(bench)->executeButton());
 
         QCOMPARE(bench.log(),
                  (QStringList{working, QStringLiteral("Ошибка: (-1) Неверный пароль"), operatorLine}));
@@ -299,7 +298,7 @@ private slots:
         Bench bench;
         bench.component().setResult("Reports", Variant(std::int32_t{1}));
         bench.component().failInvoke(failing.toStdString(), automation::status::exception, u"обрыв связи");
-        click(showReport(bench)->Button1);
+        click(showReport(bench)->executeButton());
 
         QCOMPARE(bench.log(), log);
         QCOMPARE(bench.boxes().texts(), QStringList{internalError});

@@ -1,6 +1,6 @@
 #include "widget_support.h"
 
-#include "frames/state.h"
+#include "frames/frame_hooks.h"
 #include "frames/state_big.h"
 #include "shell/drv_frame.h"
 
@@ -96,8 +96,8 @@ Q_DECLARE_METATYPE(DeviceAnswers)
 class StateTest : public QObject {
     Q_OBJECT
 
-    static TStateFrame* showState(Bench& bench) {
-        return qobject_cast<TStateFrame*>(bench.showCommand(stateButton));
+    static frames::CatalogueFrame* showState(Bench& bench) {
+        return qobject_cast<frames::CatalogueFrame*>(bench.showCommand(stateButton));
     }
 
 private slots:
@@ -106,13 +106,13 @@ private slots:
         auto* frame = showState(bench);
         QVERIFY(frame);
         QCOMPARE(frame->objectName(), QStringLiteral("StateFrame"));
-        QCOMPARE(frame->Memo1->geometry(), QRect(8, 8, 345, 121));
-        QVERIFY(frame->Memo1->isReadOnly());
-        QCOMPARE(frame->Memo1->font().family(), QStringLiteral("Courier New"));
-        QCOMPARE(frame->Memo1->font().pixelSize(), 11);
-        QCOMPARE(frame->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(frame->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(frame->Button1->geometry(), QRect(184, 134, 169, 25));
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->geometry(), QRect(8, 8, 345, 121));
+        QVERIFY(frame->control<QPlainTextEdit>("Memo1")->isReadOnly());
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->font().pixelSize(), 11);
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(frame->executeButton()->geometry(), QRect(184, 134, 169, 25));
     }
 
     void theReportShowsEveryValueInItsWidth_data() {
@@ -195,11 +195,12 @@ private slots:
         bool lockedWhileWorking = false;
         connect(bench.logMemo(), &QPlainTextEdit::textChanged, this, [&] {
             if (bench.log().endsWith(working))
-                lockedWhileWorking = !bench.panel().button(1)->isEnabled() && !frame->Button1->isEnabled();
+                lockedWhileWorking =
+                    !bench.panel().button(1)->isEnabled() && !frame->executeButton()->isEnabled();
         });
-        click(frame->Button1);
+        click(frame->executeButton());
 
-        const auto lines = linesOf(frame->Memo1);
+        const auto lines = linesOf(frame->control<QPlainTextEdit>("Memo1"));
         QCOMPARE(lines, report);
         for (const auto& line : lines)
             QCOMPARE(line.mid(32, 2), QStringLiteral(": "));
@@ -208,7 +209,7 @@ private slots:
                  QStringList{QStringLiteral("GetStateVx")} + readOrder);
         QVERIFY(lockedWhileWorking);
         QVERIFY(bench.panel().button(1)->isEnabled());
-        QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(frame->executeButton()->isEnabled());
         QVERIFY(bench.boxes().boxes().empty());
     }
 
@@ -220,32 +221,33 @@ private slots:
         auto* frame = showState(bench);
         // The first reading is taken before any line is written; change the
         // answer once the report has begun.
-        connect(frame->Memo1, &QPlainTextEdit::textChanged, this,
+        connect(frame->control<QPlainTextEdit>("Memo1"), &QPlainTextEdit::textChanged, this,
                 [&] { bench.component().setResult("StateBatVx", Variant(std::int32_t{2})); });
-        click(frame->Button1);
-        QCOMPARE(linesOf(frame->Memo1).value(3), QStringLiteral("Состояние батарейки.............: 2"));
+        click(frame->executeButton());
+        QCOMPARE(linesOf(frame->control<QPlainTextEdit>("Memo1")).value(3),
+                 QStringLiteral("Состояние батарейки.............: 2"));
     }
 
     void aResultCodeLeavesTheReportEmpty() {
         Bench bench;
         DeviceAnswers{}.answer(bench.component());
         auto* frame = showState(bench);
-        click(frame->Button1);
-        QCOMPARE(linesOf(frame->Memo1).size(), 11);
+        click(frame->executeButton());
+        QCOMPARE(linesOf(frame->control<QPlainTextEdit>("Memo1")).size(), 11);
 
         scripted::control().reset();
         bench.component().setResult("GetStateVx", Variant(std::int32_t{0x105}));
         bench.component().setResult("GetLastErr", Variant(std::int32_t{-1}));
         bench.component().setResult("DescriptionError", Variant(std::u16string(u"Нет связи")));
-        click(frame->Button1);
+        click(frame->executeButton());
 
-        QVERIFY(frame->Memo1->toPlainText().isEmpty());
+        QVERIFY(frame->control<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
         QCOMPARE(bench.log(), (QStringList{working, QStringLiteral("Ошибка: (-1) Нет связи")}));
         QCOMPARE(memberSequence(QStringLiteral("GetStateVx")),
                  (QStringList{QStringLiteral("GetStateVx"), QStringLiteral("GetDescriptionError"),
                               QStringLiteral("DescriptionError"), QStringLiteral("GetLastErr")}));
         QVERIFY(bench.panel().button(1)->isEnabled());
-        QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(frame->executeButton()->isEnabled());
         QVERIFY(bench.form().isVisible());
     }
 
@@ -297,29 +299,29 @@ private slots:
             bench.component().failInvoke(member.toStdString(), automation::status::exception, u"обрыв связи",
                                          occurrence);
         auto* frame = showState(bench);
-        click(frame->Button1);
+        click(frame->executeButton());
 
         QCOMPARE(bench.log(), log);
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
         QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
         QCOMPARE(bench.boxes().texts()[0],
                  QStringLiteral("Внутрення ошибка драйвера! Номер отладочной строки %1").arg(step));
-        const auto lines = linesOf(frame->Memo1);
+        const auto lines = linesOf(frame->control<QPlainTextEdit>("Memo1"));
         QCOMPARE(lines.size(), reportLines);
         if (reportLines > 0)
             QCOMPARE(lines[0], QStringLiteral("Режим работы ККТ................: Р"));
         QTRY_VERIFY(!bench.form().isVisible());
         // Unlike other commands, the state query releases the lock on this path too.
         QVERIFY(bench.panel().button(1)->isEnabled());
-        QVERIFY(frame->Button1->isEnabled());
+        QVERIFY(frame->executeButton()->isEnabled());
     }
 
     void aDoubleClickShowsAnEditableCopyInTheLargeWindow() {
         Bench bench;
         DeviceAnswers{}.answer(bench.component());
         auto* frame = showState(bench);
-        click(frame->Button1);
-        const QString report = frame->Memo1->toPlainText();
+        click(frame->executeButton());
+        const QString report = frame->control<QPlainTextEdit>("Memo1")->toPlainText();
 
         QPointer<TFormStateBig> first;
         QString firstCopy;
@@ -339,15 +341,16 @@ private slots:
             big->Memo1->moveCursor(QTextCursor::End);
             typeText(big->Memo1, QStringLiteral(" правка"));
         });
-        QTest::mouseDClick(frame->Memo1->viewport(), Qt::LeftButton);
+        QTest::mouseDClick(frame->control<QPlainTextEdit>("Memo1")->viewport(), Qt::LeftButton);
 
         QCOMPARE(firstCopy, report);
-        QTRY_VERIFY(first.isNull());                   // destroyed once closed
-        QCOMPARE(frame->Memo1->toPlainText(), report); // the edit stayed in the copy
+        QTRY_VERIFY(first.isNull()); // destroyed once closed
+        QCOMPARE(frame->control<QPlainTextEdit>("Memo1")->toPlainText(),
+                 report); // the edit stayed in the copy
 
         QString secondCopy;
         whenTheLargeWindowShows([&](TFormStateBig* big) { secondCopy = big->Memo1->toPlainText(); });
-        QTest::mouseDClick(frame->Memo1->viewport(), Qt::LeftButton);
+        QTest::mouseDClick(frame->control<QPlainTextEdit>("Memo1")->viewport(), Qt::LeftButton);
         QCOMPARE(secondCopy, report); // a new window, not the edited one
         QTRY_VERIFY(bench.form().findChildren<TFormStateBig*>().isEmpty());
     }
@@ -359,7 +362,7 @@ private slots:
         auto* frame = showState(bench);
         QPoint centre;
         whenTheLargeWindowShows([&](TFormStateBig* big) { centre = big->geometry().center(); });
-        QTest::mouseDClick(frame->Memo1->viewport(), Qt::LeftButton);
+        QTest::mouseDClick(frame->control<QPlainTextEdit>("Memo1")->viewport(), Qt::LeftButton);
         const QPoint offset = centre - bench.form().geometry().center();
         QVERIFY2(offset.manhattanLength() <= 1,
                  qPrintable(QStringLiteral("off the centre by %1, %2").arg(offset.x()).arg(offset.y())));
@@ -374,7 +377,7 @@ private slots:
             shown = true;
             copy = big->Memo1->toPlainText();
         });
-        QTest::mouseDClick(frame->Memo1->viewport(), Qt::LeftButton);
+        QTest::mouseDClick(frame->control<QPlainTextEdit>("Memo1")->viewport(), Qt::LeftButton);
         QVERIFY(shown);
         QVERIFY(copy.isEmpty());
         QTRY_VERIFY(bench.form().findChildren<TFormStateBig*>().isEmpty());

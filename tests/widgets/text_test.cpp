@@ -1,6 +1,6 @@
 #include "receipt_expectations.h"
 
-#include "frames/text.h"
+#include "frames/catalogue_frame.h"
 #include "shell/drv_frame.h"
 
 #include <QCheckBox>
@@ -18,8 +18,8 @@ constexpr int textButton = 2;
 constexpr int closeButton = 5;
 constexpr int numberedKind = 6;
 
-TTextFrame* textFrame(Bench& bench) {
-    return static_cast<TTextFrame*>(bench.showCommand(textButton));
+frames::CatalogueFrame* textFrame(Bench& bench) {
+    return static_cast<frames::CatalogueFrame*>(bench.showCommand(textButton));
 }
 
 const QStringList lineKinds{QStringLiteral("0 - чек"),
@@ -80,24 +80,24 @@ private slots:
             QCOMPARE(label->pos(), position);
             QCOMPARE(label->text(), text);
         }
-        QCOMPARE(textColour(frame->Label7), QColor(0x80, 0, 0));
-        QCOMPARE(frame->Edit1->geometry(), QRect(16, 56, 201, 21));
-        QCOMPARE(frame->Edit1->text(), QStringLiteral("ТЕКСТ НА ПЕЧАТЬ"));
-        QCOMPARE(frame->Edit1->maxLength(), 24);
-        QCOMPARE(frame->CheckBox1->geometry(), QRect(223, 60, 121, 17));
-        QCOMPARE(frame->CheckBox1->text(), QStringLiteral("Широким шрифтом"));
-        QVERIFY(!frame->CheckBox1->isChecked());
-        QVERIFY(frame->CheckBox1->isEnabled());
-        QCOMPARE(frame->ComboBox1->geometry(), QRect(16, 99, 145, 22));
-        QCOMPARE(itemsOf(frame->ComboBox1), lineKinds);
-        QCOMPARE(frame->ComboBox1->currentIndex(), 0);
-        QCOMPARE(frame->ComboBox2->geometry(), QRect(223, 99, 130, 22));
-        QCOMPARE(itemsOf(frame->ComboBox2), lineNumbers());
-        QCOMPARE(frame->ComboBox2->currentIndex(), 0);
-        QVERIFY(!frame->ComboBox2->isEditable());
-        QVERIFY(frame->ComboBox2->isEnabled());
-        QCOMPARE(frame->Button1->geometry(), QRect(184, 134, 169, 25));
-        QCOMPARE(tabOrderFrom(frame, frame->Edit1),
+        QCOMPARE(textColour(frame->label("Label7")), QColor(0x80, 0, 0));
+        QCOMPARE(frame->edit("Edit1")->geometry(), QRect(16, 56, 201, 21));
+        QCOMPARE(frame->edit("Edit1")->text(), QStringLiteral("ТЕКСТ НА ПЕЧАТЬ"));
+        QCOMPARE(frame->edit("Edit1")->maxLength(), 24);
+        QCOMPARE(frame->tick("CheckBox1")->geometry(), QRect(223, 60, 121, 17));
+        QCOMPARE(frame->tick("CheckBox1")->text(), QStringLiteral("Широким шрифтом"));
+        QVERIFY(!frame->tick("CheckBox1")->isChecked());
+        QVERIFY(frame->tick("CheckBox1")->isEnabled());
+        QCOMPARE(frame->pickList("ComboBox1")->geometry(), QRect(16, 99, 145, 22));
+        QCOMPARE(itemsOf(frame->pickList("ComboBox1")), lineKinds);
+        QCOMPARE(frame->pickList("ComboBox1")->currentIndex(), 0);
+        QCOMPARE(frame->pickList("ComboBox2")->geometry(), QRect(223, 99, 130, 22));
+        QCOMPARE(itemsOf(frame->pickList("ComboBox2")), lineNumbers());
+        QCOMPARE(frame->pickList("ComboBox2")->currentIndex(), 0);
+        QVERIFY(!frame->pickList("ComboBox2")->isEditable());
+        QVERIFY(frame->pickList("ComboBox2")->isEnabled());
+        QCOMPARE(frame->executeButton()->geometry(), QRect(184, 134, 169, 25));
+        QCOMPARE(tabOrderFrom(frame, frame->edit("Edit1")),
                  (QStringList{"Edit1", "Button1", "CheckBox1", "ComboBox2", "ComboBox1"}));
     }
 
@@ -121,13 +121,13 @@ private slots:
         Bench bench;
         auto* frame = textFrame(bench);
         // The line number list is still available right after showing.
-        QVERIFY(pickWithKeys(frame->ComboBox2, line));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox2"), line));
         if (wide)
-            click(frame->CheckBox1);
-        QVERIFY(pickWithKeys(frame->ComboBox1, kind));
-        frame->Edit1->setText(text);
+            click(frame->tick("CheckBox1"));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), kind));
+        frame->edit("Edit1")->setText(text);
         scripted::control().reset();
-        click(frame->Button1);
+        click(frame->executeButton());
         QVERIFY(
             receivedPutsThenCall(textPuts(wide ? 1 : 0, line + 1, kind, text.toStdU16String()), "PrintText"));
         QCOMPARE(bench.log(),
@@ -137,9 +137,9 @@ private slots:
     void theLineNumberIsSentAlsoWhenItsListIsDisabled() {
         Bench bench;
         auto* frame = textFrame(bench);
-        QVERIFY(pickWithKeys(frame->ComboBox1, 2));
-        QVERIFY(!frame->ComboBox2->isEnabled());
-        click(frame->Button1);
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), 2));
+        QVERIFY(!frame->pickList("ComboBox2")->isEnabled());
+        click(frame->executeButton());
         QVERIFY(receivedPutsThenCall(textPuts(0, 1, 2, u"ТЕКСТ НА ПЕЧАТЬ"), "PrintText"));
     }
 
@@ -155,39 +155,39 @@ private slots:
         QFETCH(bool, numbered);
         Bench bench;
         auto* frame = textFrame(bench);
-        click(frame->CheckBox1); // the tick survives every reaction
+        click(frame->tick("CheckBox1")); // the tick survives every reaction
         // From the other side, so that the pick really changes the state.
-        QVERIFY(pickWithKeys(frame->ComboBox1, numbered ? 0 : numberedKind));
-        QVERIFY(pickWithKeys(frame->ComboBox1, kind));
-        QCOMPARE(frame->CheckBox1->isEnabled(), !numbered);
-        QCOMPARE(textColour(frame->CheckBox1), numbered ? grey : black);
-        QCOMPARE(frame->ComboBox2->isEnabled(), numbered);
-        QCOMPARE(textColour(frame->Label3), numbered ? black : grey);
-        QCOMPARE(textColour(frame->ComboBox2), numbered ? black : grey);
-        QVERIFY(frame->CheckBox1->isChecked());
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), numbered ? 0 : numberedKind));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), kind));
+        QCOMPARE(frame->tick("CheckBox1")->isEnabled(), !numbered);
+        QCOMPARE(textColour(frame->tick("CheckBox1")), numbered ? grey : black);
+        QCOMPARE(frame->pickList("ComboBox2")->isEnabled(), numbered);
+        QCOMPARE(textColour(frame->label("Label3")), numbered ? black : grey);
+        QCOMPARE(textColour(frame->pickList("ComboBox2")), numbered ? black : grey);
+        QVERIFY(frame->tick("CheckBox1")->isChecked());
     }
 
     void showingAgainDoesNotReactToTheLineKind() {
         Bench bench;
         auto* frame = textFrame(bench);
-        QVERIFY(pickWithKeys(frame->ComboBox1, numberedKind));
-        QVERIFY(pickWithKeys(frame->ComboBox2, 9));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), numberedKind));
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox2"), 9));
         bench.showCommand(closeButton);
         QCOMPARE(textFrame(bench), frame);
-        QCOMPARE(frame->ComboBox1->currentIndex(), 0);
-        QCOMPARE(frame->ComboBox2->currentIndex(), 0);
-        QCOMPARE(itemsOf(frame->ComboBox2), lineNumbers());
-        QVERIFY(!frame->CheckBox1->isEnabled());
-        QCOMPARE(textColour(frame->CheckBox1), grey);
-        QVERIFY(frame->ComboBox2->isEnabled());
+        QCOMPARE(frame->pickList("ComboBox1")->currentIndex(), 0);
+        QCOMPARE(frame->pickList("ComboBox2")->currentIndex(), 0);
+        QCOMPARE(itemsOf(frame->pickList("ComboBox2")), lineNumbers());
+        QVERIFY(!frame->tick("CheckBox1")->isEnabled());
+        QCOMPARE(textColour(frame->tick("CheckBox1")), grey);
+        QVERIFY(frame->pickList("ComboBox2")->isEnabled());
 
         // Prepare enables the list again even after a reaction disabled it.
-        QVERIFY(pickWithKeys(frame->ComboBox1, 1));
-        QVERIFY(!frame->ComboBox2->isEnabled());
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), 1));
+        QVERIFY(!frame->pickList("ComboBox2")->isEnabled());
         bench.showCommand(closeButton);
         textFrame(bench);
-        QVERIFY(frame->ComboBox2->isEnabled());
-        QCOMPARE(textColour(frame->ComboBox2), grey);
+        QVERIFY(frame->pickList("ComboBox2")->isEnabled());
+        QCOMPARE(textColour(frame->pickList("ComboBox2")), grey);
     }
 
     void wideFontIsPutAtOnceOutsideACommand_data() {
@@ -203,11 +203,12 @@ private slots:
         QFETCH(bool, listEnabled);
         Bench bench;
         auto* frame = textFrame(bench);
-        QVERIFY(pickWithKeys(frame->ComboBox1, 3)); // greys the line number, leaves the list disabled
+        QVERIFY(
+            pickWithKeys(frame->pickList("ComboBox1"), 3)); // greys the line number, leaves the list disabled
         EnabledChanges lockWatch(bench.panel().button(1));
         for (int i = 0; i < clicks; ++i) {
             scripted::control().reset();
-            click(frame->CheckBox1);
+            click(frame->tick("CheckBox1"));
         }
         const auto calls = scripted::control().calls();
         QCOMPARE(calls.size(), std::size_t{1});
@@ -215,9 +216,9 @@ private slots:
         QVERIFY(calls[0].isPut);
         QCOMPARE(calls[0].args[0].vt, vtI4);
         QVERIFY(calls[0].args[0].value == Variant(std::int32_t{attrFont}));
-        QCOMPARE(frame->ComboBox2->isEnabled(), listEnabled);
+        QCOMPARE(frame->pickList("ComboBox2")->isEnabled(), listEnabled);
         // The list is enabled, its text stays grey.
-        QCOMPARE(textColour(frame->ComboBox2), grey);
+        QCOMPARE(textColour(frame->pickList("ComboBox2")), grey);
         QVERIFY(bench.log().isEmpty());
         QVERIFY(bench.boxes().boxes().empty());
         QCOMPARE(lockWatch.count, 0);
@@ -226,17 +227,17 @@ private slots:
     void aFailingWideFontPutShowsItsErrorAndRunsNothing() {
         Bench bench;
         auto* frame = textFrame(bench);
-        QVERIFY(pickWithKeys(frame->ComboBox1, 1));
-        QVERIFY(!frame->ComboBox2->isEnabled());
+        QVERIFY(pickWithKeys(frame->pickList("ComboBox1"), 1));
+        QVERIFY(!frame->pickList("ComboBox2")->isEnabled());
         bench.component().failInvoke("AttrFont", automation::status::exception, u"Порт закрыт");
-        click(frame->CheckBox1);
+        click(frame->tick("CheckBox1"));
 
         QCOMPARE(bench.boxes().boxes().size(), std::size_t{1});
         QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
         QVERIFY2(bench.boxes().texts()[0].contains(QStringLiteral("Порт закрыт")),
                  qPrintable(bench.boxes().texts()[0]));
-        QVERIFY(frame->CheckBox1->isChecked());
-        QVERIFY(!frame->ComboBox2->isEnabled());
+        QVERIFY(frame->tick("CheckBox1")->isChecked());
+        QVERIFY(!frame->pickList("ComboBox2")->isEnabled());
         QCOMPARE(memberSequence(), QStringList{"AttrFont"});
         QVERIFY(bench.log().isEmpty());
         QVERIFY(bench.form().isVisible());
@@ -255,14 +256,14 @@ private slots:
         QFETCH(QString, line);
         Bench bench;
         bench.component().setResult("PrintText", Variant(std::int32_t{value}));
-        click(textFrame(bench)->Button1);
+        click(textFrame(bench)->executeButton());
         QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."), line}));
         QCOMPARE(memberSequence(QStringLiteral("PrintText")), QStringList{"PrintText"});
     }
 
     void theExecuteButtonIsLockedWhileTheDriverWorks() {
         Bench bench;
-        auto* execute = textFrame(bench)->Button1;
+        auto* execute = textFrame(bench)->executeButton();
         const auto seen = clickAndWatchTheLock(bench, execute);
         QVERIFY(!seen.columnEnabled);
         QVERIFY(!seen.executeEnabled);
@@ -273,7 +274,7 @@ private slots:
         Bench bench;
         auto* frame = textFrame(bench);
         bench.component().failInvoke("NumStr_V2019Y", automation::status::exception, u"обрыв связи");
-        click(frame->Button1);
+        click(frame->executeButton());
         QCOMPARE(bench.log(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
         QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
         QVERIFY(!memberSequence().contains(QStringLiteral("FlagTextReport")));

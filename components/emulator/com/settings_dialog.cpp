@@ -35,6 +35,7 @@ enum Control : int {
     discardStateButton,
     tapeView,
     errorLabel,
+    showTapeButton,
 };
 
 // The end of a long tape is what the operator wants to see.
@@ -79,6 +80,64 @@ std::string tapeTail(const std::filesystem::path& file) {
         text.erase(0, newline == std::string::npos ? text.size() : newline + 1); // start at a whole line
     }
     return text;
+}
+
+HINSTANCE thisModule();
+
+// One argument of a command line as the program's start-up code splits it
+// again (CommandLineToArgvW's rules): the viewer gets the folder whole.
+std::wstring quotedArgument(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\'); // before the closing quote
+    quoted += L'"';
+    return quoted;
+}
+
+// Starts drvtest-tape on the register's data folder, as a process of its
+// own: DRVTEST_TAPE when that names a program, else drvtest-tape.exe beside
+// this server or one folder up (the installer puts the servers in x64\ and
+// x86\ below the programs). Empty when it started; else the reason.
+std::string startTapeViewer(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> candidates;
+    if (const wchar_t* named = _wgetenv(L"DRVTEST_TAPE"); named != nullptr && *named != L'\0') {
+        candidates.emplace_back(named);
+    } else {
+        wchar_t module[MAX_PATH * 4] = {};
+        const DWORD length = GetModuleFileNameW(thisModule(), module, static_cast<DWORD>(std::size(module)));
+        const std::filesystem::path here = std::filesystem::path(std::wstring(module, length)).parent_path();
+        candidates = {here / L"drvtest-tape.exe", here.parent_path() / L"drvtest-tape.exe"};
+    }
+    for (const auto& program : candidates) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(program, ec))
+            continue;
+        std::wstring commandLine =
+            quotedArgument(program.wstring()) + L" " + quotedArgument(folder.wstring());
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process)) {
+            return "Программа просмотра ленты " + utf8(program.wstring()) + " не запускается (ошибка " +
+                   std::to_string(GetLastError()) + ")";
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return {};
+    }
+    return "Программа просмотра ленты drvtest-tape.exe не найдена рядом с " +
+           (candidates.empty() ? std::string() : utf8(candidates.front().parent_path().wstring()));
 }
 
 class Dialog {
@@ -128,6 +187,12 @@ private:
             return TRUE;
         case IDCANCEL:
             EndDialog(window_, 1);
+            return TRUE;
+        case showTapeButton:
+            if (const std::string why = startTapeViewer(component_.files().tape.parent_path());
+                !why.empty()) {
+                setText(errorLabel, why);
+            }
             return TRUE;
         case discardStateButton:
             if (!component_.device().discardDamagedState()) {
@@ -198,6 +263,7 @@ private:
             SendMessageW(tape, WM_SETFONT, reinterpret_cast<WPARAM>(tapeFont_), FALSE);
         }
         add(L"STATIC", "", SS_LEFT, errorLabel, RECT{8, 200, 380, 210});
+        add(L"BUTTON", "Показать ленту", BS_PUSHBUTTON | WS_TABSTOP, showTapeButton, RECT{8, 214, 88, 228});
         add(L"BUTTON", "ОК", BS_DEFPUSHBUTTON | WS_TABSTOP, IDOK, RECT{272, 214, 322, 228});
         add(L"BUTTON", "Отмена", BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL, RECT{330, 214, 380, 228});
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/amount_limit.h"
+#include "driver/amount_limit.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +17,7 @@ inline constexpr Kopecks maxAmount = 99'999'999'999;
 // The largest receipt total a payment can settle: the payment's sum is a
 // 32-bit number of kopecks (21 474 836.47), so a line or a discount that
 // would take a receipt past it is refused.
-inline constexpr Kopecks maxPayable = automation::maxPayableHundredths;
+inline constexpr Kopecks maxPayable = driver::maxPayableHundredths;
 // The largest shift or grand total a register keeps; any total plus any
 // amount still fits the 64-bit arithmetic.
 inline constexpr Kopecks maxTotal = 999'999'999'999'999'999;

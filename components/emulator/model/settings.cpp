@@ -263,7 +263,7 @@ fs::path statePath() {
     return dataFolder() / "emulator-state.txt";
 }
 fs::path tapePath() {
-    return dataFolder() / "emulator-tape.txt";
+    return dataFolder() / tapeFileName;
 }
 
 } // namespace emulator

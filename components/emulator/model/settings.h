@@ -73,4 +73,7 @@ std::filesystem::path settingsPath(); // <config>/emulator.ini
 std::filesystem::path statePath();    // <data>/emulator-state.txt
 std::filesystem::path tapePath();     // <data>/emulator-tape.txt
 
+// The tape's name in the data folder, for the programs that read it.
+inline constexpr std::string_view tapeFileName = "emulator-tape.txt";
+
 } // namespace emulator

@@ -171,6 +171,55 @@ private slots:
                     .contains(QStringLiteral("СТРОКА НА ЛЕНТЕ")));
     }
 
+    void showTapeStartsTheViewerOnTheRegistersFolder() {
+        // A folder name a shell would split and run: the viewer gets it whole,
+        // as its one argument.
+        const std::filesystem::path data = *folder_ / "данные $(touch x); `y` 'z'";
+        std::filesystem::create_directories(data);
+        model_.reset();
+        component_ = std::make_unique<EmulatorComponent>(
+            EmulatorComponent::Files{*folder_ / "emulator.ini", data / "state.txt", data / "tape.txt"},
+            std::make_unique<ManualClock>(fromCalendar({2024, 3, 5, 9, 30, 0})), ComponentHooks{});
+        model_ = std::make_unique<ComponentPageModel>(*component_);
+        const std::filesystem::path viewer = *folder_ / "viewer.sh";
+        const std::filesystem::path seen = *folder_ / "viewer-arguments.txt";
+        std::ofstream(viewer) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" << seen.string()
+                              << ".part'\nmv '" << seen.string() << ".part' '" << seen.string() << "'\n";
+        std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+        qputenv("DRVTEST_TAPE", QByteArray::fromStdString(viewer.string()));
+        SettingsPage page(model());
+        auto* show = child<QPushButton>(page, "showTapeButton");
+        QCOMPARE(show->text(), QStringLiteral("Показать ленту"));
+        show->click();
+        QTRY_VERIFY(std::filesystem::exists(seen));
+        std::ifstream in(seen);
+        const std::string arguments((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QCOMPARE(QString::fromStdString(arguments), QString::fromStdString("1\n" + data.string() + "\n"));
+        QVERIFY(!std::filesystem::exists(*folder_ / "x"));
+        QVERIFY(child<QLabel>(page, "errorLabel")->text().isEmpty());
+
+        // A viewer that is not there: the page says so.
+        qputenv("DRVTEST_TAPE", QByteArray::fromStdString((*folder_ / "no-viewer").string()));
+        show->click();
+        QVERIFY(child<QLabel>(page, "errorLabel")->text().contains(QStringLiteral("no-viewer")));
+        qunsetenv("DRVTEST_TAPE");
+    }
+
+    void everyButtonShowsItsTextWhole() {
+        SettingsPage page(model());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (QPushButton* button : page.findChildren<QPushButton*>()) {
+            const int needed = button->fontMetrics().horizontalAdvance(button->text());
+            QVERIFY2(button->contentsRect().width() >= needed, qPrintable(button->text()));
+            QVERIFY2(page.rect().contains(
+                         button->geometry().translated(button->parentWidget()->mapTo(&page, QPoint()))),
+                     qPrintable(button->text()));
+        }
+        if (const QByteArray shots = qgetenv("DRVTEST_SCREENSHOT_DIR"); !shots.isEmpty())
+            page.grab().save(QString::fromLocal8Bit(shots) + QStringLiteral("/emulator-settings-page.png"));
+    }
+
     void tellsOfADamagedStateAndDiscardsItOnRequest() {
         std::ofstream(*folder_ / "state.txt") << "broken";
         makeComponent();
