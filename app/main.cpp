@@ -1,5 +1,4 @@
 #include "command_line_parser.h"
-#include "console.h"
 #include "registration.h"
 
 #include "automation/component_exit_guard.h"
@@ -10,6 +9,7 @@
 #include "automation/trace.h"
 #include "driver/driver_object.h"
 #include "driver/trace_secrets.h"
+#include "platform/console.h"
 #include "runner/session_recorder.h"
 #include "shell/first_frame.h"
 #include "shell/fonts.h"
@@ -51,7 +51,7 @@ void installTranslations(QApplication& application) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    app::useParentConsole();
+    platform::useParentConsole();
 #ifndef Q_OS_WIN
     // Help, version and the registry edits open no window: they also work
     // where no display is, unless a platform is asked for. (Windows always
@@ -65,13 +65,13 @@ int main(int argc, char* argv[]) {
     const auto notAnswering = std::make_shared<shell::NotAnsweringBox>();
     automation::IsolationOptions isolation;
     isolation.slowAnswer = notAnswering;
-#if !defined(_WIN32)
+    // (Windows starts nothing ahead: the class is looked up in the
+    // window's apartment.)
     std::unique_ptr<automation::IsolatedObjectFactory> isolatedFactory;
     if (!app::asksForNoWindow(argc, argv) && !app::asksForInProcess(argc, argv)) {
         isolatedFactory = std::make_unique<automation::IsolatedObjectFactory>(isolation);
         isolatedFactory->prepare(driver::driverProgId);
     }
-#endif
 
     // The application comes first: it takes Qt's own options (-platform,
     // -style, ...) off the command line, and the rest is the bench's.
@@ -116,10 +116,8 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<automation::ObjectFactory> platformFactory;
     if (commandLine.inProcess)
         platformFactory = automation::makeDefaultObjectFactory();
-#if !defined(_WIN32)
     else if (isolatedFactory)
         platformFactory = std::move(isolatedFactory);
-#endif
     else
         platformFactory = std::make_unique<automation::IsolatedObjectFactory>(isolation);
     std::unique_ptr<automation::ObjectFactory> tracingFactory;

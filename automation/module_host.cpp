@@ -7,8 +7,8 @@
 
 #include "automation/abi_values.h"
 #include "automation/file_checks.h"
-#include "automation/files/ini_file.h"
 #include "automation/small_array.h"
+#include "platform/files/ini_file.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -654,6 +654,11 @@ std::unique_ptr<Dispatch> ModuleHost::create(const std::string& progId) {
 
 std::unique_ptr<ObjectFactory> makeDefaultObjectFactory() {
     return std::make_unique<ModuleHost>();
+}
+
+std::unique_ptr<ObjectFactory> makeModuleObjectFactory(const ModuleFile& file) {
+    return std::make_unique<ModuleHost>(
+        [module = file.module](const std::string&) { return std::optional<std::filesystem::path>(module); });
 }
 
 } // namespace automation

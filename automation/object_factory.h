@@ -2,6 +2,7 @@
 
 #include "dispatch.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,5 +23,21 @@ public:
 // The factory of this platform, with the default registry search
 // (see registry.h).
 std::unique_ptr<ObjectFactory> makeDefaultObjectFactory();
+
+// One component file named outright, not found through a registry or a
+// registration (a comparison's reference: the bundled emulator).
+struct ModuleFile {
+    // Linux: the component module; Windows: the COM in-process server (DLL).
+    std::filesystem::path module;
+    // Windows: the class the server serves, "{XXXXXXXX-XXXX-...}", created
+    // from the file with no registration. Empty on Linux: the module itself
+    // answers for the ProgIDs it serves.
+    std::string classId;
+};
+
+// The factory of this platform with every ProgID served by `file`, in this
+// process. Throws automation::Error when a COM server is named without its
+// class.
+std::unique_ptr<ObjectFactory> makeModuleObjectFactory(const ModuleFile& file);
 
 } // namespace automation

@@ -3,9 +3,9 @@
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/file_checks.h"
-#include "automation/files/atomic_file.h"
-#include "automation/files/xdg_folders.h"
 #include "module_host.h"
+#include "platform/files/atomic_file.h"
+#include "platform/user_folders.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -159,7 +159,7 @@ void Registry::save(const std::filesystem::path& file) const {
 }
 
 std::filesystem::path userRegistryPath() {
-    const auto config = files::configFolder();
+    const auto config = platform::configFolder();
     if (!config) {
         throw Error(status::fail, "cannot find the user's home folder for the component registry");
     }
@@ -173,7 +173,7 @@ std::vector<std::filesystem::path> registrySearchPath() {
     }
     // Without a home folder there is no user's registry, but the others
     // still count.
-    if (const auto config = files::configFolder()) {
+    if (const auto config = platform::configFolder()) {
         paths.push_back(*config / "components.ini");
     }
     for (auto& shipped : shippedRegistryPaths()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/files/ini_file.h"
+#include "platform/files/ini_file.h"
 
 #include <filesystem>
 #include <optional>

@@ -3,8 +3,9 @@
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/file_checks.h"
-#include "automation/files/atomic_file.h"
 #include "automation/overloaded.h"
+#include "platform/clock.h"
+#include "platform/files/atomic_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,12 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace automation {
 
@@ -126,48 +121,11 @@ std::string isoTime(std::chrono::system_clock::time_point time) {
         micros += std::chrono::seconds(1);
     }
     const std::time_t whole = static_cast<std::time_t>(seconds.count());
-    std::tm utc{};
-#if defined(_WIN32)
-    gmtime_s(&utc, &whole);
-#else
-    gmtime_r(&whole, &utc);
-#endif
+    const std::tm utc = platform::utcCalendar(whole);
     char text[40];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
     std::snprintf(text + length, sizeof text - length, ".%06lldZ", static_cast<long long>(micros.count()));
     return text;
-}
-
-// Opens the trace for writing, emptied; a file it creates or finds is left
-// readable by its owner only. A link another user planted in a shared
-// folder is not followed (see files::findWriteTarget). Null with the cause
-// in `why` when it cannot be opened.
-std::FILE* openPrivately(const std::filesystem::path& file, std::string& why) {
-#if defined(_WIN32)
-    std::FILE* out = _wfopen(file.c_str(), L"w");
-    if (out == nullptr)
-        why = std::strerror(errno);
-    return out;
-#else
-    const int fd = files::openForWritingThroughLinks(file, why);
-    if (fd < 0)
-        return nullptr;
-    // An existing file keeps its mode on open; only a regular file is ours to
-    // change (a device's mode belongs to the system).
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
-        ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        why = std::strerror(errno);
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* out = ::fdopen(fd, "w");
-    if (out == nullptr) {
-        why = std::strerror(errno);
-        ::close(fd);
-    }
-    return out;
-#endif
 }
 
 // A FIFO in the trace file's place would block the open until someone reads
@@ -182,7 +140,9 @@ const std::filesystem::path& checkedTraceFile(const std::filesystem::path& file)
 TraceFile::TraceFile(const std::filesystem::path& file, std::ostream& errors, std::string program)
     : path_(file), errors_(errors), program_(std::move(program)) {
     std::string why;
-    out_.reset(openPrivately(checkedTraceFile(file), why));
+    // A file it creates or finds is left readable by its owner only; a link
+    // another user planted in a shared folder is not followed.
+    out_.reset(files::openOwnerOnlyForWriting(checkedTraceFile(file), why));
     if (!out_)
         throw Error(status::fail, "cannot write the trace file " + file.string() + ": " + why);
 }

@@ -3,13 +3,10 @@
 #include "input_conversion.h"
 
 #include "automation/error.h"
-#include "automation/files/atomic_file.h"
-#include "automation/files/ini_file.h"
 #include "automation/variant.h"
-
-#ifndef _WIN32
-#include "automation/files/xdg_folders.h"
-#endif
+#include "platform/files/atomic_file.h"
+#include "platform/files/ini_file.h"
+#include "platform/user_folders.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -86,14 +83,8 @@ std::string settingsText(const std::filesystem::path& file) {
 } // namespace
 
 std::filesystem::path settingsFilePath() {
-#ifdef _WIN32
-    const char* local = std::getenv("LOCALAPPDATA");
-    return std::filesystem::path(local ? local : ".") / "drvtest" / "drvtest.ini";
-#else
-    // The same folder as the user's component registry.
-    const auto config = files::configFolder();
-    return config ? *config / "drvtest.ini" : std::filesystem::path();
-#endif
+    const auto folder = platform::benchSettingsFolder();
+    return folder.empty() ? folder : folder / "drvtest.ini";
 }
 
 std::string iniValue(std::string_view text, std::string_view section, std::string_view key, bool& found) {

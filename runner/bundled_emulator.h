@@ -3,7 +3,9 @@
 // --compare-with fresh-emulator: found where the bench ships it, never
 // through the registration the driver under test holds (on Windows both
 // serve the driver's one CLSID, so the registry can name only one of them).
-// bundled_emulator_posix.cpp, bundled_emulator_windows.cpp.
+// Finding it is the platform's (runner/posix/bundled_emulator.cpp,
+// runner/windows/bundled_emulator.cpp); creating it is the platform
+// factory's, from the file named (automation::makeModuleObjectFactory).
 
 #include "automation/isolation/isolated_factory.h"
 #include "automation/object_factory.h"
@@ -15,14 +17,10 @@
 
 namespace runner {
 
-struct BundledEmulator {
-    // Linux: the component module the registry beside drvtest-run names;
-    // Windows: the COM server of the runner's bitness beside drvtest-run.exe.
-    std::filesystem::path module;
-    // Windows: the class the server serves the emulator as, created from
-    // the DLL with no registration; empty on Linux.
-    std::string classId;
-};
+// Linux: the component module the registry beside drvtest-run names;
+// Windows: the COM server of the runner's bitness beside drvtest-run.exe,
+// with the class it serves the emulator as.
+using BundledEmulator = automation::ModuleFile;
 
 // The bundled emulator that serves `progId`. Throws FreshDeviceError
 // (fresh_device.h) naming what was found instead.
@@ -34,19 +32,13 @@ BundledEmulator bundledEmulator(const std::string& progId);
 std::unique_ptr<automation::ObjectFactory>
 bundledEmulatorFactory(const BundledEmulator& emulator, bool inProcess, automation::IsolationOptions options);
 
-// Why `referenceProgId` cannot be the reference of `driverProgId`: both are
-// the bench's emulator on the one register, whose state the second would
-// find held by the first ("ККТ занята другим приложением"). None when it can
-// (or when the look-up fails: the creation then says what is wrong).
-std::optional<std::string> sharedRegisterProblem(const std::string& driverProgId,
-                                                 const std::string& referenceProgId);
-
-// Linux: the module the bench ships for `progId` (what the registry beside
-// the executable, or in the install tree's share folder, names); nothing
-// when neither names it.
+// The module the bench ships for `progId`: what the registry beside the
+// executable (or in the install tree's share folder) names. Nothing when
+// neither names it, and always nothing on Windows, where the bench ships
+// COM servers and no registry.
 std::optional<std::filesystem::path> bundledModule(const std::string& progId);
 
-// Linux: whether `module` is the bench's own emulator, by its file name.
+// Whether `module` is the bench's own emulator module, by its file name.
 bool isEmulatorModule(const std::filesystem::path& module);
 
 } // namespace runner

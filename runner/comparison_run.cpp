@@ -11,6 +11,8 @@
 #include "scenario.h"
 #include "scenario_run.h"
 
+#include "shared_register.h"
+
 #include "automation/component_exit_guard.h"
 #include "automation/error.h"
 #include "automation/trace.h"
@@ -18,6 +20,8 @@
 #include "driver/bench_settings.h"
 #include "driver/driver_object.h"
 #include "driver/trace_secrets.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,14 +32,10 @@ namespace runner {
 namespace {
 
 void setVariable(const std::string& name, const std::optional<std::string>& value) {
-#if defined(_WIN32)
-    _putenv_s(name.c_str(), value ? value->c_str() : "");
-#else
     if (value)
-        setenv(name.c_str(), value->c_str(), 1);
+        platform::setEnvironmentVariable(name.c_str(), value->c_str(), true);
     else
-        unsetenv(name.c_str());
-#endif
+        platform::unsetEnvironmentVariable(name.c_str());
 }
 
 // Creates objects with some variables set for the creation only: the
@@ -203,7 +203,7 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
         componentLost = creationFailed = true;
     }
 
-    ComparisonReport report(std::cout, stderrIsTerminal() ? &std::cerr : nullptr);
+    ComparisonReport report(std::cout, platform::standardErrorIsTerminal() ? &std::cerr : nullptr);
     ComparisonOptions options;
     options.failFast = line.failFast;
     options.stopCause = [&interruption] { return interruption.cause(); };

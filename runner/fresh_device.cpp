@@ -1,4 +1,7 @@
-#include "fresh_device.h"
+// What a fresh register is on every platform; making, locking, sweeping and
+// removing its folder are the platform's (fresh_device_folder.h:
+// runner/posix/fresh_device.cpp, runner/windows/fresh_device.cpp).
+#include "runner/fresh_device.h"
 
 namespace runner {
 

@@ -3,7 +3,7 @@
 // settings in a temporary folder of their own, removed after the run. Only
 // the bundled emulator can be given one; a real driver's device is what it is.
 
-#include "fresh_device_folder.h"
+#include "runner/fresh_device_folder.h"
 
 #include <filesystem>
 #include <memory>

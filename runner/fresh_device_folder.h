@@ -1,6 +1,6 @@
 #pragma once
-// The platform's part of a fresh register (fresh_device_posix.cpp,
-// fresh_device_windows.cpp): a private folder named by the process that
+// The platform's part of a fresh register (runner/posix/fresh_device.cpp,
+// runner/windows/fresh_device.cpp): a private folder named by the process that
 // made it, locked while that process uses it, and the sweep of the folders
 // that killed runs left behind.
 

@@ -19,13 +19,13 @@
 
 #include "automation/component_exit_guard.h"
 #include "automation/error.h"
-#include "automation/files/atomic_file.h"
 #include "automation/object_factory.h"
 #include "automation/trace.h"
 #include "driver/bench_settings.h"
 #include "driver/connection.h"
 #include "driver/driver_object.h"
 #include "driver/trace_secrets.h"
+#include "platform/files/atomic_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -34,13 +34,7 @@
 #include <sstream>
 
 #include "automation/isolation/isolated_factory.h"
-
-#if defined(_WIN32)
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+#include "platform/console.h"
 
 namespace {
 
@@ -51,7 +45,6 @@ using runner::exitUnmet;
 using runner::junitProblem;
 using runner::refusedScenario;
 using runner::RunEnding;
-using runner::stderrIsTerminal;
 using runner::suiteName;
 
 // The component in a component host of its own unless --in-process asks for
@@ -208,7 +201,7 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
         return endRun(interruption, ending, verdict, nullptr, traceFile);
     }
 
-    runner::ConsoleReport report(std::cout, stderrIsTerminal() ? &std::cerr : nullptr);
+    runner::ConsoleReport report(std::cout, platform::standardErrorIsTerminal() ? &std::cerr : nullptr);
     runner::RunOptions options;
     options.failFast = line.failFast;
     options.stopCause = [&interruption] { return interruption.cause(); };
@@ -429,10 +422,9 @@ void markUnusable(const std::vector<std::string>& arguments, const std::string& 
 } // namespace
 
 int main(int argc, char* argv[]) {
-#if defined(_WIN32)
-    // The log lines are UTF-8; the console shows them only in its UTF-8 page.
-    SetConsoleOutputCP(CP_UTF8);
-#endif
+    // The log lines are UTF-8; a Windows console shows them only in its
+    // UTF-8 page.
+    platform::useUtf8Console();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
         const auto line = runner::parseCommandLine(arguments);

@@ -5,24 +5,9 @@
 
 #include "automation/isolation/isolated_factory.h"
 
-#include <cstdio>
 #include <iostream>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace runner {
-
-bool stderrIsTerminal() {
-#if defined(_WIN32)
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
-}
 
 std::string suiteName(const std::string& input) {
     return std::filesystem::path(input).stem().string();

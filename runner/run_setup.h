@@ -19,8 +19,6 @@
 
 namespace runner {
 
-bool stderrIsTerminal();
-
 // A scenario file's name in the reports: its stem.
 std::string suiteName(const std::string& input);
 

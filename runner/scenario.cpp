@@ -2,12 +2,12 @@
 
 #include "strict_json.h"
 
-#include "automation/files/atomic_file.h"
 #include "automation/trace.h"
 #include "automation/variant.h"
 #include "driver/bench_settings.h"
 #include "driver/input_conversion.h"
 #include "driver/upper_case.h"
+#include "platform/files/atomic_file.h"
 
 #include <algorithm>
 #include <array>

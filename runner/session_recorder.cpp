@@ -5,8 +5,8 @@
 
 #include "automation/error.h"
 #include "automation/file_checks.h"
-#include "automation/files/atomic_file.h"
 #include "driver/bench_settings.h"
+#include "platform/files/atomic_file.h"
 
 #include <system_error>
 #include <utility>

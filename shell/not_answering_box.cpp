@@ -1,13 +1,10 @@
 #include "not_answering_box.h"
 
+#include "shell/answer_notifier.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#if defined(Q_OS_WIN)
-#include <QWinEventNotifier>
-#else
-#include <QSocketNotifier>
-#endif
 
 #include <cstdlib>
 #include <string>
@@ -50,8 +47,9 @@ QString NotAnsweringBox::text(std::string_view what, std::chrono::milliseconds w
         .arg(seconds);
 }
 
-bool NotAnsweringBox::keepWaiting(std::string_view what, std::chrono::milliseconds waited,
+bool NotAnsweringBox::keepWaiting(const automation::UnansweredCall& call, std::chrono::milliseconds waited,
                                   automation::AnswerReady answerReady) {
+    const std::string_view what = call.what;
     // The component's own settings page waits on the operator, not on the device.
     if (what == "ShowPropPage")
         return true;
@@ -69,16 +67,8 @@ bool NotAnsweringBox::keepWaiting(std::string_view what, std::chrono::millisecon
     box.setDefaultButton(wait);
     box.setEscapeButton(wait);
     // The answer (or the component's end) closes the box by itself.
-#if defined(Q_OS_WIN)
-    QWinEventNotifier answered(answerReady);
-    const auto activated = &QWinEventNotifier::activated;
-#else
-    QSocketNotifier answered(static_cast<qintptr>(answerReady), QSocketNotifier::Read);
-    const auto activated = &QSocketNotifier::activated;
-#endif
     bool cameAnyway = false;
-    QObject::connect(&answered, activated, &box, [&] {
-        answered.setEnabled(false);
+    const auto answered = notifyWhenAnswered(answerReady, [&] {
         cameAnyway = true;
         box.close();
     });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "automation/isolation/isolated_factory.h"
+#include "automation/isolation/isolation_options.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,7 +28,7 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     std::chrono::milliseconds interval() const override { return after_; }
-    bool keepWaiting(std::string_view what, std::chrono::milliseconds waited,
+    bool keepWaiting(const automation::UnansweredCall& call, std::chrono::milliseconds waited,
                      automation::AnswerReady answerReady) override;
 
     // The box's text for a call of `what` unanswered for `waited`.

@@ -3,12 +3,13 @@
 #include "state_folder.h"
 #include "tape_window.h"
 
-#include "app/console.h"
+#include "platform/console.h"
 #include "shell/first_frame.h"
 #include "shell/fonts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -42,7 +43,7 @@ const char* const description =
     "\n"
     "STATE_FOLDER is the register's data folder, where the emulator keeps emulator-tape.txt, or a\n"
     "register kept by drvtest-run --keep-device DIR. Without it, the default register's folder:\n"
-#if defined(_WIN32)
+#ifdef Q_OS_WIN
     "%LOCALAPPDATA%\\drvtest.\n"
 #else
     "$XDG_DATA_HOME/drvtest (~/.local/share/drvtest when XDG_DATA_HOME is not set).\n"
@@ -74,7 +75,7 @@ std::string helpText(const QCommandLineParser& parser) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    app::useParentConsole();
+    platform::useParentConsole();
 #ifndef Q_OS_WIN
     if (asksForNoWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -109,13 +110,8 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     std::optional<std::filesystem::path> named;
-    if (!folders.isEmpty()) {
-#if defined(_WIN32)
-        named = std::filesystem::path(folders.first().toStdWString());
-#else
-        named = std::filesystem::path(folders.first().toStdString());
-#endif
-    }
+    if (!folders.isEmpty())
+        named = QFileInfo(folders.first()).filesystemFilePath();
     const tape::ChosenFolder chosen = tape::chooseStateFolder(named);
     if (!chosen.problem.empty()) {
         std::cerr << "drvtest-tape: " << chosen.problem << '\n';

@@ -36,7 +36,7 @@ drvtest_path_for_tests(test_font_dir_seen ${test_font_dir})
 drvtest_path_for_tests(test_config_home ${CMAKE_CURRENT_BINARY_DIR}/config)
 drvtest_path_for_tests(test_data_home ${CMAKE_CURRENT_BINARY_DIR}/data)
 
-add_library(scripted_client STATIC support/scripted_client.cpp)
+add_library(scripted_client STATIC support/scripted_client.cpp support/${DRVTEST_PLATFORM_DIR}/test_environment.cpp)
 target_include_directories(scripted_client PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support ${PROJECT_SOURCE_DIR})
 target_link_libraries(scripted_client PUBLIC driver automation scripted_loader)
 target_compile_definitions(scripted_client PRIVATE
@@ -44,7 +44,7 @@ target_compile_definitions(scripted_client PRIVATE
     DRVTEST_TEST_DATA_HOME="${test_data_home}"
     DRVTEST_TEST_FONT_DIR="${test_font_dir_seen}")
 
-add_library(widget_support STATIC support/widget_support.cpp)
+add_library(widget_support STATIC support/widget_support.cpp support/${DRVTEST_PLATFORM_DIR}/test_factory.cpp)
 target_include_directories(widget_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(widget_support PUBLIC shell scripted_client Qt6::Test)
 

@@ -2,6 +2,7 @@
 
 #include "automation/error.h"
 #include "com_dispatch.h"
+#include "platform/system_error.h"
 
 #include <objbase.h>
 #include <winreg.h>
@@ -10,16 +11,17 @@ namespace automation {
 
 namespace com {
 
-namespace {
-
-std::string statusText(HRESULT hr) {
+std::string statusText(Status hr) {
     std::string out = statusName(hr);
     out += out.empty() ? statusHex(hr) : " (" + statusHex(hr) + ")";
-    if (const std::string message = systemMessage(hr); !message.empty()) {
+    if (const std::string message = platform::systemMessage(static_cast<unsigned long>(hr));
+        !message.empty()) {
         out += ": " + message;
     }
     return out;
 }
+
+namespace {
 
 constexpr int thisBitness = sizeof(void*) * 8;
 
@@ -85,22 +87,6 @@ std::string creationFailure(const std::string& progId, const CLSID& clsid, HRESU
 }
 
 } // namespace
-
-std::string systemMessage(unsigned long code) {
-    LPWSTR buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::u16string text;
-    if (length != 0 && buffer != nullptr) {
-        text.assign(reinterpret_cast<const char16_t*>(buffer), length);
-    }
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ')) {
-        text.pop_back();
-    }
-    return toUtf8(text);
-}
 
 ComObjectFactory::ComObjectFactory(unsigned long context) : apartment_(joinApartment()), context_(context) {}
 

@@ -27,13 +27,13 @@ private:
     unsigned long context_;
 };
 
+// A COM status as the bench shows it: its name and number, and the system's
+// text for it.
+std::string statusText(Status hr);
+
 // What the registry says about the class a ProgID names (its in-process
 // server in each registry view, its local server). Throws automation::Error
 // when the ProgID is not registered, as create() does.
 isolation::ClassRegistration classRegistration(const std::string& progId);
-
-// The system's text for a status or an error number, in UTF-8, or nothing
-// when it has none.
-std::string systemMessage(unsigned long code);
 
 } // namespace automation::com

@@ -20,7 +20,7 @@ int hostBitness(HostChoice choice, int benchBitness) {
 }
 
 std::string hostFileName(int bitness) {
-    return bitness == 32 ? "drvtest-host32.exe" : "drvtest-host.exe";
+    return bitness == 32 ? DRVTEST_HOST_FILE_32 : DRVTEST_HOST_FILE_64;
 }
 
 } // namespace automation::isolation

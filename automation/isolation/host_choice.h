@@ -27,7 +27,7 @@ HostChoice chooseHost(const ClassRegistration& registration);
 int hostBitness(HostChoice choice, int benchBitness);
 
 // The host program's file name for a bitness: drvtest-host.exe (64-bit),
-// drvtest-host32.exe (32-bit).
+// drvtest-host32.exe (32-bit); drvtest-host on Linux, which has one.
 std::string hostFileName(int bitness);
 
 } // namespace automation::isolation

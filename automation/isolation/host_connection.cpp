@@ -1,13 +1,23 @@
 #include "automation/isolation/host_connection.h"
 
 #include "automation/error.h"
+#include "platform/system_error.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 
-namespace automation::isolation {
+namespace automation {
+
+std::uint64_t memoryLimitMiB(const IsolationOptions& options) {
+    // A value out of range has been refused where it was read; here it only
+    // cannot grow past the range.
+    return options.hostMemoryMiB == 0 ? defaultHostMemoryMiB()
+                                      : std::clamp(options.hostMemoryMiB, minHostMemoryMiB, maxHostMemoryMiB);
+}
+
+namespace isolation {
 
 namespace {
 
@@ -24,22 +34,106 @@ std::string seconds(std::chrono::milliseconds waited) {
     return std::to_string(whole) + (tenths != 0 ? "." + std::to_string(tenths) : "") + " s";
 }
 
-std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// The host's command line: its channel, and its memory limit where it sets
+// that on itself (Linux; on Windows its job holds it).
+std::vector<std::string> hostArguments(const platform::ChildChannels& channels, std::uint64_t memoryLimit) {
+    return {"--channel", platform::childChannelName(channels.childEnd.get()), "--memory-limit",
+            std::to_string(memoryLimit)};
 }
 
 } // namespace
 
-std::uint64_t memoryLimitMiB(const IsolationOptions& options) {
-    // A value out of range has been refused where it was read; here it only
-    // cannot grow past the range.
-    return options.hostMemoryMiB == 0 ? defaultHostMemoryMiB()
-                                      : std::clamp(options.hostMemoryMiB, minHostMemoryMiB, maxHostMemoryMiB);
+HostConnection::HostConnection(const IsolationOptions& options) : options_(options) {
+    try {
+        platform::ChildChannels channels = platform::makeChildChannels("the component host");
+        const std::filesystem::path program =
+            options_.hostProgram.empty() ? hostProgramPath() : options_.hostProgram;
+        const std::uint64_t memoryLimit = memoryLimitMiB(options_);
+        channel_ = std::make_unique<platform::Channel>(std::move(channels.parentEnd));
+        child_ = std::make_unique<platform::ChildProcess>(
+            program, hostArguments(channels, memoryLimit),
+            platform::ChildProcess::Setup{channels.childEnd.get(), channels.outputWrite.get(),
+                                          memoryLimit << 20, "the component host"});
+        // Only the host holds its ends now: the bench's end turns to
+        // end-of-file (breaks) when the host goes, and the output ends with it.
+        channels.childEnd.reset();
+        channels.outputWrite.reset();
+        relay_ = std::make_unique<OutputRelay>(std::move(channels.outputRead));
+    } catch (const platform::Failure& failure) {
+        throw Error(status::fail, failure.what());
+    }
+    out_.reserve(4096);
+    in_.resize(4096);
+}
+
+HostConnection::~HostConnection() {
+    letGo();
+}
+
+template <typename Transfer> bool HostConnection::await(std::string_view during, Transfer transfer) {
+    SlowAnswerPolicy* policy = options_.slowAnswer.get();
+    const auto start = Clock::now();
+    auto deadline = policy ? start + policy->interval() : Clock::time_point::max();
+    for (;;) {
+        switch (transfer(child_->endedHandle(), deadline)) {
+        case platform::Channel::Result::done:
+            return true;
+        case platform::Channel::Result::ended:
+            endedBy(during);
+            return false;
+        case platform::Channel::Result::failed:
+            stop("the bench cannot watch the component's channel " + std::string(during) + ": " +
+                 channel_->failure() + "; it was stopped");
+            return false;
+        case platform::Channel::Result::timedOut:
+            break;
+        }
+        std::string_view what = during;
+        if (what.starts_with("during ")) {
+            what.remove_prefix(7);
+        }
+        if (!policy->keepWaiting(UnansweredCall{kind_, what}, since(start), channel_->readyHandle())) {
+            channel_->abandon();
+            stop("the component did not answer " + std::string(during) + " for " + seconds(since(start)) +
+                 " and was stopped");
+            return false;
+        }
+        deadline = Clock::now() + policy->interval();
+    }
+}
+
+bool HostConnection::send(std::string_view during) {
+    std::size_t sent = 0;
+    while (sent < out_.size()) {
+        std::size_t done = 0;
+        if (!await(during, [&](platform::NativeHandle ended, Clock::time_point deadline) {
+                return channel_->sendSome(out_.data() + sent, out_.size() - sent, done, ended, deadline);
+            })) {
+            return false;
+        }
+        sent += done;
+    }
+    return true;
+}
+
+bool HostConnection::readSome(unsigned char* at, std::size_t room, std::size_t& got,
+                              std::string_view during) {
+    return await(during, [&](platform::NativeHandle ended, Clock::time_point deadline) {
+        return channel_->receiveSome(at, room, got, ended, deadline);
+    });
 }
 
 void HostConnection::letGo() {
     // Closing the channel tells the host to release its object and end.
-    channel_.reset();
+    if (channel_) {
+        channel_->close();
+    }
     if (child_ && !child_->status()) {
         std::string account;
         const auto ending = child_->waitFor(releaseGrace);
@@ -49,7 +143,7 @@ void HostConnection::letGo() {
                       " after it was let go; it was stopped";
         } else if (*ending != 0) {
             relay_->drain(outputGrace);
-            account = "the component ended while it was let go: " + describeEnding(*ending);
+            account = "the component ended while it was let go: " + platform::describeEnding(*ending);
         }
         if (!account.empty()) {
             std::cerr << "drvtest: " << account << std::endl;
@@ -65,7 +159,7 @@ void HostConnection::letGo() {
 void HostConnection::stop(std::string account) {
     child_->kill();
     relay_->drain(outputGrace);
-    channel_.reset();
+    channel_->close();
     failure_ = std::move(account);
 }
 
@@ -76,22 +170,8 @@ void HostConnection::endedBy(std::string_view during) {
         return;
     }
     relay_->drain(outputGrace);
-    channel_.reset();
-    failure_ = "the component ended " + std::string(during) + ": " + describeEnding(*ending);
-}
-
-bool HostConnection::keepWaiting(std::string_view during, std::chrono::steady_clock::time_point start,
-                                 AnswerReady ready) {
-    std::string_view what = during;
-    if (what.starts_with("during ")) {
-        what.remove_prefix(7);
-    }
-    return options_.slowAnswer->keepWaiting(what, since(start), ready);
-}
-
-void HostConnection::stopUnanswered(std::string_view during, std::chrono::steady_clock::time_point start) {
-    stop("the component did not answer " + std::string(during) + " for " + seconds(since(start)) +
-         " and was stopped");
+    channel_->close();
+    failure_ = "the component ended " + std::string(during) + ": " + platform::describeEnding(*ending);
 }
 
 protocol::Writer HostConnection::begin(protocol::Type type) {
@@ -158,12 +238,14 @@ bool HostConnection::receive(std::string_view during) {
     return true;
 }
 
-bool HostConnection::post(std::string_view during) {
+bool HostConnection::post(std::string_view during, CallKind kind) {
+    kind_ = kind;
     refusal_.clear();
     return !ended() && send(during);
 }
 
-bool HostConnection::collect(std::string_view during) {
+bool HostConnection::collect(std::string_view during, CallKind kind) {
+    kind_ = kind;
     if (ended() || !receive(during)) {
         return false;
     }
@@ -182,4 +264,6 @@ bool HostConnection::collect(std::string_view during) {
     return true;
 }
 
-} // namespace automation::isolation
+} // namespace isolation
+
+} // namespace automation

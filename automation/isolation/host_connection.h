@@ -1,17 +1,16 @@
 #pragma once
 // The bench's side of one component host: the process, its channel and its
-// output, one request and one answer at a time. The framing and the checks
-// of the answers are shared (host_connection.cpp); starting the process,
-// moving bytes and waiting are the platform's (host_connection_posix.cpp:
-// a socketpair and poll; host_connection_windows.cpp: a named pipe with
-// overlapped I/O and WaitForMultipleObjects).
+// output, one request and one answer at a time: the framing, the checks of
+// the answers and what a wait comes to. Starting the process, moving bytes
+// and waiting are the platform's (platform/child_process.h,
+// platform/channel.h).
 
-#include "automation/isolation/child_process.h"
-#include "automation/isolation/isolated_factory.h"
+#include "automation/isolation/isolation_options.h"
 #include "automation/isolation/output_relay.h"
 #include "automation/isolation/protocol.h"
+#include "platform/channel.h"
+#include "platform/child_process.h"
 
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -20,9 +19,6 @@
 #include <vector>
 
 namespace automation::isolation {
-
-// The memory limit the options give a host, in MiB.
-std::uint64_t memoryLimitMiB(const IsolationOptions& options);
 
 class HostConnection {
 public:
@@ -37,15 +33,18 @@ public:
     // Starts a request of the given type in the send buffer.
     protocol::Writer begin(protocol::Type type);
     // Sends the request and reads its answer. `during` says what the call was
-    // for the account of a failure ("during OpenSmen"). False when there is
-    // no answer: the host has ended (or was ended) and failure() says how,
-    // or it refused the request (refused() then, and the host runs on).
-    bool exchange(std::string_view during) { return post(during) && collect(during); }
+    // for the account of a failure ("during OpenSmen"), `kind` what it is for
+    // the slow-answer policy. False when there is no answer: the host has
+    // ended (or was ended) and failure() says how, or it refused the request
+    // (refused() then, and the host runs on).
+    bool exchange(std::string_view during, CallKind kind = CallKind::call) {
+        return post(during, kind) && collect(during, kind);
+    }
     // The two halves of exchange, for a request whose answer can wait while
     // the bench does other work: post sends the request, collect reads its
     // answer.
-    bool post(std::string_view during);
-    bool collect(std::string_view during);
+    bool post(std::string_view during, CallKind kind = CallKind::call);
+    bool collect(std::string_view during, CallKind kind = CallKind::call);
     // The payload of the answer.
     std::span<const unsigned char> answer() const;
 
@@ -60,41 +59,27 @@ public:
     const std::string& refusal() const { return refusal_; }
 
 private:
-    // The platform's part: sends out_ whole, or reads what there is (at
-    // least one byte, at most `room`) into `at`. False when the host has
-    // ended or was stopped meanwhile (failure() says how).
+    // Sends out_ whole, or reads what there is (at least one byte, at most
+    // `room`) into `at`. False when the host has ended or was stopped
+    // meanwhile (failure() says how).
     bool send(std::string_view during);
     bool readSome(unsigned char* at, std::size_t room, std::size_t& got, std::string_view during);
     bool receive(std::string_view during);
+    // Waits for one transfer of the channel's, asking the slow-answer policy
+    // while the answer does not come; false when the host ended or was
+    // stopped meanwhile.
+    template <typename Transfer> bool await(std::string_view during, Transfer transfer);
     // The host ended by itself (or its channel closed): find out how.
     void endedBy(std::string_view during);
     void stop(std::string account);
-    // What the destructor does on either platform: lets the host end, or
-    // ends it.
+    // What the destructor does: lets the host end, or ends it.
     void letGo();
-    // A call unanswered since `start`: asks the slow-answer policy whether
-    // to wait on; stopUnanswered ends the host when it says no.
-    bool keepWaiting(std::string_view during, std::chrono::steady_clock::time_point start, AnswerReady ready);
-    void stopUnanswered(std::string_view during, std::chrono::steady_clock::time_point start);
 
     IsolationOptions options_;
     std::unique_ptr<OutputRelay> relay_;
-    std::unique_ptr<ChildProcess> child_;
-#if defined(_WIN32)
-    enum class Wait { ready, ended, stopped };
-    // Waits for the pending overlapped operation, the host's end or the
-    // slow-answer policy's verdict.
-    Wait waitIo(std::string_view during);
-    bool finishIo(bool started, std::size_t& transferred, std::string_view during);
-    void cancelIo();
-    struct Io;
-    std::unique_ptr<Io> io_;
-    UniqueHandle channel_;
-#else
-    enum class Wait { ready, ended, stopped };
-    Wait waitFor(short events, std::string_view during);
-    UniqueFd channel_;
-#endif
+    std::unique_ptr<platform::ChildProcess> child_;
+    std::unique_ptr<platform::Channel> channel_;
+    CallKind kind_ = CallKind::call; // what the request in progress is
     std::vector<unsigned char> out_;
     std::vector<unsigned char> in_;
     std::size_t answerSize_ = 0;

@@ -1,24 +1,10 @@
 #include "automation/isolation/isolated_factory.h"
 
 #include "automation/error.h"
-#include "automation/isolation/host_connection.h"
-
-#if defined(_WIN32)
-#include "automation/com/com_object_factory.h"
 #include "automation/isolation/host_choice.h"
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include "automation/registry.h"
-
-#include <unistd.h>
-#endif
+#include "automation/isolation/host_connection.h"
+#include "platform/child_process.h"
+#include "platform/process.h"
 
 #include <algorithm>
 #include <charconv>
@@ -244,8 +230,6 @@ private:
 
 } // namespace
 
-#if defined(_WIN32)
-
 namespace {
 constexpr int benchBitness = sizeof(void*) * 8;
 }
@@ -255,37 +239,14 @@ std::filesystem::path hostProgramPath(int bitness) {
         bitness == benchBitness && named != nullptr && *named != '\0') {
         return named;
     }
-    std::wstring file(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size()));
-        if (length == 0) {
-            return isolation::hostFileName(bitness);
-        }
-        if (length < file.size()) {
-            file.resize(length);
-            break;
-        }
-        file.resize(file.size() * 2);
-    }
-    return std::filesystem::path(file).parent_path() / isolation::hostFileName(bitness);
+    const std::filesystem::path program = platform::runningProgram();
+    const std::string file = isolation::hostFileName(bitness);
+    return program.empty() ? std::filesystem::path(file) : program.parent_path() / file;
 }
 
 std::filesystem::path hostProgramPath() {
     return hostProgramPath(benchBitness);
 }
-
-#else
-
-std::filesystem::path hostProgramPath() {
-    if (const char* named = std::getenv("DRVTEST_HOST"); named != nullptr && *named != '\0') {
-        return named;
-    }
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path("drvtest-host") : exe.parent_path() / "drvtest-host";
-}
-
-#endif
 
 void ReleaseFailures::add(std::string account) {
     const std::lock_guard lock(mutex_);
@@ -302,26 +263,8 @@ std::vector<std::string> ReleaseFailures::accounts() const {
     return accounts_;
 }
 
-namespace {
-
-std::uint64_t physicalMemoryBytes() {
-#if defined(_WIN32)
-    MEMORYSTATUSEX memory{};
-    memory.dwLength = sizeof memory;
-    return GlobalMemoryStatusEx(&memory) ? memory.ullTotalPhys : 0;
-#else
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long pageSize = ::sysconf(_SC_PAGESIZE);
-    return pages > 0 && pageSize > 0
-               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize)
-               : 0;
-#endif
-}
-
-} // namespace
-
 void endAllComponentHosts() {
-    isolation::ChildProcess::killAll();
+    platform::ChildProcess::killAll();
 }
 
 std::optional<std::uint64_t> parseHostMemoryMiB(std::string_view text) {
@@ -338,7 +281,7 @@ std::optional<std::uint64_t> parseHostMemoryMiB(std::string_view text) {
 std::uint64_t defaultHostMemoryMiB() {
     // A machine that does not tell gets the largest limit: no worse than
     // none at all.
-    const std::uint64_t physical = physicalMemoryBytes();
+    const std::uint64_t physical = platform::physicalMemoryBytes();
     if (physical == 0) {
         return maxHostMemoryMiB;
     }
@@ -352,9 +295,7 @@ PendingCreation& PendingCreation::operator=(PendingCreation&&) noexcept = defaul
 PendingCreation::~PendingCreation() = default;
 } // namespace isolation
 
-namespace {
-
-using isolation::PendingCreation;
+namespace isolation {
 
 PendingCreation startCreation(const std::filesystem::path& module, const std::string& progId,
                               const IsolationOptions& options) {
@@ -373,14 +314,14 @@ PendingCreation startCreation(const std::filesystem::path& module, const std::st
                          : "while it loaded module " + quoted(file) + " and created " + quoted(progId);
     // A host that cannot even take the request has ended: finishCreation
     // tells how.
-    pending.host->post(pending.during);
+    pending.host->post(pending.during, CallKind::creation);
     return pending;
 }
 
 std::unique_ptr<Dispatch> finishCreation(PendingCreation pending) {
     HostConnection& host = *pending.host;
     const std::string& during = pending.during;
-    if (!host.collect(during)) {
+    if (!host.collect(during, CallKind::creation)) {
         throw Error(status::callFailed, host.ended() ? host.failure() : host.refusal());
     }
     protocol::Reader reader(host.answer());
@@ -396,11 +337,11 @@ std::unique_ptr<Dispatch> finishCreation(PendingCreation pending) {
     return std::make_unique<IsolatedObject>(std::move(pending.host));
 }
 
-} // namespace
+} // namespace isolation
 
 std::unique_ptr<Dispatch> createIsolated(const std::filesystem::path& module, const std::string& progId,
                                          const IsolationOptions& options) {
-    return finishCreation(startCreation(module, progId, options));
+    return isolation::finishCreation(isolation::startCreation(module, progId, options));
 }
 
 std::vector<std::string> isolatedModuleProgIds(const std::filesystem::path& module,
@@ -411,7 +352,7 @@ std::vector<std::string> isolatedModuleProgIds(const std::filesystem::path& modu
     writer.text8(file);
     writer.finish();
     const std::string during = "while it loaded module " + quoted(file);
-    if (!host.exchange(during)) {
+    if (!host.exchange(during, CallKind::creation)) {
         throw Error(status::callFailed, host.ended() ? host.failure() : host.refusal());
     }
     protocol::Reader reader(host.answer());
@@ -455,75 +396,21 @@ bool pingIsolated(Dispatch& object, std::span<const unsigned char> bytes) {
     return answer.size() == bytes.size() && std::memcmp(answer.data(), bytes.data(), bytes.size()) == 0;
 }
 
-#if defined(_WIN32)
-
-IsolatedObjectFactory::IsolatedObjectFactory(IsolationOptions options) : options_(std::move(options)) {}
-
-std::unique_ptr<Dispatch> IsolatedObjectFactory::create(const std::string& progId) {
-    if (!apartment_) {
-        apartment_ = joinApartment();
-    }
-    const auto choice = isolation::chooseHost(com::classRegistration(progId));
-    if (choice == isolation::HostChoice::direct) {
-        // A local server runs in a process of its own already; anything else
-        // fails in COM's words, as it does in-process.
-        if (!direct_) {
-            direct_ = std::make_unique<com::ComObjectFactory>();
-        }
-        return direct_->create(progId);
-    }
-    IsolationOptions options = options_;
-    if (options.hostProgram.empty() || choice == isolation::HostChoice::otherBitness) {
-        options.hostProgram = hostProgramPath(isolation::hostBitness(choice, benchBitness));
-    }
-    try {
-        return createIsolated({}, progId, options);
-    } catch (const Error& e) {
-        const std::string message = e.what();
-        if (message.starts_with("cannot create")) {
-            throw;
-        }
-        throw Error(e.status(), "cannot create \"" + progId + "\": " + message);
-    }
-}
-
-#else
-
 IsolatedObjectFactory::IsolatedObjectFactory(IsolationOptions options)
-    : finder_(&findModule), searchesRegistries_(true), options_(std::move(options)) {}
+    : IsolatedObjectFactory(isolation::makeIsolationBackend(), std::move(options)) {}
 
-IsolatedObjectFactory::IsolatedObjectFactory(ModuleHost::ModuleFinder finder, IsolationOptions options)
-    : finder_(std::move(finder)), options_(std::move(options)) {}
+IsolatedObjectFactory::IsolatedObjectFactory(std::unique_ptr<isolation::IsolationBackend> backend,
+                                             IsolationOptions options)
+    : backend_(std::move(backend)), options_(std::move(options)) {}
+
+IsolatedObjectFactory::~IsolatedObjectFactory() = default;
 
 void IsolatedObjectFactory::prepare(const std::string& progId) {
-    try {
-        const std::filesystem::path module = requireModule(finder_, searchesRegistries_, progId);
-        pending_ = startCreation(module, progId, options_);
-    } catch (const std::exception&) {
-        // create() finds the same fault again and reports it.
-        pending_.reset();
-    }
+    backend_->prepare(progId, options_, pending_);
 }
 
 std::unique_ptr<Dispatch> IsolatedObjectFactory::create(const std::string& progId) {
-    std::optional<PendingCreation> pending;
-    pending.swap(pending_);
-    if (pending && pending->progId != progId) {
-        pending.reset();
-    }
-    // Outside the try: a module that cannot be found reads as ModuleHost's error.
-    const std::filesystem::path module =
-        pending ? std::filesystem::path() : requireModule(finder_, searchesRegistries_, progId);
-    try {
-        if (!pending) {
-            pending = startCreation(module, progId, options_);
-        }
-        return finishCreation(std::move(*pending));
-    } catch (const Error& e) {
-        throw Error(e.status(), "cannot create \"" + progId + "\": " + e.what());
-    }
+    return backend_->create(progId, options_, pending_);
 }
-
-#endif
 
 } // namespace automation

@@ -2,17 +2,8 @@
 
 #include "automation/visible_text.h"
 
-#if defined(_WIN32)
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <io.h>
-#include <windows.h>
-#else
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-#endif
+#include "platform/child_process.h"
+#include "platform/console.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -24,22 +15,7 @@ namespace {
 // A line longer than this is passed on in pieces.
 constexpr std::size_t longestLine = 4096;
 
-void writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-#if defined(_WIN32)
-        const int written = ::_write(fd, text.data(), static_cast<unsigned>(text.size()));
-#else
-        const ssize_t written = ::write(fd, text.data(), text.size());
-#endif
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
+using platform::writeAll;
 
 } // namespace
 
@@ -50,25 +26,20 @@ std::string markedLine(std::string_view line) {
     return out;
 }
 
-#if defined(_WIN32)
-
-OutputRelay::OutputRelay(UniqueHandle pipe, int target) : pipe_(std::move(pipe)), target_(target) {
+OutputRelay::OutputRelay(platform::UniqueHandle pipe, int target)
+    : pipe_(std::move(pipe)), target_(target),
+      endsInCarriageReturn_(platform::childLinesEndInCarriageReturn()) {
     thread_ = std::thread([this] { run(); });
 }
 
 OutputRelay::~OutputRelay() {
-    // The host is gone by now (the connection ends it first), and with it
-    // the pipe's last writer: the thread reads to the end and stops.
+    pipe_.stop();
     thread_.join();
 }
 
 void OutputRelay::run() {
     char buffer[4096];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(pipe_.get(), buffer, sizeof buffer, &got, nullptr) || got == 0) {
-            break;
-        }
+    while (const std::size_t got = pipe_.read(buffer, sizeof buffer)) {
         pass(std::string_view(buffer, got));
     }
     flushPartial();
@@ -76,57 +47,6 @@ void OutputRelay::run() {
     ended_ = true;
     endedChanged_.notify_all();
 }
-
-#else
-
-OutputRelay::OutputRelay(UniqueFd pipe, int target)
-    : pipe_(std::move(pipe)), stop_(::eventfd(0, EFD_CLOEXEC)), target_(target) {
-    thread_ = std::thread([this] { run(); });
-}
-
-OutputRelay::~OutputRelay() {
-    const std::uint64_t one = 1;
-    if (stop_) {
-        [[maybe_unused]] const ssize_t written = ::write(stop_.get(), &one, sizeof one);
-    }
-    thread_.join();
-}
-
-void OutputRelay::run() {
-    char buffer[4096];
-    bool stopping = false;
-    for (;;) {
-        pollfd watched[2] = {{pipe_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
-        // Once asked to stop, only what is there already is passed on.
-        const int ready = ::poll(watched, stop_ && !stopping ? 2 : 1, stopping ? 0 : -1);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0 && stopping) {
-            break;
-        }
-        if (!stopping && watched[1].revents != 0) {
-            stopping = true;
-        }
-        if (watched[0].revents == 0) {
-            continue;
-        }
-        const ssize_t got = ::read(pipe_.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        pass(std::string_view(buffer, static_cast<std::size_t>(got)));
-    }
-    flushPartial();
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    endedChanged_.notify_all();
-}
-
-#endif
 
 void OutputRelay::drain(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
@@ -136,13 +56,11 @@ void OutputRelay::drain(std::chrono::milliseconds timeout) {
 void OutputRelay::pass(std::string_view bytes) {
     for (const char c : bytes) {
         if (c == '\n') {
-#if defined(_WIN32)
             // A Windows program's line ends in CR LF (the C runtime's text
             // mode): the CR belongs to the line break.
-            if (!partial_.empty() && partial_.back() == '\r') {
+            if (endsInCarriageReturn_ && !partial_.empty() && partial_.back() == '\r') {
                 partial_.pop_back();
             }
-#endif
             writeAll(target_, markedLine(partial_));
             partial_.clear();
             continue;

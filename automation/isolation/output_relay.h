@@ -4,7 +4,8 @@
 // and its control characters made visible (automation::visibleText), so that
 // a component can neither pass for the bench nor steer the terminal.
 
-#include "automation/isolation/child_process.h"
+#include "platform/channel.h"
+#include "platform/native_handle.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -24,16 +25,10 @@ std::string markedLine(std::string_view line);
 
 class OutputRelay {
 public:
-#if defined(_WIN32)
     // Reads `pipe` (the read end of the component's output) on a thread of
     // its own and writes to `target` (standard error by default) until every
     // writer has closed it: the host's end goes with the host.
-    explicit OutputRelay(UniqueHandle pipe, int target = 2);
-#else
-    // Reads `pipe` (the read end of the component's output) on a thread of
-    // its own and writes to `target` (standard error by default).
-    explicit OutputRelay(UniqueFd pipe, int target = 2);
-#endif
+    explicit OutputRelay(platform::UniqueHandle pipe, int target = 2);
     // Passes on what is there still and stops.
     ~OutputRelay();
     OutputRelay(const OutputRelay&) = delete;
@@ -49,13 +44,9 @@ private:
     void pass(std::string_view bytes);
     void flushPartial();
 
-#if defined(_WIN32)
-    UniqueHandle pipe_;
-#else
-    UniqueFd pipe_;
-    UniqueFd stop_; // an eventfd that ends the thread
-#endif
+    platform::PipeReader pipe_;
     int target_;
+    const bool endsInCarriageReturn_; // the component's lines end in CR LF
     std::string partial_;
     std::mutex mutex_;
     std::condition_variable endedChanged_;

@@ -2,6 +2,8 @@
 
 #include "checks.h"
 
+#include "platform/serial_ports.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -10,11 +12,10 @@ namespace emulator {
 namespace {
 
 // The port names this platform's device takes (isValidPortName).
-#ifdef _WIN32
-constexpr const char* portRefusal = "Неверное имя порта (COM1..COM256)";
-#else
-constexpr const char* portRefusal = "Неверное имя порта (COM1..COM256 или /dev/tty...)";
-#endif
+const char* portRefusal() {
+    return platform::hasSerialDeviceFiles() ? "Неверное имя порта (COM1..COM256 или /dev/tty...)"
+                                            : "Неверное имя порта (COM1..COM256)";
+}
 
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -79,7 +80,7 @@ FormReading readForm(const SettingsForm& form, const Settings& current) {
     Settings s = current;
     s.port = trimmed(form.port);
     if (!isValidPortName(s.port)) {
-        return refused(FormField::Port, portRefusal);
+        return refused(FormField::Port, portRefusal());
     }
     if (std::find(offeredSpeeds.begin(), offeredSpeeds.end(), form.speed) == offeredSpeeds.end()) {
         return refused(FormField::Speed, "Неверная скорость порта");

@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 using tape::TapeStore;
@@ -355,7 +353,6 @@ TEST(TapeStore, ATapeThatGoesAwayIsNoLongerShown) {
     EXPECT_EQ(store.rowCount(), 0u);
 }
 
-#if !defined(_WIN32)
 struct Refusal {
     const char* name;
     void (*make)(const fs::path& tape, const fs::path& folder);
@@ -393,7 +390,6 @@ TEST(TapeStore, WhatIsNoTapeIsRefusedNamingTheFile) {
         EXPECT_NE(store.problem().find(refusal.says), std::string::npos) << store.problem();
     }
 }
-#endif
 
 TEST(TapeStore, StaysWithinItsMemoryLimitWhileFollowing) {
     Folder folder;
@@ -428,7 +424,6 @@ TEST(StateFolder, TakesTheNamedFolderAKeptRegisterOrTheDefault) {
     const auto missing = tape::chooseStateFolder(folder.path() / "nothing");
     EXPECT_TRUE(missing.folder.empty());
     EXPECT_NE(missing.problem.find("nothing"), std::string::npos) << missing.problem;
-#if !defined(_WIN32)
     // The emulator's own rule.
     const char* data = std::getenv("XDG_DATA_HOME");
     ::setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
@@ -436,5 +431,4 @@ TEST(StateFolder, TakesTheNamedFolderAKeptRegisterOrTheDefault) {
     EXPECT_EQ(tape::tapeFileIn(tape::chooseStateFolder(std::nullopt).folder), emulator::tapePath());
     if (data != nullptr)
         ::setenv("XDG_DATA_HOME", data, 1);
-#endif
 }

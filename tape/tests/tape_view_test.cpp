@@ -5,8 +5,10 @@
 //     tape_view_test                                   (the tests)
 //     tape_view_test --print-receipts FOLDER COUNT     (the printing register, for the tests)
 #include "paper.h"
+#include "platform/process.h"
 #include "printing_register.h"
 #include "shell/fonts.h"
+#include "tape_test_environment.h"
 #include "tape_window.h"
 
 #include <QAction>
@@ -27,41 +29,16 @@
 #include <fstream>
 #include <thread>
 
-#if defined(_WIN32)
-#include <stdlib.h>
-#endif
-
 namespace fs = std::filesystem;
 using tape::TapeStore;
 using tape::TapeWindow;
 
 namespace {
 
-void setVariable(const char* name, const char* value, bool replaces) {
-#if defined(_WIN32)
-    const char* old = std::getenv(name);
-    if (replaces || old == nullptr || *old == '\0')
-        ::_putenv_s(name, value);
-#else
-    ::setenv(name, value, replaces ? 1 : 0);
-#endif
-}
-
-// Started by hand or by ctest alike: offscreen unless a platform is named,
-// the build's own folders, never the user's register.
+// Started by hand or by ctest alike: the environment the test needs.
 void prepareEnvironment() {
-    setVariable("QT_QPA_PLATFORM", "offscreen", false);
-    setVariable("QTEST_FUNCTION_TIMEOUT", "60000", false);
-    setVariable("XDG_DATA_HOME", DRVTEST_TAPE_TEST_HOME "/data", true);
-    setVariable("XDG_CONFIG_HOME", DRVTEST_TAPE_TEST_HOME "/config", true);
-#if defined(_WIN32)
-    // Wine passes no QT_ variable on; the offscreen platform there finds
-    // fonts only in the folder QT_QPA_FONTDIR names.
-    setVariable("QT_QPA_FONTDIR", "Z:/usr/share/fonts/truetype/dejavu", false);
-    setVariable("QT_FORCE_STDERR_LOGGING", "1", false);
-#else
-    setVariable("XDG_RUNTIME_DIR", DRVTEST_TAPE_TEST_HOME "/runtime", false);
-#endif
+    for (const auto& variable : tapeTestEnvironment())
+        platform::setEnvironmentVariable(variable.name, variable.value, variable.replaces);
 }
 
 fs::path freshFolder() {

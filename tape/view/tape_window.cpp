@@ -1,13 +1,15 @@
 #include "tape_window.h"
 
-#include "automation/files/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "state_folder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImage>
 #include <QLabel>
@@ -44,20 +46,14 @@ QString breakable(const QString& path) {
     return text;
 }
 
+// Qt's own conversions of the system's file names, in the system's
+// separators.
 QString qt(const std::filesystem::path& path) {
-#if defined(_WIN32)
-    return QString::fromStdWString(path.native());
-#else
-    return QString::fromStdString(path.string());
-#endif
+    return QDir::toNativeSeparators(QFileInfo(path).filePath());
 }
 
 std::filesystem::path native(const QString& file) {
-#if defined(_WIN32)
-    return std::filesystem::path(file.toStdWString());
-#else
-    return std::filesystem::path(file.toStdString());
-#endif
+    return QFileInfo(file).filesystemFilePath();
 }
 
 bool writeFile(const QString& file, std::string_view content, QString& why) {

@@ -5,10 +5,10 @@
 // the bench goes on. Also the choice of the host's bitness from what the
 // registry says (no 32-bit host runs here: the choice is a plain function).
 #include "automation/error.h"
-#include "automation/isolation/child_process.h"
 #include "automation/isolation/host_choice.h"
 #include "automation/isolation/isolated_factory.h"
 #include "driver/driver_object.h"
+#include "platform/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -91,10 +91,10 @@ TEST(HostChoice, TheHostOfABitnessHasItsOwnName) {
 }
 
 TEST(HostExit, IsDescribedInWords) {
-    using automation::isolation::describeExitCode;
-    EXPECT_EQ(describeExitCode(3), "it exited with status 3");
-    EXPECT_EQ(describeExitCode(0xC0000005UL), "exception 0xC0000005 (access violation)");
-    EXPECT_EQ(describeExitCode(0xC0000135UL), "exception 0xC0000135");
+    using platform::describeEnding;
+    EXPECT_EQ(describeEnding(3), "it exited with status 3");
+    EXPECT_EQ(describeEnding(0xC0000005UL), "exception 0xC0000005 (access violation)");
+    EXPECT_EQ(describeEnding(0xC0000135UL), "exception 0xC0000135");
 }
 
 TEST(IsolatedCom, AnswersComeBackThroughTheHost) {

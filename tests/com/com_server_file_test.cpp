@@ -5,11 +5,12 @@
 #include "automation/com/server_file.h"
 #include "automation/error.h"
 #include "automation/isolation/isolated_factory.h"
+#include "platform/process.h"
+#include "platform/windows/windows_api.h"
 #include "runner/bundled_emulator.h"
+#include "runner/shared_register.h"
 
 #include <gtest/gtest.h>
-
-#include <windows.h>
 
 #include <filesystem>
 #include <string>
@@ -21,9 +22,7 @@ namespace fs = std::filesystem;
 constexpr char emulatorClass[] = "{46C9F5CD-D49D-49AD-AECD-599D86532FD0}";
 
 fs::path binFolder() {
-    std::wstring file(MAX_PATH, L'\0');
-    file.resize(GetModuleFileNameW(nullptr, file.data(), static_cast<DWORD>(file.size())));
-    return fs::path(file).parent_path();
+    return platform::runningProgram().parent_path();
 }
 
 // A copy of the emulator's server that no registration names (one name per
@@ -85,6 +84,25 @@ TEST(ServerFile, EachFailureNamesTheFileAndTheStep) {
         } catch (const automation::Error& error) {
             EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos) << error.what();
         }
+    }
+}
+
+// A server file is reached only by its class: the platform's factories
+// refuse one named without it, in-process and in a host alike.
+TEST(ServerFile, AServerNamedWithoutItsClassIsRefused) {
+    const automation::ModuleFile file{binFolder() / "drvtest_emulator_com.dll", {}};
+    const std::string expected = "is named without the class it serves";
+    try {
+        (void)automation::makeModuleObjectFactory(file);
+        ADD_FAILURE() << "in-process: accepted";
+    } catch (const automation::Error& error) {
+        EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+    }
+    try {
+        (void)automation::isolation::makeModuleIsolationBackend(file);
+        ADD_FAILURE() << "in a host: accepted";
+    } catch (const automation::Error& error) {
+        EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
     }
 }
 

@@ -3,14 +3,10 @@
 // removed whole without following links, and a killed run's folder swept by
 // the next run. The test program also serves as that killed run:
 //     fresh_device_windows_test --hold-a-device   (prints the folder, waits)
+#include "platform/windows/windows_api.h"
 #include "runner/fresh_device.h"
 
 #include <gtest/gtest.h>
-
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 #include <aclapi.h>
 

@@ -1,6 +1,5 @@
 #include "widget_support.h"
 
-#include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "driver/driver_object.h"
 #include "frames/catalogue_frame.h"
@@ -21,32 +20,6 @@ namespace testing_support {
 std::unique_ptr<automation::Dispatch> MissingComponentFactory::create(const std::string& progId) {
     throw automation::Error(automation::status::classNotRegistered, "no module serves " + progId);
 }
-
-#ifdef _WIN32
-namespace {
-
-class ScriptedDriverFactory : public automation::ObjectFactory {
-public:
-    std::unique_ptr<automation::Dispatch> create(const std::string& progId) override {
-        return platform_->create(automation::equalIgnoringAsciiCase(progId, driver::driverProgId)
-                                     ? std::string("DrvTest.Scripted")
-                                     : progId);
-    }
-
-private:
-    std::unique_ptr<automation::ObjectFactory> platform_ = automation::makeDefaultObjectFactory();
-};
-
-} // namespace
-
-std::unique_ptr<automation::ObjectFactory> makeObjectFactory() {
-    return std::make_unique<ScriptedDriverFactory>();
-}
-#else
-std::unique_ptr<automation::ObjectFactory> makeObjectFactory() {
-    return automation::makeDefaultObjectFactory();
-}
-#endif
 
 BoxRecorder::BoxRecorder() {
     shell::MessageBoxes::setAnswer(

@@ -1,4 +1,4 @@
-#include "automation/files/ini_file.h"
+#include "platform/files/ini_file.h"
 
 #include <gtest/gtest.h>
 

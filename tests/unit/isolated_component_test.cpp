@@ -3,12 +3,13 @@
 // breaks the calling rules fails the call in progress with an account that
 // names the member and the cause, while the caller goes on.
 #include "automation/error.h"
-#include "automation/isolation/child_process.h"
 #include "automation/isolation/isolated_factory.h"
+#include "automation/isolation/module_backend.h"
 #include "automation/isolation/output_relay.h"
 #include "automation/isolation/protocol.h"
 #include "automation/trace.h"
 #include "driver/driver_object.h"
+#include "platform/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -189,10 +190,11 @@ TEST(IsolatedComponent, AHangIsEndedAfterTheCallTimeLimit) {
 class AskTwice : public automation::SlowAnswerPolicy {
 public:
     std::chrono::milliseconds interval() const override { return std::chrono::milliseconds(100); }
-    bool keepWaiting(std::string_view what, std::chrono::milliseconds waited, int answerReady) override {
-        if (automation::isCreation(what))
+    bool keepWaiting(const automation::UnansweredCall& call, std::chrono::milliseconds waited,
+                     automation::AnswerReady answerReady) override {
+        if (call.kind == automation::CallKind::creation)
             return true;
-        asked.push_back(std::string(what));
+        asked.push_back(std::string(call.what));
         waits.push_back(waited);
         EXPECT_GE(answerReady, 0);
         return asked.size() < 2;
@@ -202,12 +204,14 @@ public:
 };
 
 TEST(IsolatedComponent, TheCreationGetsAtLeastAMinute) {
+    using automation::CallKind;
     automation::CallTimeLimit limit(std::chrono::milliseconds(10));
-    EXPECT_FALSE(limit.keepWaiting("OpenSmen", std::chrono::milliseconds(10), -1));
-    EXPECT_TRUE(
-        limit.keepWaiting("while it loaded module \"m.so\" and created \"X\"", std::chrono::seconds(59), -1));
-    EXPECT_FALSE(
-        limit.keepWaiting("while it loaded module \"m.so\" and created \"X\"", std::chrono::seconds(60), -1));
+    const std::string_view creation = "while it loaded module \"m.so\" and created \"X\"";
+    EXPECT_FALSE(limit.keepWaiting({CallKind::call, "OpenSmen"}, std::chrono::milliseconds(10), -1));
+    EXPECT_TRUE(limit.keepWaiting({CallKind::creation, creation}, std::chrono::seconds(59), -1));
+    EXPECT_FALSE(limit.keepWaiting({CallKind::creation, creation}, std::chrono::seconds(60), -1));
+    // The kind decides, not the words: a call that reads like a creation is a call.
+    EXPECT_FALSE(limit.keepWaiting({CallKind::call, creation}, std::chrono::seconds(1), -1));
 }
 
 TEST(IsolatedComponent, ASlowAnswerIsAskedAboutUntilTheCallerStopsIt) {
@@ -225,8 +229,8 @@ TEST(IsolatedComponent, ASlowAnswerIsAskedAboutUntilTheCallerStopsIt) {
 
 TEST(IsolatedComponent, ADeathDuringCreationIsAFailedCreation) {
     const HostileMode mode("exit0", "(create)");
-    automation::IsolatedObjectFactory factory(
-        [](const std::string&) { return fs::path(DRVTEST_HOSTILE_MODULE); });
+    automation::IsolatedObjectFactory factory(automation::isolation::moduleBackend(
+        [](const std::string&) { return fs::path(DRVTEST_HOSTILE_MODULE); }));
     const Failure created = failureOf([&] { factory.create("AddIn.tarvik_v2019y"); });
     EXPECT_EQ(created.status, status::callFailed);
     expectMatch(created.message,
@@ -240,8 +244,8 @@ TEST(IsolatedComponent, ADeathDuringCreationIsAFailedCreation) {
 // in its creation fails that create() even after the setting is gone, while
 // another ProgID is created afresh. Its faults read as they would without.
 TEST(IsolatedComponent, APreparedCreationIsTakenOverByItsProgIdOnly) {
-    automation::IsolatedObjectFactory factory(
-        [](const std::string&) { return fs::path(DRVTEST_HOSTILE_MODULE); });
+    automation::IsolatedObjectFactory factory(automation::isolation::moduleBackend(
+        [](const std::string&) { return fs::path(DRVTEST_HOSTILE_MODULE); }));
     std::string direct;
     {
         const HostileMode mode("exit0", "(create)");
@@ -264,8 +268,8 @@ TEST(IsolatedComponent, APreparedCreationIsTakenOverByItsProgIdOnly) {
 }
 
 TEST(IsolatedComponent, APreparedCreationOfAnUnknownProgIdFailsAsWithout) {
-    automation::IsolatedObjectFactory factory(
-        [](const std::string&) -> std::optional<fs::path> { return std::nullopt; });
+    automation::IsolatedObjectFactory factory(automation::isolation::moduleBackend(
+        [](const std::string&) -> std::optional<fs::path> { return std::nullopt; }));
     const std::string direct = failureOf([&] { factory.create("Nowhere.Registered"); }).message;
     factory.prepare("Nowhere.Registered");
     EXPECT_EQ(failureOf([&] { factory.create("Nowhere.Registered"); }).message, direct);
@@ -301,7 +305,8 @@ TEST(IsolatedComponent, AZeroFilledModuleFailsItsCreationOnly) {
         const std::string zeros(size - 4096, '\0');
         file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
     }
-    automation::IsolatedObjectFactory factory([&](const std::string&) { return copy; });
+    automation::IsolatedObjectFactory factory(
+        automation::isolation::moduleBackend([&](const std::string&) { return copy; }));
     const Failure created = failureOf([&] { factory.create("AddIn.tarvik_v2019y"); });
     EXPECT_TRUE(automation::failed(created.status));
     EXPECT_NE(created.message.find("zero_tail.so"), std::string::npos) << created.message;
@@ -505,11 +510,10 @@ TEST(ChildProcessTest, ItsGroupEndsWithIt) {
         SCOPED_TRACE(c.name);
         int report[2];
         ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
-        automation::isolation::UniqueFd reportRead(report[0]);
-        automation::isolation::UniqueFd reportWrite(report[1]);
-        automation::isolation::UniqueFd quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-        automation::isolation::ChildProcess child("/bin/sh", {"-c", c.script},
-                                                  {reportWrite.get(), quiet.get()});
+        platform::UniqueHandle reportRead(report[0]);
+        platform::UniqueHandle reportWrite(report[1]);
+        platform::UniqueHandle quiet(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+        platform::ChildProcess child("/bin/sh", {"-c", c.script}, {reportWrite.get(), quiet.get()});
         reportWrite.reset();
         char text[32] = {};
         ASSERT_GT(::read(reportRead.get(), text, sizeof text - 1), 0);
@@ -517,15 +521,15 @@ TEST(ChildProcessTest, ItsGroupEndsWithIt) {
         ASSERT_GT(background, 0);
         const auto state = processState(background);
         ASSERT_TRUE(state);
-        EXPECT_EQ(state->group, child.pid());
+        EXPECT_EQ(state->group, static_cast<pid_t>(child.id()));
         if (c.killed) {
             child.kill();
         } else {
             const auto ended = child.waitFor(std::chrono::seconds(30));
             ASSERT_TRUE(ended);
-            EXPECT_EQ(automation::isolation::describeWaitStatus(*ended), "it exited with status 0");
+            EXPECT_EQ(platform::describeEnding(*ended), "it exited with status 0");
         }
-        EXPECT_EQ(membersLeft(child.pid()), std::vector<pid_t>{});
+        EXPECT_EQ(membersLeft(static_cast<pid_t>(child.id())), std::vector<pid_t>{});
     }
 }
 
@@ -555,14 +559,14 @@ std::string benchOutcome(const std::function<std::string()>& work) {
         ::_exit(problem.empty() ? 0 : 1);
     }
     ::close(said[1]);
-    automation::isolation::UniqueFd reading(said[0]);
+    platform::UniqueHandle reading(said[0]);
     std::string outcome;
     int waitStatus = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(50);
     for (;;) {
         const pid_t done = ::waitpid(bench, &waitStatus, WNOHANG | WUNTRACED);
         if (done == bench && WIFSTOPPED(waitStatus)) {
-            outcome = "the bench was stopped by " + automation::isolation::signalName(WSTOPSIG(waitStatus));
+            outcome = "the bench was stopped by " + platform::signalName(WSTOPSIG(waitStatus));
             ::kill(bench, SIGKILL);
             ::waitpid(bench, &waitStatus, 0);
             return outcome;
@@ -577,13 +581,13 @@ std::string benchOutcome(const std::function<std::string()>& work) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (WIFSIGNALED(waitStatus))
-        return "the bench was ended: " + automation::isolation::describeWaitStatus(waitStatus);
+        return "the bench was ended: " + platform::describeEnding(waitStatus);
     char buffer[4096];
     ssize_t got = 0;
     while ((got = ::read(reading.get(), buffer, sizeof buffer)) > 0)
         outcome.append(buffer, static_cast<std::size_t>(got));
     if (outcome.empty() && WEXITSTATUS(waitStatus) != 0)
-        outcome = "the bench " + automation::isolation::describeWaitStatus(waitStatus);
+        outcome = "the bench " + platform::describeEnding(waitStatus);
     return outcome;
 }
 
@@ -615,7 +619,7 @@ TEST(IsolatedComponent, TheComponentCannotSignalTheBench) {
 // that is cancelled) does not reach the host, whatever the bench does with it.
 TEST(IsolatedComponent, TheBenchsGroupSignalsDoNotReachTheHost) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(automation::isolation::signalName(signal));
+        SCOPED_TRACE(platform::signalName(signal));
         const HostileMode mode("plain");
         const std::string outcome = benchOutcome([signal] {
             if (::setpgid(0, 0) != 0)
@@ -725,15 +729,15 @@ public:
     RawHost() {
         int channel[2];
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel);
-        bench_ = automation::isolation::UniqueFd(channel[0]);
-        automation::isolation::UniqueFd host(channel[1]);
+        bench_ = platform::UniqueHandle(channel[0]);
+        platform::UniqueHandle host(channel[1]);
         int output[2];
         ::pipe2(output, O_CLOEXEC);
-        automation::isolation::UniqueFd read(output[0]);
-        automation::isolation::UniqueFd write(output[1]);
-        child_ = std::make_unique<automation::isolation::ChildProcess>(
+        platform::UniqueHandle read(output[0]);
+        platform::UniqueHandle write(output[1]);
+        child_ = std::make_unique<platform::ChildProcess>(
             automation::hostProgramPath(), std::vector<std::string>{"--channel", "3"},
-            automation::isolation::ChildProcess::Descriptors{host.get(), write.get()});
+            platform::ChildProcess::Setup{host.get(), write.get()});
         write.reset();
         relay_ = std::make_unique<automation::isolation::OutputRelay>(std::move(read));
     }
@@ -756,11 +760,11 @@ public:
         }
         return {type, payload};
     }
-    automation::isolation::ChildProcess& child() { return *child_; }
+    platform::ChildProcess& child() { return *child_; }
 
 private:
-    automation::isolation::UniqueFd bench_;
-    std::unique_ptr<automation::isolation::ChildProcess> child_;
+    platform::UniqueHandle bench_;
+    std::unique_ptr<platform::ChildProcess> child_;
     std::unique_ptr<automation::isolation::OutputRelay> relay_;
 };
 
@@ -809,7 +813,7 @@ TEST(ComponentHost, AFrameItCannotFollowEndsIt) {
     EXPECT_NE(reasonOf(payload).find("protocol version 9"), std::string::npos) << reasonOf(payload);
     const auto ended = host.child().waitFor(std::chrono::seconds(5));
     ASSERT_TRUE(ended);
-    EXPECT_EQ(automation::isolation::describeWaitStatus(*ended), "it exited with status 2");
+    EXPECT_EQ(platform::describeEnding(*ended), "it exited with status 2");
 }
 
 // A memory limit the host cannot read is a usage error naming the value; the
@@ -828,15 +832,15 @@ TEST(ComponentHost, ItsMemoryLimitIsChecked) {
         SCOPED_TRACE(c.value);
         int channel[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel), 0);
-        automation::isolation::UniqueFd bench(channel[0]);
-        automation::isolation::UniqueFd host(channel[1]);
+        platform::UniqueHandle bench(channel[0]);
+        platform::UniqueHandle host(channel[1]);
         int output[2];
         ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
-        automation::isolation::UniqueFd read(output[0]);
-        automation::isolation::UniqueFd write(output[1]);
-        automation::isolation::ChildProcess child(automation::hostProgramPath(),
-                                                  {"--channel", "3", "--memory-limit", c.value},
-                                                  {host.get(), write.get()});
+        platform::UniqueHandle read(output[0]);
+        platform::UniqueHandle write(output[1]);
+        platform::ChildProcess child(automation::hostProgramPath(),
+                                     {"--channel", "3", "--memory-limit", c.value},
+                                     {host.get(), write.get()});
         host.reset();
         write.reset();
         if (c.taken) {
@@ -857,10 +861,10 @@ TEST(ComponentHost, ItsMemoryLimitIsChecked) {
         while ((got = ::read(read.get(), buffer, sizeof buffer)) > 0)
             said.append(buffer, static_cast<std::size_t>(got));
         if (c.taken) {
-            EXPECT_EQ(automation::isolation::describeWaitStatus(*ended), "it exited with status 0");
+            EXPECT_EQ(platform::describeEnding(*ended), "it exited with status 0");
             EXPECT_EQ(said, "");
         } else {
-            EXPECT_EQ(automation::isolation::describeWaitStatus(*ended), "it exited with status 2");
+            EXPECT_EQ(platform::describeEnding(*ended), "it exited with status 2");
             EXPECT_NE(
                 said.find(std::string("drvtest-host: --memory-limit needs a whole number of MiB, got \"") +
                           c.value + "\"\n"),
@@ -925,12 +929,12 @@ TEST(IsolatedComponent, AMissingHostProgramIsAFailedCreation) {
 }
 
 TEST(ChildProcessTest, WaitStatusesInWords) {
-    using automation::isolation::describeWaitStatus;
-    EXPECT_EQ(describeWaitStatus(W_EXITCODE(0, 0)), "it exited with status 0");
-    EXPECT_EQ(describeWaitStatus(W_EXITCODE(3, 0)), "it exited with status 3");
-    EXPECT_EQ(describeWaitStatus(W_EXITCODE(0, SIGSEGV)), "signal 11 (SIGSEGV)");
-    EXPECT_EQ(describeWaitStatus(W_EXITCODE(0, SIGABRT) | WCOREFLAG), "signal 6 (SIGABRT), core dumped");
-    EXPECT_EQ(describeWaitStatus(W_EXITCODE(0, SIGKILL)), "signal 9 (SIGKILL)");
+    using platform::describeEnding;
+    EXPECT_EQ(describeEnding(W_EXITCODE(0, 0)), "it exited with status 0");
+    EXPECT_EQ(describeEnding(W_EXITCODE(3, 0)), "it exited with status 3");
+    EXPECT_EQ(describeEnding(W_EXITCODE(0, SIGSEGV)), "signal 11 (SIGSEGV)");
+    EXPECT_EQ(describeEnding(W_EXITCODE(0, SIGABRT) | WCOREFLAG), "signal 6 (SIGABRT), core dumped");
+    EXPECT_EQ(describeEnding(W_EXITCODE(0, SIGKILL)), "signal 9 (SIGKILL)");
 }
 
 TEST(ChildProcessTest, MarkedLinesShowTheirControlCharacters) {

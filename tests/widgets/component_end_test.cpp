@@ -7,7 +7,7 @@
 #include "widget_support.h"
 
 #include "automation/component_exit_guard.h"
-#include "automation/isolation/isolated_factory.h"
+#include "automation/isolation/module_backend.h"
 #include "automation/module_host.h"
 #include "frames/catalogue_frame.h"
 #include "runner/console_host.h"
@@ -70,7 +70,8 @@ struct IsolatedBench {
     TForm1 form;
 
     explicit IsolatedBench(automation::IsolationOptions options = {}, const QString& recording = {})
-        : factory([](const std::string&) { return std::filesystem::path(DRVTEST_HOSTILE_MODULE); },
+        : factory(automation::isolation::moduleBackend(
+                      [](const std::string&) { return std::filesystem::path(DRVTEST_HOSTILE_MODULE); }),
                   std::move(options)),
           form(factory) {
         if (!recording.isEmpty())

@@ -3,7 +3,7 @@
 // emulator's page must still show there and its answer reach the window.
 #include "widget_support.h"
 
-#include "automation/isolation/isolated_factory.h"
+#include "automation/isolation/module_backend.h"
 #include "shell/not_answering_box.h"
 
 #include <QTemporaryDir>
@@ -50,8 +50,8 @@ private slots:
         const ScopedVariable page("DRVTEST_EMULATOR_PAGE_ANSWER", answer);
 
         BoxRecorder boxes;
-        automation::IsolatedObjectFactory factory(
-            [](const std::string&) { return std::filesystem::path(DRVTEST_EMULATOR_MODULE); });
+        automation::IsolatedObjectFactory factory(automation::isolation::moduleBackend(
+            [](const std::string&) { return std::filesystem::path(DRVTEST_EMULATOR_MODULE); }));
         TForm1 form(factory);
         form.show();
         QVERIFY2(form.hasDriver(), qPrintable(boxes.texts().join(QLatin1Char('\n'))));
@@ -73,9 +73,9 @@ private slots:
         });
         shell::NotAnsweringBox box(std::chrono::milliseconds(1));
         const auto longWait = std::chrono::minutes(5);
-        QVERIFY(box.keepWaiting("ShowPropPage", longWait, -1));
+        QVERIFY(box.keepWaiting({automation::CallKind::call, "ShowPropPage"}, longWait, -1));
         QCOMPARE(asked, 0);
-        QVERIFY(!box.keepWaiting("OpenSmen", longWait, -1));
+        QVERIFY(!box.keepWaiting({automation::CallKind::call, "OpenSmen"}, longWait, -1));
         QCOMPARE(asked, 1);
         shell::NotAnsweringBox::setAnswer({});
     }

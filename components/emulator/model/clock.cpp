@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include "platform/clock.h"
+
 #include <ctime>
 
 namespace emulator {
@@ -26,12 +28,7 @@ LocalTime fromCalendar(const CalendarTime& c) {
 LocalTime SystemClock::now() const {
     // The C library knows the local time zone on every platform we build for.
     const std::time_t t = std::time(nullptr);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
+    const std::tm local = platform::localCalendar(t);
     return fromCalendar(
         {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }

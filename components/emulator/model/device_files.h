@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/native_handle.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -58,11 +60,7 @@ public:
 
 private:
     WriteFaults& faults_;
-#if defined(_WIN32)
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    platform::UniqueHandle handle_; // the open file
 };
 
 // Replaces a device file's content whole: a temporary beside it

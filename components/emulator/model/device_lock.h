@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/native_handle.h"
+
 #include <filesystem>
 #include <string>
 
@@ -31,11 +33,7 @@ private:
     std::filesystem::path file_;
     bool held_ = false;
     std::string problem_;
-#if defined(_WIN32)
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
+    platform::UniqueHandle handle_; // the open lock file, while held
 };
 
 } // namespace emulator

@@ -1,8 +1,8 @@
 #include "settings.h"
 
-#include "automation/files/atomic_file.h"
-#include "automation/files/ini_file.h"
 #include "checks.h"
+#include "platform/files/atomic_file.h"
+#include "platform/files/ini_file.h"
 
 #include <algorithm>
 #include <array>
@@ -13,14 +13,8 @@
 #include <optional>
 #include <stdexcept>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include <objbase.h>
-#include <shlobj.h>
-#else
-#include "automation/files/xdg_folders.h"
-#endif
+#include "platform/serial_ports.h"
+#include "platform/user_folders.h"
 
 namespace emulator {
 namespace fs = std::filesystem;
@@ -88,45 +82,13 @@ files::IniFile readSettingsFile(const fs::path& file) {
                                                         : files::IniFile();
 }
 
-#ifdef _WIN32
-// The platform's per-user folder; there is no HOME to fall back on, and the
-// current directory would make every working directory another device.
-fs::path knownFolder(const KNOWNFOLDERID& id, const char* name) {
-    PWSTR path = nullptr;
-    const HRESULT hr = SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path);
-    fs::path folder;
-    if (SUCCEEDED(hr) && path != nullptr) {
-        folder = fs::path(path);
-    }
-    CoTaskMemFree(path);
-    if (folder.empty()) {
-        throw std::runtime_error(std::string("cannot find the user's ") + name + " folder");
-    }
-    return folder;
-}
-#endif
-
-#ifdef _WIN32
-// Windows: local application data for the state, roaming application data
-// for the settings.
-fs::path baseFolder(const char* variable, [[maybe_unused]] const char* fallbackUnderHome) {
-    const char* value = std::getenv(variable);
-    if (value && *value) {
-        return fs::path(value);
-    }
-    return variable == std::string_view("XDG_DATA_HOME")
-               ? knownFolder(FOLDERID_LocalAppData, "local application data")
-               : knownFolder(FOLDERID_RoamingAppData, "application data");
-}
-#else
-// The bench's own XDG folders, the same as the component registry's.
+// The bench's own folders, the same as the component registry's.
 fs::path benchFolder(const std::optional<fs::path>& folder) {
     if (!folder) {
         throw std::runtime_error("cannot find the user's home folder for the emulator's files");
     }
     return *folder;
 }
-#endif
 
 } // namespace
 
@@ -151,12 +113,8 @@ bool isValidPortName(std::string_view port) {
         return result.ec == std::errc{} && result.ptr == digits.data() + digits.size() &&
                digits.front() != '0' && number >= 1 && number <= 256;
     }
-#ifdef _WIN32
-    return false;
-#else
     // Serial devices on Linux, e.g. /dev/ttyS0 or /dev/ttyUSB0.
-    return port.starts_with("/dev/tty") && port.size() > 8;
-#endif
+    return platform::isSerialDeviceFile(port);
 }
 
 bool isValidTimeout(std::int64_t milliseconds) {
@@ -241,21 +199,12 @@ bool saveSettings(const fs::path& file, const Settings& s) {
     return files::writeFileAtomically(file, ini.text());
 }
 
-#ifdef _WIN32
 fs::path dataFolder() {
-    return baseFolder("XDG_DATA_HOME", ".local/share") / "drvtest";
+    return benchFolder(platform::dataFolder());
 }
 fs::path configFolder() {
-    return baseFolder("XDG_CONFIG_HOME", ".config") / "drvtest";
+    return benchFolder(platform::configFolder());
 }
-#else
-fs::path dataFolder() {
-    return benchFolder(files::dataFolder());
-}
-fs::path configFolder() {
-    return benchFolder(files::configFolder());
-}
-#endif
 fs::path settingsPath() {
     return configFolder() / "emulator.ini";
 }

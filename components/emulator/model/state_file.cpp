@@ -1,6 +1,8 @@
 #include "state_file.h"
 
-#include "automation/files/atomic_file.h"
+#include "platform/clock.h"
+
+#include "platform/files/atomic_file.h"
 #include "state_check.h"
 
 #include <charconv>
@@ -499,12 +501,7 @@ namespace {
 // The local time as YYYYMMDD-HHMMSS, for the names of set-aside copies.
 std::string fileTimeStamp() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = platform::localCalendar(now);
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
     return buffer;

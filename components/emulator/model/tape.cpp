@@ -1,6 +1,6 @@
 #include "tape.h"
 
-#include "automation/files/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 namespace emulator {
 namespace {

@@ -1,6 +1,6 @@
 #include "device.h"
 
-#include "automation/files/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "temp_folder.h"
 
 #include <fstream>

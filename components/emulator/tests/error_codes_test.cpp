@@ -1,6 +1,6 @@
 #include "error_codes.h"
 
-#include "automation/files/atomic_file.h"
+#include "platform/files/atomic_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "state_file.h"
 
-#include "automation/files/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

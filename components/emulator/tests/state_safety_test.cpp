@@ -3,7 +3,7 @@
 // else planted.
 #include "device.h"
 
-#include "automation/files/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // reported: the same document numbers, never a blocked device.
 #include "device.h"
 
-#include "automation/files/atomic_file.h"
+#include "platform/files/atomic_file.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

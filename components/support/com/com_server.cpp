@@ -1,5 +1,6 @@
 #include "com_server.h"
 
+#include "com_unknown.h"
 #include "dispatch_adapter.h"
 #include "server_texts.h"
 
@@ -20,35 +21,14 @@ const dt_module* componentModule() {
     return module;
 }
 
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public comserver::ComUnknown<IClassFactory> {
 public:
-    explicit ClassFactory(const ServedClass& served) : served_(served) { addServerReference(); }
-    ~ClassFactory() { releaseServerReference(); }
+    explicit ClassFactory(const ServedClass& served) : ComUnknown(IID_IClassFactory), served_(served) {
+        addServerReference();
+    }
+    ~ClassFactory() override { releaseServerReference(); }
     ClassFactory(const ClassFactory&) = delete;
     ClassFactory& operator=(const ClassFactory&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (out == nullptr) {
-            return E_POINTER;
-        }
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IClassFactory)) {
-            *out = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
         if (out == nullptr) {
@@ -83,7 +63,6 @@ public:
 
 private:
     const ServedClass& served_;
-    std::atomic<ULONG> references_{1};
 };
 
 // ---- Registration -----------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "dispatch_adapter.h"
 
+#include "com_unknown.h"
 #include "server_texts.h"
 
 #include <oleauto.h>
@@ -343,38 +344,17 @@ void fillExcepInfo(const dt_exception& in, EXCEPINFO& out) {
     }
 }
 
-class DispatchAdapter final : public IDispatch {
+class DispatchAdapter final : public comserver::ComUnknown<IDispatch> {
 public:
-    explicit DispatchAdapter(dt_object* object) : object_(object) { addServerReference(); }
-    ~DispatchAdapter() {
+    explicit DispatchAdapter(dt_object* object) : ComUnknown(IID_IDispatch), object_(object) {
+        addServerReference();
+    }
+    ~DispatchAdapter() override {
         object_->vtbl->release(object_);
         releaseServerReference();
     }
     DispatchAdapter(const DispatchAdapter&) = delete;
     DispatchAdapter& operator=(const DispatchAdapter&) = delete;
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (out == nullptr) {
-            return E_POINTER;
-        }
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-            *out = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
         if (count == nullptr) {
@@ -474,7 +454,6 @@ private:
     }
 
     dt_object* object_;
-    std::atomic<ULONG> references_{1};
 };
 
 } // namespace

@@ -1,0 +1,140 @@
+// drvtest-host.exe (drvtest-host32.exe in the 32-bit build): the component
+// host on Windows. The bench starts it for one object and talks to it over
+// the client end of a named pipe the bench made and opened, inherited under
+// the handle value named by --channel; the host joins a single-threaded
+// apartment, as the bench does, and creates the ProgID's in-process server
+// here (CLSCTX_INPROC_SERVER), so that a server that crashes, exits or hangs
+// ends this process, not the bench. It is also the bitness bridge: a 64-bit
+// bench reaches a 32-bit DLL through the 32-bit host.
+#include "automation/com/com_object_factory.h"
+#include "automation/com/server_file.h"
+#include "automation/error.h"
+#include "host/host_server.h"
+#include "platform/windows/windows_api.h"
+
+#include <objbase.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The channel: the inherited client end of the bench's pipe, blocking.
+class PipeChannel : public host::Channel {
+public:
+    explicit PipeChannel(HANDLE pipe) : pipe_(pipe) {}
+
+    bool read(unsigned char* out, std::size_t size, bool& atEnd) override {
+        atEnd = false;
+        std::size_t have = 0;
+        while (have < size) {
+            DWORD got = 0;
+            if (!ReadFile(pipe_, out + have, static_cast<DWORD>(size - have), &got, nullptr)) {
+                const DWORD error = GetLastError();
+                atEnd = have == 0 && (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED);
+                return false;
+            }
+            have += got;
+        }
+        return true;
+    }
+
+    bool write(const std::vector<unsigned char>& bytes) override {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            DWORD written = 0;
+            if (!WriteFile(pipe_, bytes.data() + sent, static_cast<DWORD>(bytes.size() - sent), &written,
+                           nullptr)) {
+                return false;
+            }
+            sent += written;
+        }
+        return true;
+    }
+
+private:
+    HANDLE pipe_;
+};
+
+// The object from COM: the ProgID's in-process server, loaded here. A
+// creation that names a module names a server file and the class it serves
+// instead ("{CLSID}"), created with no registration (the bench's own
+// emulator as a reference).
+class ComSource : public host::ObjectSource {
+public:
+    std::unique_ptr<automation::Dispatch> create(const std::string& module,
+                                                 const std::string& progId) override {
+        if (!module.empty()) {
+            return automation::com::createFromServerFile(std::filesystem::path(module), progId);
+        }
+        return factory_.create(progId);
+    }
+    std::vector<std::string> progIds(const std::string&) override {
+        throw automation::Error(automation::status::fail,
+                                "on Windows the component host creates objects by ProgID through COM; "
+                                "it lists no modules");
+    }
+
+private:
+    automation::com::ComObjectFactory factory_{CLSCTX_INPROC_SERVER};
+};
+
+// A crash inside the component ends the host at once with the exception's
+// code as its exit code, which the bench reads ("exception 0xC0000005 (access
+// violation)"): no error dialog, no debugger (Wine would start one).
+LONG WINAPI endWithException(EXCEPTION_POINTERS* exception) {
+    const DWORD code = exception != nullptr && exception->ExceptionRecord != nullptr
+                           ? exception->ExceptionRecord->ExceptionCode
+                           : 0xC0000001UL;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), code);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    HANDLE channel = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--channel") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long long value = std::strtoull(argv[++i], &end, 10);
+            if (end != nullptr && *end == '\0' && value != 0) {
+                channel = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
+            }
+        } else if (std::strcmp(argv[i], "--memory-limit") == 0 && i + 1 < argc) {
+            // The bench's job object holds the host to its memory limit.
+            ++i;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("drvtest-host %s (%d-bit)\n", DRVTEST_VERSION, static_cast<int>(sizeof(void*) * 8));
+            return 0;
+        } else {
+            channel = nullptr;
+            break;
+        }
+    }
+    if (channel == nullptr || GetFileType(channel) != FILE_TYPE_PIPE) {
+        std::fprintf(stderr,
+                     "drvtest-host: the bench's component host; it is started by drvtest and drvtest-run\n"
+                     "usage: drvtest-host --channel HANDLE (a pipe made by the bench)\n");
+        return 2;
+    }
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(&endWithException);
+    // A component's printf reaches the bench at once, also when it crashes
+    // right after (the C runtime has no line buffering).
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    try {
+        PipeChannel pipe(channel);
+        ComSource com;
+        return host::serve(pipe, com);
+    } catch (const automation::Error& e) {
+        std::fprintf(stderr, "drvtest-host: %s\n", e.what());
+        return 2;
+    }
+}
