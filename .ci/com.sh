@@ -16,9 +16,10 @@
 # cached Debian chroot whose 32-bit code runs under qemu): the bitness bridge
 # (the 64-bit runner reaching the 32-bit emulator and the 32-bit hostile
 # server through drvtest-host32.exe, Wine's own 32-bit automation servers
-# through it, the installed window against the 32-bit emulator only) and the
-# 32-bit build's COM tests (tests/com/wine32-checks.sh); last, the bridge's
-# access benchmark (bench/bridge.sh: figures, not a test).
+# through it, the 32-bit emulator compared with the 64-bit fresh one, the
+# installed window against the 32-bit emulator only) and the 32-bit build's
+# COM tests (tests/com/wine32-checks.sh); last, the bridge's access benchmark
+# (bench/bridge.sh: figures, not a test).
 #
 #     .ci/com.sh [build folder]      (default: build-com; the 32-bit one gets "32" appended)
 set -euo pipefail
@@ -28,7 +29,7 @@ build=${1:-build-com}
 build32=${build}32
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine googletest nsis
-    qt6-translations-l10n xvfb xauth fonts-dejavu-core fonts-liberation)
+    qt6-translations-l10n xvfb xauth fonts-dejavu-core fonts-liberation libxml2-utils)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

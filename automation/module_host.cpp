@@ -679,9 +679,9 @@ std::unique_ptr<ObjectFactory> makeDefaultObjectFactory() {
     return std::make_unique<ModuleHost>();
 }
 
-std::unique_ptr<ObjectFactory> makeModuleObjectFactory(const std::filesystem::path& module) {
+std::unique_ptr<ObjectFactory> makeModuleObjectFactory(const ModuleFile& file) {
     return std::make_unique<ModuleHost>(
-        [module](const std::string&) { return std::optional<std::filesystem::path>(module); });
+        [module = file.module](const std::string&) { return std::optional<std::filesystem::path>(module); });
 }
 
 } // namespace automation

@@ -24,10 +24,20 @@ public:
 // (see registry.h).
 std::unique_ptr<ObjectFactory> makeDefaultObjectFactory();
 
-// The factory of this platform with every ProgID served by the component
-// module `module`, in this process (a comparison's reference: the bundled
-// emulator). Throws automation::Error where components are COM servers,
-// whose registration names their module.
-std::unique_ptr<ObjectFactory> makeModuleObjectFactory(const std::filesystem::path& module);
+// One component file named outright, not found through a registry or a
+// registration (a comparison's reference: the bundled emulator).
+struct ModuleFile {
+    // Linux: the component module; Windows: the COM in-process server (DLL).
+    std::filesystem::path module;
+    // Windows: the class the server serves, "{XXXXXXXX-XXXX-...}", created
+    // from the file with no registration. Empty on Linux: the module itself
+    // answers for the ProgIDs it serves.
+    std::string classId;
+};
+
+// The factory of this platform with every ProgID served by `file`, in this
+// process. Throws automation::Error when a COM server is named without its
+// class.
+std::unique_ptr<ObjectFactory> makeModuleObjectFactory(const ModuleFile& file);
 
 } // namespace automation

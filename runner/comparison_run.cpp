@@ -7,6 +7,7 @@
 #include "junit_file.h"
 #include "output_files.h"
 #include "report_keeper.h"
+#include "run_setup.h"
 #include "scenario.h"
 #include "scenario_run.h"
 
@@ -79,7 +80,7 @@ struct Side {
     std::string progId;
     std::shared_ptr<automation::ReleaseFailures> releaseFailures =
         std::make_shared<automation::ReleaseFailures>();
-    std::unique_ptr<FreshDevice> device; // the reference's new register
+    std::shared_ptr<FreshDevice> device; // the reference's new register
     std::unique_ptr<automation::ObjectFactory> platform;
     std::unique_ptr<automation::ObjectFactory> scoped;
     std::shared_ptr<automation::TraceFile> traceFile;
@@ -88,9 +89,9 @@ struct Side {
     std::unique_ptr<driver::DriverObject> object;
 
     // Throws automation::Error.
-    void open(const SideFactoryMaker& makeFactory, const std::optional<std::filesystem::path>& module,
+    void open(const SideFactoryMaker& makeFactory, const std::optional<BundledEmulator>& emulator,
               const std::filesystem::path& trace) {
-        platform = makeFactory(releaseFailures, module);
+        platform = makeFactory(releaseFailures, emulator);
         automation::ObjectFactory* inner = platform.get();
         if (device) {
             scoped = std::make_unique<CreationEnvironment>(*platform, device->environment());
@@ -112,72 +113,6 @@ struct Side {
         } catch (const std::exception& error) {
             return "cannot create the " + name + " \"" + progId + "\": " + error.what();
         }
-    }
-};
-
-std::string suiteName(const std::string& input) {
-    return std::filesystem::path(input).stem().string();
-}
-
-// The outputs checked before anything runs, the report put in place red
-// first (as a scenario run does it). A status to end with when that fails.
-std::optional<int> prepareOutputs(const CommandLine& line, const std::vector<OutputFile>& outputs,
-                                  JUnitFile& junit) {
-    const std::vector<std::filesystem::path> inputs(line.inputs.begin(), line.inputs.end());
-    if (!line.junitFile.empty()) {
-        if (const auto problem = outputFilesProblem({{"JUnit report", line.junitFile}}, inputs)) {
-            std::cerr << "drvtest-run: " << *problem << '\n';
-            return exitBadInput;
-        }
-        sweepStaleTemporaries(line.junitFile);
-    }
-    if (!junit.markUnfinished("the run did not finish"))
-        return exitBadInput;
-    if (const auto problem = outputFilesProblem(outputs, inputs)) {
-        std::cerr << "drvtest-run: " << *problem << '\n';
-        junit.markUnfinished(*problem);
-        return exitBadInput;
-    }
-    for (const auto& output : outputs) {
-        if (output.role != "JUnit report")
-            sweepStaleTemporaries(output.file);
-    }
-    return std::nullopt;
-}
-
-RunResult refusedScenario(const std::string& input, const std::string& problem) {
-    RunResult run;
-    run.suite = suiteName(input);
-    StepResult check;
-    check.name = "scenario";
-    check.command = "scenario";
-    check.endedRun = true;
-    check.unmet = problem;
-    run.steps.push_back(std::move(check));
-    return run;
-}
-
-// Where the interruption's forced stop and the run's end meet: whichever
-// comes first writes the report and removes the new registers.
-struct ComparisonEnding {
-    std::shared_ptr<ReportKeeper> keeper;
-    std::shared_ptr<JUnitFile> junit;
-    std::shared_ptr<FreshDevice> driverDevice;
-    FreshDevice* referenceDevice = nullptr;
-
-    void removeDevices() const {
-        if (driverDevice)
-            driverDevice->remove();
-        if (referenceDevice)
-            referenceDevice->remove();
-    }
-    void forcedStop(int signal) const {
-        const std::string cause = std::string("the run was interrupted by ") + interruptionSignalName(signal);
-        keeper->endAll(cause);
-        junit->finish(keeper->runs());
-        automation::endAllComponentHosts();
-        removeDevices();
-        std::cerr << "drvtest-run: interrupted by " << interruptionSignalName(signal) << '\n';
     }
 };
 
@@ -208,52 +143,34 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
     }
     if (const auto failed = prepareOutputs(line, outputs, *junit))
         return *failed;
-
-    std::vector<Scenario> scenarios;
-    std::vector<RunResult> planned;
-    bool refused = false;
-    for (const auto& input : line.inputs) {
-        try {
-            scenarios.push_back(loadScenario(input));
-            planned.push_back(plannedRun(scenarios.back(), suiteName(input)));
-        } catch (const ScenarioError& error) {
-            std::cerr << "drvtest-run: bad scenario: " << error.what() << '\n';
-            planned.push_back(refusedScenario(input, std::string("bad scenario: ") + error.what()));
-            refused = true;
-        }
-    }
+    auto loaded = loadScenarios(line, *junit);
+    if (!loaded)
+        return exitBadInput;
+    const auto& scenarios = loaded->scenarios;
+    auto& planned = loaded->planned;
+    // A run refused before anything ran: every step not run, for `problem`.
     const auto refuse = [&](const std::string& problem) {
         std::cerr << "drvtest-run: " << problem << '\n';
         for (auto& run : planned) {
-            for (auto& step : run.steps) {
-                if (!step.endedRun)
-                    step.unmet = "not run: " + problem;
-            }
+            for (auto& step : run.steps)
+                step.unmet = "not run: " + problem;
         }
         junit->finish(planned);
         return exitBadInput;
     };
-    if (refused)
-        return refuse("another scenario of the run is refused");
 
     Side driverSide{"driver", line.progId};
     const bool freshReference = line.compareWith == freshEmulatorReference;
     Side referenceSide{"reference", freshReference ? driver::driverProgId : line.compareWith};
     std::shared_ptr<FreshDevice> driverDevice;
-    std::optional<std::filesystem::path> referenceModule;
+    std::optional<BundledEmulator> referenceEmulator;
     // Made before the components, let go after them (the emulator holds its
     // files until then).
     try {
         if (line.freshDevice)
             driverDevice = FreshDevice::make(driverSide.progId, line.keepDevice);
         if (freshReference) {
-            referenceModule = bundledModule(driver::driverProgId);
-            if (!referenceModule || !isEmulatorModule(*referenceModule))
-                throw FreshDeviceError(
-                    "--compare-with fresh-emulator needs the bench's own emulator, but the "
-                    "registry beside drvtest-run names " +
-                    (referenceModule ? referenceModule->string()
-                                     : "no module for \"" + driverSide.progId + "\""));
+            referenceEmulator = bundledEmulator(driver::driverProgId);
             referenceSide.device = FreshDevice::makeApart("--compare-with fresh-emulator");
         }
     } catch (const FreshDeviceError& error) {
@@ -264,8 +181,8 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
             return refuse(*problem);
     }
 
-    ComparisonEnding ending{std::make_shared<ReportKeeper>(std::move(planned)), junit, driverDevice,
-                            referenceSide.device.get()};
+    RunEnding ending{
+        std::make_shared<ReportKeeper>(std::move(planned)), junit, {driverDevice, referenceSide.device}};
     interruption.whenForced([ending](int signal) { ending.forcedStop(signal); });
     interruption.stopInOrder(true);
     if (line.inProcess)
@@ -279,7 +196,7 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
     bool reportLost = false;
     try {
         driverSide.open(makeFactory, std::nullopt, traceFile);
-        referenceSide.open(makeFactory, referenceModule, referenceTrace);
+        referenceSide.open(makeFactory, referenceEmulator, referenceTrace);
     } catch (const std::exception& error) {
         std::cerr << "drvtest-run: " << error.what() << '\n';
         ending.keeper->endAll(error.what());

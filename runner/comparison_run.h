@@ -3,6 +3,7 @@
 // under test and on a reference (runner/comparison.h), each in a component
 // host of its own, with the runner's reports, outputs and endings.
 
+#include "bundled_emulator.h"
 #include "command_line.h"
 #include "interruption.h"
 
@@ -19,10 +20,11 @@ namespace runner {
 
 // The factory of a side, as the run's options make it (the isolation, the
 // call timeout): `failures` hears of a component that ends badly when let
-// go; `module`, when given, serves the ProgID instead of the registries'.
+// go; `emulator`, when given, serves the ProgID instead of what the
+// registry names.
 using SideFactoryMaker = std::function<std::unique_ptr<automation::ObjectFactory>(
     const std::shared_ptr<automation::ReleaseFailures>& failures,
-    const std::optional<std::filesystem::path>& module)>;
+    const std::optional<BundledEmulator>& emulator)>;
 
 // The reference's trace beside the driver's: FILE.reference.
 std::filesystem::path referenceTraceFile(const std::filesystem::path& traceFile);

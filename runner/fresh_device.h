@@ -3,10 +3,11 @@
 // settings in a temporary folder of their own, removed after the run. Only
 // the bundled emulator can be given one; a real driver's device is what it is.
 
+#include "runner/fresh_device_folder.h"
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -23,12 +24,13 @@ class FreshDevice {
 public:
     // Checks that `progId` is served by the emulator shipped with the bench
     // (the module the bench's own registry names), makes a private folder
-    // (0700) "drvtest-device-<process number>-XXXXXX" in freshDeviceParent(),
-    // and points the emulator's data and settings there (XDG_DATA_HOME,
+    // "drvtest-device-<process number>-XXXXXX" in freshDeviceParent(), and
+    // points the emulator's data and settings there (XDG_DATA_HOME,
     // XDG_CONFIG_HOME) for this process and the component host it starts.
     // The folder stays locked while the device lives, so that no sweep takes
     // it; the folders that killed runs left are swept first. Throws
-    // FreshDeviceError naming the cause.
+    // FreshDeviceError naming the cause. Windows: refused (the driver is the
+    // COM server its ProgID names; only a reference gets a new register).
     //
     // With `keepIn` (--keep-device DIR) the register is made there instead
     // and kept after the run: DIR is a folder it makes (0700, with the
@@ -51,26 +53,25 @@ public:
     FreshDevice(const FreshDevice&) = delete;
     FreshDevice& operator=(const FreshDevice&) = delete;
 
-    const std::filesystem::path& folder() const { return folder_; }
-    // The variables that point the emulator's data and settings here.
+    const std::filesystem::path& folder() const { return folder_.path; }
+    // The variables that point the emulator's data and settings here (the
+    // emulator reads them on Windows too, before its per-user folders).
     std::vector<std::pair<std::string, std::filesystem::path>> environment() const;
     // Removes the folder and all in it (a kept one stays); the destructor
     // does it too.
     void remove() noexcept;
 
 private:
-    FreshDevice(std::filesystem::path folder, int lock, bool kept)
-        : folder_(std::move(folder)), lock_(lock), kept_(kept) {}
+    explicit FreshDevice(device_folder::LockedFolder folder) : folder_(std::move(folder)) {}
     static std::unique_ptr<FreshDevice> makeFolder(const std::string& what,
                                                    const std::filesystem::path& keepIn = {});
     std::mutex removing_; // the interruption's thread may remove it too
-    std::filesystem::path folder_;
-    int lock_ = -1;     // the folder, open and locked while the run uses it
-    bool kept_ = false; // --keep-device: the folder stays
+    device_folder::LockedFolder folder_;
 };
 
-// Where fresh registers are made: /dev/shm when the machine has it (its
-// writes stay off the disk), else the temporary folder.
+// Where fresh registers are made. Linux: /dev/shm when the machine has it
+// (its writes stay off the disk), else the temporary folder; Windows: the
+// user's temporary folder (%TEMP%).
 std::filesystem::path freshDeviceParent();
 
 // Removes from `parent` the folders of fresh registers that runs killed
@@ -78,13 +79,5 @@ std::filesystem::path freshDeviceParent();
 // FreshDevice names them, only those of processes no longer running whose
 // lock nobody holds, and nothing in them is followed through a link.
 void sweepStaleFreshDevices(const std::filesystem::path& parent = freshDeviceParent());
-
-// The module the bench ships for `progId`: what the registry beside the
-// executable (or in the install tree's share folder) names. Nothing when
-// neither names it.
-std::optional<std::filesystem::path> bundledModule(const std::string& progId);
-
-// Whether `module` is the bench's own emulator, by its file name.
-bool isEmulatorModule(const std::filesystem::path& module);
 
 } // namespace runner

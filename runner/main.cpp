@@ -1,4 +1,5 @@
 // drvtest-run: the bench's commands from a scenario, without a window.
+#include "bundled_emulator.h"
 #include "command_line.h"
 #include "comparison_run.h"
 #include "console_host.h"
@@ -11,6 +12,7 @@
 #include "output_files.h"
 #include "replay.h"
 #include "report_keeper.h"
+#include "run_setup.h"
 #include "scenario.h"
 #include "scenario_run.h"
 #include "scenario_schema.h"
@@ -40,40 +42,30 @@ using runner::exitBadInput;
 using runner::exitComponentLost;
 using runner::exitMet;
 using runner::exitUnmet;
+using runner::junitProblem;
+using runner::refusedScenario;
+using runner::RunEnding;
+using runner::suiteName;
 
 // The component in a component host of its own unless --in-process asks for
 // the runner's own process (Windows: the host of the server's bitness).
 // `releaseFailures` hears of a component that ends badly when it is let go.
-// `module`, when given, serves every ProgID instead of the registries' module
-// (Linux only: the bundled emulator as a comparison's reference).
+// `emulator`, when given, serves every ProgID instead of what the registry
+// names (the bundled emulator as a comparison's reference).
 std::unique_ptr<automation::ObjectFactory>
 platformFactory(const runner::CommandLine& line,
                 const std::shared_ptr<automation::ReleaseFailures>& releaseFailures = nullptr,
-                const std::optional<std::filesystem::path>& module = std::nullopt) {
-    if (line.inProcess)
-        return module ? automation::makeModuleObjectFactory(*module) : automation::makeDefaultObjectFactory();
+                const std::optional<runner::BundledEmulator>& emulator = std::nullopt) {
     automation::IsolationOptions options;
     options.slowAnswer = std::make_shared<automation::CallTimeLimit>(
         std::chrono::milliseconds(static_cast<std::int64_t>(line.callTimeout * 1000)));
     options.hostMemoryMiB = line.hostMemoryMiB;
     options.releaseFailures = releaseFailures;
-    if (module)
-        return std::make_unique<automation::IsolatedObjectFactory>(
-            automation::isolation::makeModuleIsolationBackend(*module), std::move(options));
+    if (emulator)
+        return runner::bundledEmulatorFactory(*emulator, line.inProcess, std::move(options));
+    if (line.inProcess)
+        return automation::makeDefaultObjectFactory();
     return std::make_unique<automation::IsolatedObjectFactory>(std::move(options));
-}
-
-std::string suiteName(const std::string& input) {
-    return std::filesystem::path(input).stem().string();
-}
-
-// The JUnit report is checked first: until it is in place (saying that the
-// run did not finish), nothing else may fail.
-std::optional<std::string> junitProblem(const runner::CommandLine& line) {
-    if (line.junitFile.empty())
-        return std::nullopt;
-    const std::vector<std::filesystem::path> inputs(line.inputs.begin(), line.inputs.end());
-    return runner::outputFilesProblem({{"JUnit report", line.junitFile}}, inputs);
 }
 
 // The files the run writes: never one of its inputs, never one file twice
@@ -86,43 +78,6 @@ std::vector<runner::OutputFile> outputFiles(const runner::CommandLine& line, con
     if (!traceFile.empty())
         outputs.push_back({"trace file", traceFile});
     return outputs;
-}
-
-// Checks the outputs and puts the unfinished run's report in place. A
-// status to end with when that fails.
-std::optional<int> prepareOutputs(const runner::CommandLine& line, const std::string& traceFile,
-                                  runner::JUnitFile& junit) {
-    if (const auto problem = junitProblem(line)) {
-        std::cerr << "drvtest-run: " << *problem << '\n';
-        return exitBadInput;
-    }
-    if (!line.junitFile.empty())
-        runner::sweepStaleTemporaries(line.junitFile);
-    if (!junit.markUnfinished("the run did not finish"))
-        return exitBadInput;
-    const auto outputs = outputFiles(line, traceFile);
-    const std::vector<std::filesystem::path> inputs(line.inputs.begin(), line.inputs.end());
-    if (const auto problem = runner::outputFilesProblem(outputs, inputs)) {
-        std::cerr << "drvtest-run: " << *problem << '\n';
-        junit.markUnfinished(*problem);
-        return exitBadInput;
-    }
-    if (!traceFile.empty())
-        runner::sweepStaleTemporaries(traceFile);
-    return std::nullopt;
-}
-
-// A scenario refused, as a report shows it: one test case in error.
-runner::RunResult refusedScenario(const std::string& input, const std::string& problem) {
-    runner::RunResult run;
-    run.suite = suiteName(input);
-    runner::StepResult check;
-    check.name = "scenario";
-    check.command = "scenario";
-    check.endedRun = true;
-    check.unmet = "bad scenario: " + problem;
-    run.steps.push_back(std::move(check));
-    return run;
 }
 
 struct Tracing {
@@ -159,26 +114,6 @@ std::string creationFailure(const std::string& progId, const std::exception& err
     return "cannot create \"" + progId + "\": " + error.what();
 }
 
-// Where the interruption's forced stop and the run's end meet: whichever
-// comes first writes the report and removes the new register.
-struct RunEnding {
-    std::shared_ptr<runner::ReportKeeper> keeper;
-    std::shared_ptr<runner::JUnitFile> junit;
-    std::shared_ptr<runner::FreshDevice> device;
-
-    void forcedStop(int signal) const {
-        const std::string cause =
-            std::string("the run was interrupted by ") + runner::interruptionSignalName(signal);
-        keeper->endAll(cause);
-        junit->finish(keeper->runs());
-        // What a component started would outlive the runner.
-        automation::endAllComponentHosts();
-        if (device)
-            device->remove();
-        std::cerr << "drvtest-run: interrupted by " << runner::interruptionSignalName(signal) << '\n';
-    }
-};
-
 // What decides the exit status once the report is written.
 struct Verdict {
     bool componentLost = false; // ended, hung or never created
@@ -211,8 +146,7 @@ int endRun(runner::Interruption& interruption, const RunEnding& ending, Verdict 
     verdict.allMet = allMet(runs);
     if (!ending.junit->finish(runs))
         verdict.reportLost = true;
-    if (ending.device)
-        ending.device->remove();
+    ending.removeDevices();
     if (trace && trace->failed()) {
         std::cerr << "drvtest-run: the trace " << traceFile << " is incomplete\n";
         verdict.reportLost = true;
@@ -225,40 +159,20 @@ int endRun(runner::Interruption& interruption, const RunEnding& ending, Verdict 
 int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& interruption) {
     const std::string traceFile = automation::chosenTraceFile(line.traceFile).string();
     auto junit = std::make_shared<runner::JUnitFile>(line.junitFile);
-    if (const auto failed = prepareOutputs(line, traceFile, *junit))
+    if (const auto failed = runner::prepareOutputs(line, outputFiles(line, traceFile), *junit))
         return *failed;
-
-    std::vector<runner::Scenario> scenarios;
-    std::vector<runner::RunResult> planned;
-    bool refused = false;
-    for (const auto& input : line.inputs) {
-        try {
-            scenarios.push_back(runner::loadScenario(input));
-            planned.push_back(runner::plannedRun(scenarios.back(), suiteName(input)));
-        } catch (const runner::ScenarioError& error) {
-            std::cerr << "drvtest-run: bad scenario: " << error.what() << '\n';
-            planned.push_back(refusedScenario(input, error.what()));
-            refused = true;
-        }
-    }
-    if (refused) {
-        for (auto& run : planned) {
-            for (auto& step : run.steps) {
-                if (!step.endedRun)
-                    step.unmet = "not run: another scenario of the run is refused";
-            }
-        }
-        junit->finish(planned);
+    auto loaded = runner::loadScenarios(line, *junit);
+    if (!loaded)
         return exitBadInput;
-    }
+    auto& scenarios = loaded->scenarios;
 
-    RunEnding ending{std::make_shared<runner::ReportKeeper>(std::move(planned)), junit, nullptr};
+    RunEnding ending{std::make_shared<runner::ReportKeeper>(std::move(loaded->planned)), junit, {}};
     // Made before the component, let go after it (the emulator holds its
     // files until then).
     if (line.freshDevice) {
         try {
-            ending.device = runner::FreshDevice::make(line.progId, line.keepDevice);
-            printKeptDevice(line, *ending.device);
+            ending.devices.push_back(runner::FreshDevice::make(line.progId, line.keepDevice));
+            printKeptDevice(line, *ending.devices.back());
         } catch (const runner::FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
             ending.keeper->endAll(error.what());
@@ -373,7 +287,7 @@ int replayTraceFile(const runner::CommandLine& line, runner::Interruption& inter
     const std::string& input = line.inputs.front();
     const std::string traceFile = automation::chosenTraceFile(line.traceFile).string();
     auto junit = std::make_shared<runner::JUnitFile>(line.junitFile);
-    if (const auto failed = prepareOutputs(line, traceFile, *junit))
+    if (const auto failed = runner::prepareOutputs(line, outputFiles(line, traceFile), *junit))
         return *failed;
     const auto refuse = [&](const std::string& problem) {
         std::cerr << "drvtest-run: bad trace: " << input << ": " << problem << '\n';
@@ -486,8 +400,8 @@ int run(const runner::CommandLine& line) {
         return runner::compareScenarioFiles(
             line, *runner::Interruption::listen(),
             [&line](const std::shared_ptr<automation::ReleaseFailures>& failures,
-                    const std::optional<std::filesystem::path>& module) {
-                return platformFactory(line, failures, module);
+                    const std::optional<runner::BundledEmulator>& emulator) {
+                return platformFactory(line, failures, emulator);
             });
     }
     std::cerr << "drvtest-run: " << line.error << "\n\n" << runner::usageText();

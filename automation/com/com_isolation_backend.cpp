@@ -58,14 +58,44 @@ private:
     std::unique_ptr<ObjectFactory> direct_; // for local servers, made when first needed
 };
 
+// A server file named by its class (the bundled emulator): no registration
+// to read, the host of the bench's bitness loads the file and creates the
+// class (host/windows/main.cpp), whatever ProgID is asked for.
+class ServerFileBackend : public IsolationBackend {
+public:
+    explicit ServerFileBackend(ModuleFile file) : file_(std::move(file)) {}
+
+    void prepare(const std::string&, const IsolationOptions&, std::optional<PendingCreation>&) override {}
+
+    std::unique_ptr<Dispatch> create(const std::string& progId, const IsolationOptions& givenOptions,
+                                     std::optional<PendingCreation>&) override {
+        IsolationOptions options = givenOptions;
+        if (options.hostProgram.empty()) {
+            options.hostProgram = hostProgramPath();
+        }
+        try {
+            return createIsolated(file_.module, file_.classId, options);
+        } catch (const Error& e) {
+            throw Error(e.status(), "cannot create \"" + progId + "\": " + e.what());
+        }
+    }
+
+private:
+    ModuleFile file_;
+};
+
 } // namespace
 
 std::unique_ptr<IsolationBackend> makeIsolationBackend() {
     return std::make_unique<ComIsolationBackend>();
 }
 
-std::unique_ptr<IsolationBackend> makeModuleIsolationBackend(const std::filesystem::path&) {
-    throw Error(status::fail, "a module cannot be named for a COM server");
+std::unique_ptr<IsolationBackend> makeModuleIsolationBackend(const ModuleFile& file) {
+    if (file.classId.empty()) {
+        throw Error(status::invalidArg,
+                    "the COM server " + file.module.string() + " is named without the class it serves");
+    }
+    return std::make_unique<ServerFileBackend>(file);
 }
 
 } // namespace automation::isolation

@@ -11,9 +11,7 @@ namespace automation {
 
 namespace com {
 
-namespace {
-
-std::string statusText(HRESULT hr) {
+std::string statusText(Status hr) {
     std::string out = statusName(hr);
     out += out.empty() ? statusHex(hr) : " (" + statusHex(hr) + ")";
     if (const std::string message = platform::systemMessage(static_cast<unsigned long>(hr));
@@ -22,6 +20,8 @@ std::string statusText(HRESULT hr) {
     }
     return out;
 }
+
+namespace {
 
 constexpr int thisBitness = sizeof(void*) * 8;
 
@@ -114,10 +114,6 @@ std::unique_ptr<Dispatch> ComObjectFactory::create(const std::string& progId) {
 
 std::unique_ptr<ObjectFactory> makeDefaultObjectFactory() {
     return std::make_unique<com::ComObjectFactory>();
-}
-
-std::unique_ptr<ObjectFactory> makeModuleObjectFactory(const std::filesystem::path&) {
-    throw Error(status::fail, "a module cannot be named for a COM server");
 }
 
 } // namespace automation

@@ -27,6 +27,10 @@ private:
     unsigned long context_;
 };
 
+// A COM status as the bench shows it: its name and number, and the system's
+// text for it.
+std::string statusText(Status hr);
+
 // What the registry says about the class a ProgID names (its in-process
 // server in each registry view, its local server). Throws automation::Error
 // when the ProgID is not registered, as create() does.

@@ -65,11 +65,11 @@ public:
 // registry search path finding the modules; com/com_isolation_backend.cpp on
 // Windows).
 std::unique_ptr<IsolationBackend> makeIsolationBackend();
-// The platform's backend with every ProgID served by the component module
-// `module` (a comparison's reference: the bundled emulator). Throws
-// automation::Error where components are COM servers, whose registration
-// names their module.
-std::unique_ptr<IsolationBackend> makeModuleIsolationBackend(const std::filesystem::path& module);
+// The platform's backend with every ProgID served by `file`
+// (object_factory.h), in a component host of the bench's bitness (a
+// comparison's reference: the bundled emulator). Throws automation::Error
+// when a COM server is named without its class.
+std::unique_ptr<IsolationBackend> makeModuleIsolationBackend(const ModuleFile& file);
 } // namespace isolation
 
 // Kills every component host this program started and has not let go yet,

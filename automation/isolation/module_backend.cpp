@@ -61,9 +61,9 @@ std::unique_ptr<IsolationBackend> makeIsolationBackend() {
     return moduleBackend();
 }
 
-std::unique_ptr<IsolationBackend> makeModuleIsolationBackend(const std::filesystem::path& module) {
+std::unique_ptr<IsolationBackend> makeModuleIsolationBackend(const ModuleFile& file) {
     return moduleBackend(
-        [module](const std::string&) { return std::optional<std::filesystem::path>(module); });
+        [module = file.module](const std::string&) { return std::optional<std::filesystem::path>(module); });
 }
 
 } // namespace automation::isolation

@@ -7,6 +7,7 @@
 // ends this process, not the bench. It is also the bitness bridge: a 64-bit
 // bench reaches a 32-bit DLL through the 32-bit host.
 #include "automation/com/com_object_factory.h"
+#include "automation/com/server_file.h"
 #include "automation/error.h"
 #include "host/host_server.h"
 #include "platform/windows/windows_api.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -58,10 +60,17 @@ private:
     HANDLE pipe_;
 };
 
-// The object from COM: the ProgID's in-process server, loaded here.
+// The object from COM: the ProgID's in-process server, loaded here. A
+// creation that names a module names a server file and the class it serves
+// instead ("{CLSID}"), created with no registration (the bench's own
+// emulator as a reference).
 class ComSource : public host::ObjectSource {
 public:
-    std::unique_ptr<automation::Dispatch> create(const std::string&, const std::string& progId) override {
+    std::unique_ptr<automation::Dispatch> create(const std::string& module,
+                                                 const std::string& progId) override {
+        if (!module.empty()) {
+            return automation::com::createFromServerFile(std::filesystem::path(module), progId);
+        }
         return factory_.create(progId);
     }
     std::vector<std::string> progIds(const std::string&) override {

@@ -1,14 +1,11 @@
-// A fresh register on Linux: the bundled emulator module's folders in a
-// locked temporary folder, swept by name without following a link.
+// The fresh register's folder on POSIX systems: mkdtemp (0700), flock on the
+// folder's descriptor, removal by descriptor without following links.
 #include "runner/fresh_device.h"
+#include "runner/bundled_emulator.h"
 
 #include "automation/registry.h"
 #include "platform/files/atomic_file.h"
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <system_error>
+#include "platform/system_error.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
 #include <vector>
 
 namespace runner {
@@ -26,26 +26,6 @@ namespace {
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
     return std::filesystem::equivalent(a, b, ec) && !ec;
-}
-
-constexpr std::string_view folderPrefix = "drvtest-device-";
-
-// The process that made a folder named "drvtest-device-<process>-XXXXXX";
-// none for another name.
-std::optional<pid_t> makerOf(std::string_view name) {
-    if (!name.starts_with(folderPrefix))
-        return std::nullopt;
-    name.remove_prefix(folderPrefix.size());
-    const auto dash = name.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 9 || name.size() - dash - 1 != 6)
-        return std::nullopt;
-    pid_t process = 0;
-    for (const char c : name.substr(0, dash)) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        process = process * 10 + (c - '0');
-    }
-    return process;
 }
 
 bool processIsGone(pid_t process) {
@@ -101,10 +81,10 @@ bool removeTree(const std::filesystem::path& folder) {
 // this user's own folder, its maker gone, its lock free. The lock is held
 // while the folder goes, so that its inode is the one looked at.
 void removeIfStale(int parent, const std::string& name) {
-    const auto maker = makerOf(name);
+    const auto maker = device_folder::makerOf(name);
     struct stat info {};
     if (!maker || ::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || !processIsGone(*maker))
+        !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || !processIsGone(static_cast<pid_t>(*maker)))
         return;
     const int lock = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (lock < 0)
@@ -124,7 +104,7 @@ std::filesystem::path keptFolder(const std::filesystem::path& named) {
     if (!target.problem.empty())
         throw FreshDeviceError("--keep-device: " + target.problem);
     const std::filesystem::path& folder = target.file;
-    if (makerOf(folder.filename().string()))
+    if (device_folder::makerOf(folder.filename().string()))
         throw FreshDeviceError(name +
                                " is named as the runner names its temporary registers, which a later run "
                                "removes; choose another name");
@@ -157,26 +137,30 @@ std::filesystem::path keptFolder(const std::filesystem::path& named) {
     return folder;
 }
 
+// Locks a folder made for a register: not passed on to the component host,
+// the lock goes with this process. The descriptor; the cause when it cannot.
+int lockFolder(const std::string& folder, std::string& cause) {
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        cause = platform::systemMessage(static_cast<unsigned long>(errno));
+        if (lock >= 0)
+            ::close(lock);
+        return -1;
+    }
+    return lock;
+}
+
 void setVariable(const char* name, const std::filesystem::path& value) {
     if (setenv(name, value.c_str(), 1) != 0)
-        throw FreshDeviceError(std::string("cannot set ") + name + ": " + std::strerror(errno));
+        throw FreshDeviceError(std::string("cannot set ") + name + ": " +
+                               platform::systemMessage(static_cast<unsigned long>(errno)));
 }
 
 } // namespace
 
-std::optional<std::filesystem::path> bundledModule(const std::string& progId) {
-    for (const auto& file : automation::shippedRegistryPaths()) {
-        try {
-            if (auto module = automation::Registry::load(file).find(progId))
-                return module;
-        } catch (const std::exception&) {
-            // A shipped registry that does not read names nothing.
-        }
-    }
-    return std::nullopt;
-}
+namespace device_folder {
 
-std::filesystem::path freshDeviceParent() {
+std::filesystem::path parent() {
     std::error_code ec;
     if (std::filesystem::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK | X_OK) == 0)
         return "/dev/shm";
@@ -184,7 +168,7 @@ std::filesystem::path freshDeviceParent() {
     return ec ? std::filesystem::path() : folder;
 }
 
-void sweepStaleFreshDevices(const std::filesystem::path& parent) {
+void sweepStale(const std::filesystem::path& parent) {
     const int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -202,6 +186,42 @@ void sweepStaleFreshDevices(const std::filesystem::path& parent) {
         removeIfStale(fd, name);
     ::closedir(folder);
 }
+
+LockedFolder make(const std::filesystem::path& parent, const std::string& what) {
+    std::string pattern = (parent / (std::string(prefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw FreshDeviceError(what + ": cannot make a folder " + pattern + ": " +
+                               platform::systemMessage(static_cast<unsigned long>(errno)));
+    std::string cause;
+    const int lock = lockFolder(pattern, cause);
+    if (lock < 0) {
+        removeTree(pattern);
+        throw FreshDeviceError(what + ": cannot lock the folder " + pattern + ": " + cause);
+    }
+    return LockedFolder{pattern, lock};
+}
+
+LockedFolder keep(const std::filesystem::path& named, const std::string& what) {
+    const std::string folder = keptFolder(named).string();
+    std::string cause;
+    const int lock = lockFolder(folder, cause);
+    if (lock < 0)
+        throw FreshDeviceError(what + ": cannot lock the folder " + folder + ": " + cause);
+    return LockedFolder{folder, lock, true};
+}
+
+void remove(LockedFolder& folder) noexcept {
+    if (folder.path.empty())
+        return;
+    if (!folder.kept)
+        removeTree(folder.path);
+    if (folder.lock >= 0)
+        ::close(static_cast<int>(folder.lock));
+    folder.lock = -1;
+    folder.path.clear();
+}
+
+} // namespace device_folder
 
 std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId,
                                                const std::filesystem::path& keepIn) {
@@ -230,49 +250,6 @@ std::unique_ptr<FreshDevice> FreshDevice::make(const std::string& progId,
         throw FreshDeviceError("--fresh-device: with a new register \"" + progId + "\" would no longer be " +
                                inUse->string());
     return device;
-}
-
-std::unique_ptr<FreshDevice> FreshDevice::makeFolder(const std::string& what,
-                                                     const std::filesystem::path& keepIn) {
-    const auto parent = freshDeviceParent();
-    if (parent.empty())
-        throw FreshDeviceError(what + ": there is no temporary folder");
-    sweepStaleFreshDevices(parent);
-    std::string pattern;
-    if (!keepIn.empty()) {
-        pattern = keptFolder(keepIn).string();
-    } else {
-        pattern = (parent / (std::string(folderPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw FreshDeviceError(what + ": cannot make a folder " + pattern + ": " + std::strerror(errno));
-    }
-    // Not passed on to the component host: the lock goes with this process.
-    const int lock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        const std::string cause = std::strerror(errno);
-        if (lock >= 0)
-            ::close(lock);
-        if (keepIn.empty())
-            removeTree(pattern);
-        throw FreshDeviceError(what + ": cannot lock the folder " + pattern + ": " + cause);
-    }
-    return std::unique_ptr<FreshDevice>(new FreshDevice(pattern, lock, !keepIn.empty()));
-}
-
-std::vector<std::pair<std::string, std::filesystem::path>> FreshDevice::environment() const {
-    return {{"XDG_DATA_HOME", folder_ / "data"}, {"XDG_CONFIG_HOME", folder_ / "config"}};
-}
-
-void FreshDevice::remove() noexcept {
-    const std::lock_guard lock(removing_);
-    if (folder_.empty())
-        return;
-    if (!kept_)
-        removeTree(folder_);
-    if (lock_ >= 0)
-        ::close(lock_);
-    lock_ = -1;
-    folder_.clear();
 }
 
 } // namespace runner

@@ -3,7 +3,7 @@
 #include "runner/shared_register.h"
 
 #include "automation/registry.h"
-#include "runner/fresh_device.h"
+#include "runner/bundled_emulator.h"
 
 #include <filesystem>
 

@@ -9,22 +9,26 @@
 #      again: it can only reach the server through the 32-bit host; its
 #      trace goes beside the first (tests/com/wine32-checks.sh compares them);
 #   3. --in-process is refused for that class, naming its bitness;
-#   4. the 32-bit hostile server under the driver's ProgID crashes, exits
+#   4. with a COMPARISON folder (tests/runner/check_comparison.py --prepare):
+#      the 32-bit emulator through drvtest-host32.exe against
+#      --compare-with fresh-emulator, the 64-bit one (tests/com/wine32-compare.sh);
+#   5. the 32-bit hostile server under the driver's ProgID crashes, exits
 #      with 0 and 3 and hangs inside OpenSmen: each fails the step naming the
 #      cause, and the runner exits 1; what it prints reaches the runner
 #      marked and escaped;
-#   5. with an installer (made from the 64-bit build with Qt): installed, the
+#   6. with an installer (made from the 64-bit build with Qt): installed, the
 #      64-bit emulator taken away again, the installed window starts once under
 #      Xvfb and creates the driver through drvtest-host32.exe.
 # Prints "ok: ..." or "FAIL: ..." per check and ends with a count.
 #
-#     wine32-bridge.sh BUILD64 BUILD32 WORK [INSTALLER]
+#     wine32-bridge.sh BUILD64 BUILD32 WORK [INSTALLER [COMPARISON]]   (INSTALLER may be "")
 set -u
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 bin64=$(cd "$1/bin" && pwd) || exit 2
 bin32=$(cd "$2/bin" && pwd) || exit 2
 work=$3
 installer=${4:-}
+comparison=${5:-}
 
 progid='AddIn.tarvik_v2019y'
 emulator_clsid='{46C9F5CD-D49D-49AD-AECD-599D86532FD0}'
@@ -136,6 +140,20 @@ status=$(run_example "${examples[0]}" "$work/traces/refused" "$work/bench/drvtes
 check "--in-process: the run fails" [ "$status" != 0 ]
 check "--in-process: the message names the server's bitness" \
     grep -q "registered as a 32-bit in-process server only" "$work/out/refused-${examples[0]}.txt"
+
+if [ -n "$comparison" ]; then
+    stamp "the 32-bit emulator through the bridge against the 64-bit fresh emulator"
+    finished=""
+    while IFS= read -r line; do
+        case $line in
+        ok:*) ok "${line#ok: }" ;;
+        FAIL:*) fail "${line#FAIL: }" ;;
+        "comparison checks done") finished=yes ;;
+        *) echo "$line" ;;
+        esac
+    done < <(bash "$source_dir/tests/com/wine32-compare.sh" "$bin64" "$bin32" "$work/compare" "$comparison" 2>&1)
+    [ -n "$finished" ] || fail "the comparison checks ended before their end"
+fi
 
 stamp "the 32-bit hostile server under the driver's ProgID"
 (cd "$bin32" && quiet wine "$regsvr32_32" /s drvtest_hostile_com.dll) || fail "registering the 32-bit hostile server"

@@ -3,8 +3,11 @@
 # runs 32-bit code on machines that cannot), the bitness bridge
 # (tests/com/wine32-bridge.sh), whose traces through drvtest-host32.exe must
 # equal, access by access, those of the 64-bit emulator in-process
-# (tests/com/compare_traces.py); Wine's own 32-bit automation servers
-# reached by the 64-bit runner through drvtest-host32.exe
+# (tests/com/compare_traces.py), and whose comparison of the 32-bit emulator
+# with the 64-bit fresh one (--compare-with fresh-emulator) must agree on
+# every example and show another serial number and INN exactly where they
+# differ (tests/runner/check_comparison.py); Wine's own 32-bit automation
+# servers reached by the 64-bit runner through drvtest-host32.exe
 # (tests/com/outside-servers.sh --bridge); then the 32-bit build's own COM
 # tests (ctest -L com in the 32-bit build folder).
 #
@@ -37,14 +40,35 @@ for file in "$build64/bin/drvtest-run.exe" "$build64/bin/drvtest_emulator_com.dl
     }
 done
 wine32=("$source_dir/scripts/wine32.sh" run --bind "$build64" --bind "$build32")
+# The runs of the other device's comparison, made here (the chroot has no
+# Python), run in the chroot, judged here.
+comparison=$build32/wine32-comparison
+rm -rf "$comparison" && mkdir -p "$comparison"
+python3 "$source_dir/tests/runner/check_comparison.py" --prepare "$comparison" "$source_dir/examples/shift.json"
 [ -z "$installer" ] || wine32+=(--bind "$(dirname "$installer")")
 
 failed=0
 started=$SECONDS
 echo "== the bitness bridge under the 32-bit Wine"
-bash "${wine32[@]}" -- bash "$source_dir/tests/com/wine32-bridge.sh" "$build64" "$build32" "$work" "$installer" ||
-    failed=1
+bash "${wine32[@]}" -- bash "$source_dir/tests/com/wine32-bridge.sh" "$build64" "$build32" "$work" "$installer" \
+    "$comparison" || failed=1
 echo "(bridge: $((SECONDS - started)) s)"
+
+echo "== another serial number and INN, through drvtest-host32.exe against the 64-bit fresh emulator"
+if command -v xmllint >/dev/null; then
+    python3 "$source_dir/tests/runner/check_comparison.py" --check "$comparison" \
+        "$source_dir/tests/runner/data/junit-10.xsd" || {
+        for run in "$comparison"/*.out; do
+            echo "--- $run"
+            cat "$run" "${run%.out}.err" 2>/dev/null
+        done
+        echo "FAIL: the comparison with another device"
+        failed=1
+    }
+else
+    echo "FAIL: xmllint is needed to check the comparison's report"
+    failed=1
+fi
 
 echo "== the traces through drvtest-host32.exe against the in-process ones"
 compare=("$source_dir/tests/com/compare_traces.py")
