@@ -14,6 +14,11 @@ wine_window_display
 cd "$build/bin"
 wine regsvr32 /s drvtest_scripted_com.dll >/dev/null 2>&1
 report="$build/windows-platform-checks.txt"
+# The windows platform under Wine draws far slower than the offscreen one: a
+# check over every frame takes close to the tests' usual minute a function
+# on a busy machine, and a function that runs out of time ends the program
+# with the checks after it unrun.
+export QTEST_FUNCTION_TIMEOUT=240000
 run_checks() {
     status=0
     wine desktop_conveniences_test.exe -platform windows -o "Z:$report,txt" >/dev/null 2>&1 </dev/null || status=$?
@@ -34,7 +39,9 @@ if [ "$status" -ne 0 ] && stalled_only; then
 fi
 grep -E "^(FAIL|Totals)" -A3 "$report" || true
 if [ "$status" -ne 0 ] && stalled_only; then
-    echo "windows-platform-checks: Wine stalled again (above); no check found a text cut or overlapping"
+    echo "windows-platform-checks: Wine stalled again (above): the checks after the stalled one did not run" \
+        "on this platform; none that ran found a text cut or overlapping (the offscreen platform runs them all" \
+        "in the widget tests)"
     status=0
 fi
 exit "$status"
