@@ -50,9 +50,17 @@ QString NotAnsweringBox::text(std::string_view what, std::chrono::milliseconds w
 bool NotAnsweringBox::keepWaiting(const automation::UnansweredCall& call, std::chrono::milliseconds waited,
                                   automation::AnswerReady answerReady) {
     const std::string_view what = call.what;
+    // The window keeps painting while the component takes its time (or shows
+    // its settings page); the operator's input waits in the queue, as it
+    // does while a call blocks, and a command's input drop discards it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (waited < lastWaited_)
+        nextQuestion_ = after_;
+    lastWaited_ = waited;
     // The component's own settings page waits on the operator, not on the device.
-    if (what == "ShowPropPage")
+    if (what == "ShowPropPage" || waited < nextQuestion_)
         return true;
+    nextQuestion_ = waited + after_;
     const QString question = text(what, waited);
     if (const auto& answer = answerSlot())
         return answer(question) != Choice::Stop;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -27,7 +28,10 @@ public:
     // The window the box belongs to.
     void setParent(QWidget* parent) { parent_ = parent; }
 
-    std::chrono::milliseconds interval() const override { return after_; }
+    // The window repaints every repaintEvery while a call is unanswered;
+    // the question comes once `after` has passed, and again each `after`.
+    static constexpr std::chrono::milliseconds repaintEvery{100};
+    std::chrono::milliseconds interval() const override { return std::min(after_, repaintEvery); }
     bool keepWaiting(const automation::UnansweredCall& call, std::chrono::milliseconds waited,
                      automation::AnswerReady answerReady) override;
 
@@ -40,6 +44,10 @@ public:
 
 private:
     std::chrono::milliseconds after_;
+    // When the call being waited for is asked about next, and how long it
+    // had been waited for when last heard of (less: another call).
+    std::chrono::milliseconds nextQuestion_ = after_;
+    std::chrono::milliseconds lastWaited_{0};
     QPointer<QWidget> parent_;
 };
 

@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <cstdlib>
@@ -173,6 +174,20 @@ QStringList traceLines(const QString& file) {
     return lines;
 }
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 class ComponentEndTest : public QObject {
@@ -223,6 +238,34 @@ private slots:
                      .contains(QStringLiteral(
                          "the component ended during VersionFileServer: it exited with status 0")),
                  errors.text().c_str());
+    }
+
+    // While a call goes unanswered the window keeps painting (a timer's
+    // repaint comes before the question, not after the call), and the
+    // question still comes once its time has passed.
+    void theWindowKeepsPaintingWhileAComponentTakesItsTime() {
+        const HostileMode hostile("hang");
+        automation::IsolationOptions options;
+        options.slowAnswer = std::make_shared<shell::NotAnsweringBox>(std::chrono::milliseconds(1000));
+        IsolatedBench bench(options);
+        auto* frame = bench.showOpenShift();
+        QStringList order;
+        PaintCounter paints(&bench.form);
+        shell::NotAnsweringBox::setAnswer([&](const QString&) {
+            order << QStringLiteral("question");
+            return shell::NotAnsweringBox::Choice::Stop;
+        });
+        QTimer::singleShot(300, &bench.form, [&] {
+            order << QStringLiteral("timer");
+            bench.form.repaint();
+            if (paints.count > 0)
+                order << QStringLiteral("painted");
+        });
+        CapturedErrors errors;
+        click(frame->executeButton());
+        QTRY_VERIFY(!bench.form.isVisible());
+        QCOMPARE(order, (QStringList{QStringLiteral("timer"), QStringLiteral("painted"),
+                                     QStringLiteral("question")}));
     }
 
     void aComponentThatDoesNotAnswerIsAskedAboutThenStopped() {
