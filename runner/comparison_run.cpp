@@ -185,11 +185,7 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
         std::make_shared<ReportKeeper>(std::move(planned)), junit, {driverDevice, referenceSide.device}};
     interruption.whenForced([ending](int signal) { ending.forcedStop(signal); });
     interruption.stopInOrder(true);
-    if (line.inProcess)
-        automation::component_exit_guard::arm("drvtest-run", exitComponentLost);
-    struct Disarm {
-        ~Disarm() { automation::component_exit_guard::disarm(); }
-    } disarmAtTheEnd;
+    const InProcessExitGuard exitGuard(line);
 
     bool componentLost = false; // on either side: ended, hung or never created
     bool creationFailed = false;

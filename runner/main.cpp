@@ -182,13 +182,7 @@ int runScenarioFiles(const runner::CommandLine& line, runner::Interruption& inte
     }
     interruption.whenForced([ending](int signal) { ending.forcedStop(signal); });
     interruption.stopInOrder(true);
-    // A component loaded into the runner may call exit(): the run then ends
-    // with status 3, its report the unfinished one put in place at the start.
-    if (line.inProcess)
-        automation::component_exit_guard::arm("drvtest-run", exitComponentLost);
-    struct Disarm {
-        ~Disarm() { automation::component_exit_guard::disarm(); }
-    } disarmAtTheEnd;
+    const runner::InProcessExitGuard exitGuard(line);
 
     Verdict verdict;
     Tracing tracing;

@@ -3,6 +3,7 @@
 #include "exit_status.h"
 #include "interruption.h"
 
+#include "automation/component_exit_guard.h"
 #include "automation/isolation/isolated_factory.h"
 
 #include <iostream>
@@ -95,6 +96,15 @@ void RunEnding::forcedStop(int signal) const {
     automation::endAllComponentHosts();
     removeDevices();
     std::cerr << "drvtest-run: interrupted by " << interruptionSignalName(signal) << '\n';
+}
+
+InProcessExitGuard::InProcessExitGuard(const CommandLine& line) {
+    if (line.inProcess)
+        automation::component_exit_guard::arm("drvtest-run", exitComponentLost);
+}
+
+InProcessExitGuard::~InProcessExitGuard() {
+    automation::component_exit_guard::disarm();
 }
 
 } // namespace runner

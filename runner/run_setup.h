@@ -61,4 +61,16 @@ struct RunEnding {
     void forcedStop(int signal) const;
 };
 
+// For as long as it lives, a component loaded into the runner itself
+// (--in-process) that calls exit() ends the run with status 3, its report the
+// unfinished one put in place at the start; the guard is disarmed however
+// the run ends.
+class InProcessExitGuard {
+public:
+    explicit InProcessExitGuard(const CommandLine& line);
+    ~InProcessExitGuard();
+    InProcessExitGuard(const InProcessExitGuard&) = delete;
+    InProcessExitGuard& operator=(const InProcessExitGuard&) = delete;
+};
+
 } // namespace runner
