@@ -171,8 +171,10 @@ void appendShown(std::vector<std::u16string>& log, std::u16string_view side, con
 // fail one side only, where the accesses already show the difference.
 Step withoutExpectation(const Step& step) {
     Step neutral = step;
-    if (neutral.access)
-        neutral.access->answer.reset();
+    if (auto* read = neutral.as<ReadStep>())
+        read->answer.reset();
+    if (auto* call = neutral.as<CallStep>())
+        call->answer.reset();
     return neutral;
 }
 
@@ -189,7 +191,7 @@ SideRun runOnSide(const Step& step, ComparedSide& side) {
     out.endCause = runStep(step, side.host, result);
     side.trace.lines.swap(out.step.accesses);
     out.step.record = std::move(result.record);
-    out.step.accessStep = static_cast<bool>(step.access);
+    out.step.accessStep = step.memberAccess().has_value();
     out.time = result.time;
     return out;
 }

@@ -1,5 +1,7 @@
 #include "scenario_run.h"
 
+#include "step_runs.h"
+
 #include "automation/variant.h"
 
 #include <algorithm>
@@ -62,39 +64,7 @@ void endRunAt(RunResult& run, std::size_t index, const std::string& cause) {
 }
 
 std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResult& result) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    if (step.access) {
-        auto access = runMemberAccess(host.driver(), *step.access);
-        result.time = Clock::now() - start;
-        result.ran = true;
-        result.record = std::move(access.record);
-        result.unmet = std::move(access.unmet);
-        if (access.componentGone) {
-            host.componentEnded();
-            host.closeMainWindow();
-            return automationFailureReason(result.unmet);
-        }
-        return std::nullopt;
-    }
-    const auto entries = step.entries();
-    host.beginStep();
-    driver::Outcome outcome = driver::Outcome::Aborted;
-    try {
-        outcome = step.command->run(host, entries);
-    } catch (const std::exception& error) {
-        // The command run reports automation failures itself; anything
-        // else escaping it leaves the driver just as unknown.
-        host.output().reportCause(error.what());
-        host.closeMainWindow();
-    }
-    result.time = Clock::now() - start;
-    result.ran = true;
-    result.record = host.endStep(outcome);
-    result.unmet = unmetReason(step.expect, result.record);
-    if (outcome == driver::Outcome::Aborted)
-        return host.cause().empty() ? result.unmet : automationFailureReason(host.cause());
-    return std::nullopt;
+    return std::visit([&](const auto& kind) { return runKind(kind, host, result); }, step.kind);
 }
 
 void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& observer, RunResult& run,

@@ -257,7 +257,8 @@ private slots:
 
         const auto scenario = runner::parseScenario(R"({"steps": [{"command": "sale", "fields": {"name": ")" +
                                                     typed.toStdString() + R"("}}]})");
-        QCOMPARE(qText(scenario.steps.at(0).entries().text("Edit1")), shown);
+        QCOMPARE(qText(std::get<runner::CommandStep>(scenario.steps.at(0).kind).entries().text("Edit1")),
+                 shown);
     }
 };
 
