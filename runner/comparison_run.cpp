@@ -195,11 +195,12 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
         referenceSide.open(makeFactory, referenceEmulator, referenceTrace);
     } catch (const std::exception& error) {
         std::cerr << "drvtest-run: " << error.what() << '\n';
-        ending.keeper->endAll(error.what());
+        ending.keeper->endedEarly(error.what());
         componentLost = creationFailed = true;
     }
 
     ComparisonReport report(std::cout, platform::standardErrorIsTerminal() ? &std::cerr : nullptr);
+    RunListeners listeners{ending.keeper.get(), &report, junit.get()};
     ComparisonOptions options;
     options.failFast = line.failFast;
     options.stopCause = [&interruption] { return interruption.cause(); };
@@ -210,15 +211,14 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
             ending.keeper->skipRest(interruption.cause());
             break;
         }
-        if (scenarios.size() > 1)
-            report.scenarioStarting(line.inputs[i]);
-        ending.keeper->beginRun(i, report);
+        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
+        listeners.runBegun({i, scenarios.size(), line.inputs[i], &run});
         std::string cause = driverSide.ensureObject();
         if (cause.empty())
             cause = referenceSide.ensureObject();
         if (!cause.empty()) {
             std::cerr << "drvtest-run: " << cause << '\n';
-            ending.keeper->endAll(cause);
+            listeners.endedEarly(cause);
             componentLost = creationFailed = true;
             break;
         }
@@ -229,8 +229,8 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
                                   startingConnection(*referenceSide.object, scenarios[i], line.connection));
         ComparedSide first{driverHost, *driverSide.capture};
         ComparedSide second{referenceHost, *referenceSide.capture};
-        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
-        compareScenario(scenarios[i], first, second, *ending.keeper, run, options);
+        compareScenario(scenarios[i], first, second, listeners, run, options);
+        listeners.runEnded(run);
         bool closed = false;
         for (auto* side : {&driverSide, &referenceSide}) {
             const ConsoleHost& host = side == &driverSide ? driverHost : referenceHost;
@@ -261,12 +261,13 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
         release.steps.front().name = "letting the " + side->name + " go";
         runs.push_back(std::move(release));
     }
-    report.summarize(runs);
 
     const auto held = interruption.holdEnding();
     interruption.whenForced({});
+    listeners.sessionEnded(runs);
     const bool agree =
         std::all_of(runs.begin(), runs.end(), [](const RunResult& run) { return run.failed() == 0; });
+    // The report's answer as sessionEnded wrote it.
     if (!junit->finish(runs))
         reportLost = true;
     ending.removeDevices();
