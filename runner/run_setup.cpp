@@ -90,8 +90,8 @@ void RunEnding::removeDevices() const {
 
 void RunEnding::forcedStop(int signal) const {
     const std::string cause = std::string("the run was interrupted by ") + interruptionSignalName(signal);
-    keeper->endAll(cause);
-    junit->finish(keeper->runs());
+    keeper->endedEarly(cause);
+    junit->sessionEnded(keeper->runs());
     // What a component started would outlive the runner.
     automation::endAllComponentHosts();
     removeDevices();
