@@ -53,9 +53,16 @@ std::optional<std::u16string_view> nearestLabel(std::u16string_view label,
                                                 std::span<const std::u16string_view> labels) {
     std::optional<std::u16string_view> nearest;
     std::size_t nearestDistance = 0;
+    const std::size_t length = codePoints(label).size();
     for (const auto candidate : labels) {
+        const std::size_t candidateLength = codePoints(candidate).size();
+        const std::size_t close = std::max<std::size_t>(1, candidateLength / 3);
+        // Lengths that far apart are at least that many edits apart: a
+        // scenario's megabyte of text costs no table of edits.
+        if (std::max(length, candidateLength) - std::min(length, candidateLength) > close) {
+            continue;
+        }
         const std::size_t distance = editDistance(label, candidate);
-        const std::size_t close = std::max<std::size_t>(1, codePoints(candidate).size() / 3);
         if (distance <= close && (!nearest || distance < nearestDistance)) {
             nearest = candidate;
             nearestDistance = distance;

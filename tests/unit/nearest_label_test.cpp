@@ -44,7 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TypoCase{"short_label_all_latin", u"INN", std::nullopt},
                     TypoCase{"unrelated_word", u"Смена", std::nullopt},
                     TypoCase{"value_instead_of_label", u"НЕ ЗАВЕРШЕН", std::nullopt},
-                    TypoCase{"empty", u"", std::nullopt}));
+                    TypoCase{"empty", u"", std::nullopt},
+                    TypoCase{"label_with_a_long_tail", u"ИНН................................",
+                             std::nullopt}));
+
+TEST(NearestLabel, AHugeTextIsNoLabel) {
+    const std::u16string huge(1 << 20, u'И');
+    EXPECT_EQ(driver::nearestLabel(huge, driver::state_report::allLabels), std::nullopt);
+}
 
 TEST(NearestLabel, NoLabelsNoNearestAndTheFirstWinsATie) {
     EXPECT_EQ(driver::nearestLabel(u"ИНН", {}), std::nullopt);
