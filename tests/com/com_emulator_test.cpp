@@ -13,6 +13,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,28 @@ TEST_F(EmulatorOverCom, ShiftReceiptSaleAndCashClose) {
     EXPECT_EQ(kkm.driver().readInt32("CurDocVx"), 2) << "the shift opening and the receipt";
     EXPECT_EQ(kkm.driver().readInt32("DayKKM"), 5);
     EXPECT_EQ(kkm.driver().readInt32("HourKKM"), 9);
+}
+
+TEST_F(EmulatorOverCom, LastDocumentLinesAnswersTheLinesPrintedForTheReceipt) {
+    Register kkm;
+    EXPECT_EQ(kkm.driver().readText("LastDocumentLines"), u"") << "nothing printed yet";
+    ASSERT_EQ(kkm.command("OpenSmen"), 0);
+    ASSERT_EQ(kkm.command("OpenCheck"), 0);
+    ASSERT_EQ(kkm.sale(u"ХЛЕБ", 1000, 4550), 0);
+    ASSERT_EQ(kkm.closeWithCash(5000), 0);
+
+    const std::u16string printed = kkm.driver().readText("LastDocumentLines");
+    EXPECT_NE(printed.find(u"ХЛЕБ"), std::u16string::npos);
+    EXPECT_NE(printed.find(u"=45.50"), std::u16string::npos);
+    // Every line as the tape has it, 32 characters, one text without a
+    // line break at its end.
+    std::size_t lines = 0;
+    for (std::size_t start = 0; start <= printed.size(); ++lines) {
+        const std::size_t end = std::min(printed.find(u'\n', start), printed.size());
+        EXPECT_EQ(end - start, 32u) << "line " << lines;
+        start = end + 1;
+    }
+    EXPECT_GT(lines, 3u);
 }
 
 TEST_F(EmulatorOverCom, RefusalIsReportedThroughTheErrorMembers) {
