@@ -134,6 +134,7 @@ class TracingObjectFactory : public ObjectFactory {
 public:
     TracingObjectFactory(ObjectFactory& inner, std::shared_ptr<TraceSink> sink, TraceSecrets secrets);
     std::unique_ptr<Dispatch> create(const std::string& progId) override;
+    void setOwnerWindow(std::uint64_t window) override { inner_.setOwnerWindow(window); }
 
 private:
     ObjectFactory& inner_;
