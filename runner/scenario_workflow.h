@@ -1,0 +1,15 @@
+#pragma once
+// drvtest-run SCENARIO...: the scenarios played one after another on one
+// component, each in the report as a suite of its own.
+
+#include "command_line.h"
+#include "interruption.h"
+#include "workflow.h"
+
+namespace runner {
+
+// Runs line.inputs with a component from `makeFactory`; the exit status
+// (exitMet when every step met its expectation).
+int runScenarioFiles(const CommandLine& line, Interruption& interruption, const FactoryMaker& makeFactory);
+
+} // namespace runner
