@@ -1,7 +1,7 @@
 // drvtest-run: the bench's commands from a scenario, without a window.
-// Here the command line is read, the interruption set up and the action
-// dispatched to its workflow; the factories the workflows create their
-// components with are assembled here too.
+// Here the command line and the environment are read, the interruption set
+// up and the action dispatched to its workflow, with the component session
+// they ask for.
 #include "bundled_emulator.h"
 #include "command_line.h"
 #include "comparison_run.h"
@@ -13,13 +13,15 @@
 #include "run_setup.h"
 #include "scenario_schema.h"
 #include "scenario_workflow.h"
+#include "session_options.h"
 
 #include "automation/isolation/isolated_factory.h"
 #include "automation/object_factory.h"
+#include "automation/trace.h"
 #include "platform/console.h"
+#include "session/component_session.h"
+#include "session/environment.h"
 
-#include <chrono>
-#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -32,35 +34,21 @@ using runner::exitBadInput;
 using runner::exitMet;
 using runner::junitProblem;
 
-// The component in a component host of its own unless --in-process asks for
-// the runner's own process (Windows: the host of the server's bitness).
-// `releaseFailures` hears of a component that ends badly when it is let go.
-// `emulator`, when given, serves every ProgID instead of what the registry
-// names (the bundled emulator as a comparison's reference).
-std::unique_ptr<automation::ObjectFactory>
-platformFactory(const runner::CommandLine& line,
-                const std::shared_ptr<automation::ReleaseFailures>& releaseFailures,
-                const std::optional<runner::BundledEmulator>& emulator) {
-    automation::IsolationOptions options;
-    options.slowAnswer = std::make_shared<automation::CallTimeLimit>(
-        std::chrono::milliseconds(static_cast<std::int64_t>(line.callTimeout * 1000)));
-    options.hostMemoryMiB = line.hostMemoryMiB;
-    options.releaseFailures = releaseFailures;
-    if (emulator)
-        return runner::bundledEmulatorFactory(*emulator, line.inProcess, std::move(options));
-    if (line.inProcess)
-        return automation::makeDefaultObjectFactory();
-    return std::make_unique<automation::IsolatedObjectFactory>(std::move(options));
-}
-
-runner::FactoryMaker factoryMaker(const runner::CommandLine& line) {
-    return [&line](const std::shared_ptr<automation::ReleaseFailures>& failures,
-                   const std::optional<runner::BundledEmulator>& emulator) {
-        return platformFactory(line, failures, emulator);
+// The factory of a comparison's side: the run's session options, with
+// `failures` hearing of a component that ends badly when it is let go and
+// `emulator`, when given, serving every ProgID instead of what the registry
+// names (the bundled emulator as the reference).
+runner::SideFactoryMaker sideFactoryMaker(const session::ComponentSessionOptions& options) {
+    return [options](const std::shared_ptr<automation::ReleaseFailures>& failures,
+                     const std::optional<runner::BundledEmulator>& emulator) {
+        auto side = options;
+        side.releaseFailures = failures;
+        side.servingModule = emulator;
+        return session::makePlatformFactory(side);
     };
 }
 
-int run(const runner::CommandLine& line) {
+int run(const runner::CommandLine& line, const session::ComponentSessionOptions& options) {
     switch (line.action) {
     case runner::CommandLine::Action::Help:
         std::cout << runner::usageText();
@@ -77,11 +65,11 @@ int run(const runner::CommandLine& line) {
     case runner::CommandLine::Action::Invalid:
         break;
     case runner::CommandLine::Action::Run:
-        return runner::runScenarioFiles(line, *runner::Interruption::listen(), factoryMaker(line));
+        return runner::runScenarioFiles(line, *runner::Interruption::listen(), options);
     case runner::CommandLine::Action::Replay:
-        return runner::replayTraceFile(line, *runner::Interruption::listen(), factoryMaker(line));
+        return runner::replayTraceFile(line, *runner::Interruption::listen(), options);
     case runner::CommandLine::Action::Compare:
-        return runner::compareScenarioFiles(line, *runner::Interruption::listen(), factoryMaker(line));
+        return runner::compareScenarioFiles(line, *runner::Interruption::listen(), sideFactoryMaker(options));
     }
     std::cerr << "drvtest-run: " << line.error << "\n\n" << runner::usageText();
     return exitBadInput;
@@ -105,10 +93,18 @@ int main(int argc, char* argv[]) {
     platform::useUtf8Console();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     try {
-        const auto line = runner::parseCommandLine(arguments);
+        auto line = runner::parseCommandLine(arguments);
         if (line.action == runner::CommandLine::Action::Invalid)
             markUnusable(arguments, line.error);
-        return run(line);
+        session::Environment environment;
+        try {
+            environment = session::readProcessEnvironment();
+        } catch (const session::EnvironmentError& error) {
+            markUnusable(arguments, error.what());
+            throw;
+        }
+        line.traceFile = automation::chosenTraceFile(line.traceFile, environment.traceFile).string();
+        return run(line, runner::componentSessionOptions(line, environment));
     } catch (const std::exception& error) {
         std::cerr << "drvtest-run: " << error.what() << '\n';
         return exitBadInput;

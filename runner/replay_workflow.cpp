@@ -49,9 +49,10 @@ RunResult replayRun(const std::string& input, const TraceReplay& replay,
 
 } // namespace
 
-int replayTraceFile(const CommandLine& line, Interruption& interruption, const FactoryMaker& makeFactory) {
+int replayTraceFile(const CommandLine& line, Interruption& interruption,
+                    const session::ComponentSessionOptions& options) {
     const std::string& input = line.inputs.front();
-    const std::string traceFile = automation::chosenTraceFile(line.traceFile).string();
+    const std::string traceFile = options.traceFile.string();
     auto junit = std::make_shared<JUnitFile>(line.junitFile);
     if (const auto failed = prepareOutputs(line, outputFiles(line, traceFile), *junit))
         return *failed;
@@ -104,7 +105,7 @@ int replayTraceFile(const CommandLine& line, Interruption& interruption, const F
     std::shared_ptr<automation::TraceFile> newTrace;
     std::unique_ptr<automation::Dispatch> object;
     try {
-        platform = makeFactory(nullptr, std::nullopt);
+        platform = session::makePlatformFactory(options);
         if (!traceFile.empty())
             newTrace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
         object = platform->create(line.progId);

@@ -14,38 +14,16 @@
 #include "automation/object_factory.h"
 #include "automation/trace.h"
 #include "driver/driver_object.h"
-#include "driver/trace_secrets.h"
 #include "platform/console.h"
 
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace runner {
 
 namespace {
-
-struct Tracing {
-    std::shared_ptr<automation::ReleaseFailures> releaseFailures =
-        std::make_shared<automation::ReleaseFailures>();
-    std::unique_ptr<automation::ObjectFactory> platform;
-    std::shared_ptr<automation::TraceFile> trace;
-    std::unique_ptr<automation::ObjectFactory> traced;
-
-    automation::ObjectFactory& factory() { return traced ? *traced : *platform; }
-};
-
-// Throws automation::Error.
-Tracing openFactory(const std::string& traceFile, const FactoryMaker& makeFactory) {
-    Tracing out;
-    out.platform = makeFactory(out.releaseFailures, std::nullopt);
-    if (!traceFile.empty()) {
-        out.trace = std::make_shared<automation::TraceFile>(traceFile, std::cerr, "drvtest-run");
-        out.traced = std::make_unique<automation::TracingObjectFactory>(*out.platform, out.trace,
-                                                                        driver::traceSecrets());
-    }
-    return out;
-}
 
 bool allMet(const std::vector<RunResult>& runs) {
     return std::all_of(runs.begin(), runs.end(), [](const auto& run) { return run.failed() == 0; });
@@ -76,8 +54,9 @@ int endRun(Interruption& interruption, const RunEnding& ending, Verdict verdict,
 
 } // namespace
 
-int runScenarioFiles(const CommandLine& line, Interruption& interruption, const FactoryMaker& makeFactory) {
-    const std::string traceFile = automation::chosenTraceFile(line.traceFile).string();
+int runScenarioFiles(const CommandLine& line, Interruption& interruption,
+                     const session::ComponentSessionOptions& sessionOptions) {
+    const std::string traceFile = sessionOptions.traceFile.string();
     auto junit = std::make_shared<JUnitFile>(line.junitFile);
     if (const auto failed = prepareOutputs(line, outputFiles(line, traceFile), *junit))
         return *failed;
@@ -105,9 +84,12 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption, const 
     const InProcessExitGuard exitGuard(line);
 
     Verdict verdict;
-    Tracing tracing;
+    const auto releaseFailures = std::make_shared<automation::ReleaseFailures>();
+    std::optional<session::ComponentSession> components;
     try {
-        tracing = openFactory(traceFile, makeFactory);
+        auto withFailures = sessionOptions;
+        withFailures.releaseFailures = releaseFailures;
+        components.emplace(withFailures);
     } catch (const std::exception& error) {
         std::cerr << "drvtest-run: " << error.what() << '\n';
         ending.keeper->endAll(error.what());
@@ -132,7 +114,7 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption, const 
         ending.keeper->beginRun(i, report);
         if (!driver) {
             try {
-                driver = std::make_unique<driver::DriverObject>(tracing.factory().create(line.progId));
+                driver = std::make_unique<driver::DriverObject>(components->factory().create(line.progId));
             } catch (const std::exception& error) {
                 const std::string cause = creationFailure(line.progId, error);
                 std::cerr << "drvtest-run: " << cause << '\n';
@@ -156,10 +138,10 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption, const 
     driver.reset();
     // A component that crashes when it is let go has not done its job either.
     std::optional<RunResult> release;
-    if (!tracing.releaseFailures->empty()) {
+    if (!releaseFailures->empty()) {
         verdict.componentLost = true;
         std::string accounts;
-        for (const auto& account : tracing.releaseFailures->accounts())
+        for (const auto& account : releaseFailures->accounts())
             accounts += (accounts.empty() ? "" : "; ") + account;
         release = unfinishedRun(accounts);
         release->steps.front().name = "letting the component go";
@@ -168,7 +150,7 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption, const 
     if (release)
         runs.push_back(*release);
     report.finish(runs);
-    return endRun(interruption, ending, verdict, tracing.trace, traceFile, release);
+    return endRun(interruption, ending, verdict, components->trace(), traceFile, release);
 }
 
 } // namespace runner

@@ -6,10 +6,13 @@
 #include "interruption.h"
 #include "workflow.h"
 
+#include "session/component_session.h"
+
 namespace runner {
 
-// Runs line.inputs with a component from `makeFactory`; the exit status
-// (exitMet when every step met its expectation).
-int runScenarioFiles(const CommandLine& line, Interruption& interruption, const FactoryMaker& makeFactory);
+// Runs line.inputs with a component of the session `options` assemble; the
+// exit status (exitMet when every step met its expectation).
+int runScenarioFiles(const CommandLine& line, Interruption& interruption,
+                     const session::ComponentSessionOptions& options);
 
 } // namespace runner

@@ -1,10 +1,9 @@
 #pragma once
 // What the workflows of drvtest-run (the scenario run, the trace replay)
-// share: the factory they are handed, the files they write, the register
-// they keep, and the verdict that decides the exit status.
+// share: the files they write, the register they keep, and the verdict that
+// decides the exit status.
 
 #include "command_line.h"
-#include "comparison_run.h"
 #include "fresh_device.h"
 #include "output_files.h"
 
@@ -13,10 +12,6 @@
 #include <vector>
 
 namespace runner {
-
-// The factory a workflow creates its component with, as the run's options
-// make it (the composition root is drvtest-run's main).
-using FactoryMaker = SideFactoryMaker;
 
 // The files the run writes: never one of its inputs, never one file twice
 // (however spelled), never a FIFO or a device, never another user's link in
