@@ -143,7 +143,8 @@ private:
 };
 
 // The trace file the bench was asked for: the --trace option's value when
-// given, else the environment variable DRVTEST_TRACE; empty for no trace.
-std::filesystem::path chosenTraceFile(const std::string& optionValue);
+// given, else `fromEnvironment` (DRVTEST_TRACE); empty for no trace.
+std::filesystem::path chosenTraceFile(const std::string& optionValue,
+                                      const std::filesystem::path& fromEnvironment);
 
 } // namespace automation

@@ -281,10 +281,6 @@ constexpr int benchBitness = sizeof(void*) * 8;
 }
 
 std::filesystem::path hostProgramPath(int bitness) {
-    if (const char* named = std::getenv("DRVTEST_HOST");
-        bitness == benchBitness && named != nullptr && *named != '\0') {
-        return named;
-    }
     const std::filesystem::path program = platform::runningProgram();
     const std::string file = isolation::hostFileName(bitness);
     return program.empty() ? std::filesystem::path(file) : program.parent_path() / file;

@@ -137,13 +137,13 @@ struct IsolationOptions {
 // The memory limit the options give a host, in MiB.
 std::uint64_t memoryLimitMiB(const IsolationOptions& options);
 
-// The component host program: the file DRVTEST_HOST names, else drvtest-host
-// beside the running program (Windows: the host of the bench's own bitness).
+// The component host program beside the running program: drvtest-host
+// (Windows: the host of the bench's own bitness). A program that is told of
+// another (DRVTEST_HOST) puts it in IsolationOptions::hostProgram.
 std::filesystem::path hostProgramPath();
 
 // The host of the given bitness beside the running program (Windows:
-// drvtest-host.exe for 64-bit, drvtest-host32.exe for 32-bit); DRVTEST_HOST
-// names the one of the bench's own bitness instead.
+// drvtest-host.exe for 64-bit, drvtest-host32.exe for 32-bit).
 std::filesystem::path hostProgramPath(int bitness);
 
 } // namespace automation
