@@ -4,11 +4,7 @@
 
 namespace automation {
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at `at` and its code point;
-// 0 when there is none.
-std::size_t sequenceAt(std::string_view text, std::size_t at, char32_t& code) {
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at, char32_t& code) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     std::size_t length = 0;
@@ -42,6 +38,17 @@ std::size_t sequenceAt(std::string_view text, std::size_t at, char32_t& code) {
     return length;
 }
 
+bool isHiddenOnScreen(char32_t code) {
+    const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    const bool separator = code == 0x2028 || code == 0x2029;
+    const bool bidiMark = code == 0x061C || code == 0x200E || code == 0x200F;
+    const bool bidiEmbeddingOrOverride = code >= 0x202A && code <= 0x202E;
+    const bool bidiIsolate = code >= 0x2066 && code <= 0x2069;
+    return control || separator || bidiMark || bidiEmbeddingOrOverride || bidiIsolate;
+}
+
+namespace {
+
 void escape(std::string& out, const char* format, unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, format, value);
@@ -55,7 +62,7 @@ std::string visibleText(std::string_view utf8) {
     out.reserve(utf8.size());
     for (std::size_t at = 0; at < utf8.size();) {
         char32_t code = 0;
-        const std::size_t length = sequenceAt(utf8, at, code);
+        const std::size_t length = utf8SequenceAt(utf8, at, code);
         if (length == 0) {
             escape(out, "\\x%02X", static_cast<unsigned char>(utf8[at]));
             ++at;
@@ -63,7 +70,7 @@ std::string visibleText(std::string_view utf8) {
         }
         if (code < 0x20 || code == 0x7F) {
             escape(out, "\\x%02X", static_cast<unsigned>(code));
-        } else if (code >= 0x80 && code <= 0x9F) {
+        } else if (isHiddenOnScreen(code)) {
             escape(out, "\\u%04X", static_cast<unsigned>(code));
         } else {
             out.append(utf8.substr(at, length));

@@ -94,6 +94,12 @@ struct CatalogueEntry {
     ColumnButton button;
     // Runs the command exactly as the window does.
     std::function<Outcome(CommandHost&, const FrameEntries&)> run;
+    // The labels of the report lines the command shows (CommandOutput's
+    // report, each line "<label>....: <value>", state_report::line), in their
+    // order; empty for a command that shows no report.
+    std::span<const std::u16string_view> reportLabels = {};
+
+    bool showsReport() const { return !reportLabels.empty(); }
 
     // The entries of the frame as freshly shown and untouched. Throws
     // std::logic_error when a field's initial value is not of its kind.

@@ -2,6 +2,7 @@
 
 #include "automation/decimal.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,20 @@ inline constexpr std::u16string_view serialNumber = u"Заводской ном�
 inline constexpr std::u16string_view lastClosedShift = u"Номер последней закрытой смены";
 inline constexpr std::u16string_view inn = u"ИНН";
 } // namespace labels
+
+// Every label of the report, in the order of its lines: what the catalogue
+// tells of the state query's report (CatalogueEntry::reportLabels).
+inline constexpr std::array<std::u16string_view, 11> allLabels{labels::mode,
+                                                               labels::fiscalMemoryError,
+                                                               labels::journalError,
+                                                               labels::battery,
+                                                               labels::currentDocument,
+                                                               labels::documentState,
+                                                               labels::date,
+                                                               labels::time,
+                                                               labels::serialNumber,
+                                                               labels::lastClosedShift,
+                                                               labels::inn};
 
 using automation::decimal;
 

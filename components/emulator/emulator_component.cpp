@@ -31,6 +31,15 @@ std::int64_t serialFrom(const Variant& v) {
     return value < 0 && value >= INT32_MIN ? value + (std::int64_t{1} << 32) : value;
 }
 
+std::string joinedLines(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        joined += i == 0 ? "" : "\n";
+        joined += lines[i];
+    }
+    return joined;
+}
+
 MemberEntry int32Property(std::string name, std::int32_t& field) {
     return {std::move(name),
             [&field] { return Variant(field); },
@@ -199,6 +208,9 @@ std::vector<MemberEntry> EmulatorComponent::members() {
         int32Property("TypeReport", in.reportType),
         command("Reports", &Device::shiftReport),
         readOnly("NumOper", [this] { return number(device_.operatorNumber()); }),
+        // What the tape shows for the last document, for checks that read
+        // the printout rather than the counters.
+        readOnly("LastDocumentLines", [this] { return text(joinedLines(device_.lastDocumentLines())); }),
     };
 }
 

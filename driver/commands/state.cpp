@@ -156,7 +156,8 @@ CatalogueEntry stateQuery() {
                        .caption = u"Запрос состояния",
                        .header = u"ЗАПРОС СОСТОЯНИЯ",
                        .locksExecute = true},
-            .run = runStateQuery};
+            .run = runStateQuery,
+            .reportLabels = report::allLabels};
 }
 
 } // namespace driver::commands

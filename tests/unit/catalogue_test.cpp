@@ -456,6 +456,45 @@ TEST(CatalogueState, WritesTheReportLinesThroughTheHost) {
     EXPECT_EQ(host.report[11], line(labels::inn, u"7701234567"));
 }
 
+// The report's labels as the catalogue tells them are the ones its lines
+// carry: whatever the device answers (named and unnamed modes and battery
+// states, empty and long texts), each line's label is in the list, in the
+// list's order, and no listed label is left out.
+TEST(CatalogueState, TellsTheLabelsOfEveryReportLineItWrites) {
+    const auto& command = entry("state");
+    ASSERT_TRUE(command.showsReport());
+    const struct {
+        std::int32_t mode, battery;
+        std::u16string inn;
+    } answers[] = {
+        {0, 0, u""}, {1, 1, u"7701234567"}, {3, 0, u"770123456789"}, {200, 7, std::u16string(40, u'9')}};
+    for (const auto& answer : answers) {
+        RecordingHost host;
+        auto& component = scripted::control();
+        component.setResult("ModeVx", Variant(answer.mode));
+        component.setResult("StateBatVx", Variant(answer.battery));
+        component.setResult("InnVx", Variant(answer.inn));
+        ASSERT_EQ(command.run(host, command.initialEntries()), Outcome::Succeeded) << answer.mode;
+        ASSERT_EQ(host.report.front(), u"cleared");
+        std::vector<std::u16string> written;
+        for (std::size_t i = 1; i < host.report.size(); ++i) {
+            const auto parsed = driver::state_report::parseLine(host.report[i]);
+            ASSERT_TRUE(parsed) << "line " << i << " has no label";
+            written.push_back(parsed->label);
+        }
+        EXPECT_EQ(written,
+                  std::vector<std::u16string>(command.reportLabels.begin(), command.reportLabels.end()))
+            << "mode " << answer.mode;
+    }
+}
+
+TEST(Catalogue, OnlyTheStateQueryShowsAReport) {
+    for (const auto& command : driver::catalogue()) {
+        EXPECT_EQ(command.showsReport(), command.kind == driver::EntryKind::StateQuery) << command.unit;
+        EXPECT_EQ(command.showsReport(), !command.reportLabels.empty()) << command.unit;
+    }
+}
+
 TEST(CatalogueState, AFailureKeepsTheLinesWrittenAndNamesTheStepInTheBox) {
     RecordingHost host;
     scripted::control().failInvoke("CurDocVx", automation::status::exception, u"нет связи");

@@ -113,6 +113,7 @@ void Device::takeDevice() {
         damageProblem_ = std::move(loaded.problem);
     } else if (loaded.outcome == StateStore::Outcome::Loaded) {
         adopt(std::move(loaded.state));
+        lastDocument_.clear();
     }
 }
 
@@ -130,6 +131,7 @@ bool Device::discardDamagedState() {
         return false;
     }
     adopt(DeviceState{});
+    lastDocument_.clear();
     damaged_ = false;
     damageProblem_.clear();
     return true;
@@ -281,6 +283,9 @@ Error Device::run(Needs needs, const Body& body) {
             return finish(Error::StateWrite);
         }
     }
+    // Lines printed inside an open receipt belong to it; anything else that
+    // prints starts a document of its own.
+    const bool continuesDocument = state_.receipt.has_value();
     // The change is durable before anything is printed, so a crash never
     // leaves a printed document that the device does not remember.
     if (auto& next = draft.nextState()) {
@@ -296,6 +301,9 @@ Error Device::run(Needs needs, const Body& body) {
         }
         applyToOpenReceipt(change);
     }
+    if (!printed.empty() && !continuesDocument) {
+        lastDocument_.clear();
+    }
     if (auto problem = tape_.print(printed); !problem.empty()) {
         // The document is made and kept, as a register keeps a document its
         // printer failed on; the command says it was not printed.
@@ -303,6 +311,7 @@ Error Device::run(Needs needs, const Body& body) {
         return finish(Error::StateWrite);
     }
     linesPrinted_ = printed.size();
+    lastDocument_.insert(lastDocument_.end(), printed.begin(), printed.end());
     return finish(Error::None);
 }
 

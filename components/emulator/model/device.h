@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace emulator {
 
@@ -121,6 +122,14 @@ public:
     int operatorNumber() const { return operatorNumber_; }
     const StateSnapshot& snapshot() const { return snapshot_; }
     std::size_t linesPrintedByLastCommand() const { return linesPrinted_; }
+    // The lines printed for the last document, as the tape got them (wide
+    // font lines widened): a receipt from its opening to its closing or
+    // cancelling, with the text lines and codes printed inside it; outside a
+    // receipt, what the last command that prints printed (a report, a text
+    // line, cash in or out, an EAN code). Empty before this object printed
+    // anything, and after it (re)loaded the state, which another holder may
+    // have moved on; a document whose printing failed has no lines.
+    const std::vector<std::string>& lastDocumentLines() const { return lastDocument_; }
     const DeviceState& state() const { return state_; }
     Mode mode() const;
 
@@ -175,6 +184,7 @@ private:
     std::string cause_; // of the last error, when known
     int operatorNumber_ = 0;
     std::size_t linesPrinted_ = 0;
+    std::vector<std::string> lastDocument_;
     bool busy_ = false; // another holder uses the device
     bool damaged_ = false;
     std::string damageProblem_;

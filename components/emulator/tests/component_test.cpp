@@ -104,6 +104,7 @@ TEST_F(ComponentTest, ServesEveryMemberTheBenchUses) {
         {"TypeReport", true, true, false},
         {"Reports", false, false, true},
         {"NumOper", true, false, false},
+        {"LastDocumentLines", true, false, false},
     };
     for (const auto& e : expected) {
         ASSERT_TRUE(members.count(e.name)) << e.name;
@@ -113,6 +114,65 @@ TEST_F(ComponentTest, ServesEveryMemberTheBenchUses) {
         EXPECT_EQ(static_cast<bool>(m.call), e.call) << e.name;
     }
     EXPECT_EQ(members.size(), std::size(expected));
+}
+
+// The tape file's text from byte `from` on, its lines joined by "\n".
+std::u16string tapeFrom(const std::filesystem::path& tape, std::size_t from) {
+    std::ifstream in(tape, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string part = all.substr(std::min(from, all.size()));
+    if (!part.empty() && part.back() == '\n') {
+        part.pop_back();
+    }
+    return automation::fromUtf8(part);
+}
+
+std::size_t tapeSize(const std::filesystem::path& tape) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(tape, error);
+    return error ? 0 : static_cast<std::size_t>(size);
+}
+
+TEST_F(ComponentTest, LastDocumentLinesAnswersWhatTheTapeGotForTheLastDocument) {
+    const auto lastDocument = [this] { return automation::toText(members.at("LastDocumentLines").get()); };
+    const auto tape = folder / "tape.txt";
+    EXPECT_EQ(lastDocument(), u"") << "before any document";
+
+    ASSERT_EQ(call("OpenSmen"), 0);
+    // A receipt with a sale and a payment.
+    std::size_t mark = tapeSize(tape);
+    ASSERT_EQ(call("OpenCheck"), 0);
+    members.at("NameGoods").put(Variant(u"ХЛЕБ"));
+    members.at("KolGoods").put(Variant(std::int32_t{1000}));
+    members.at("PriceGoods").put(Variant(std::int32_t{4550}));
+    members.at("TypeRaschet").put(Variant(std::int32_t{4}));
+    ASSERT_EQ(call("Sale"), 0);
+    members.at("CodePay").put(Variant(std::int32_t{0}));
+    members.at("SumPay").put(Variant(std::int32_t{5000}));
+    ASSERT_EQ(call("CloseCheckExt"), 0);
+    const auto receipt = lastDocument();
+    EXPECT_EQ(receipt, tapeFrom(tape, mark));
+    EXPECT_NE(receipt.find(u"ХЛЕБ"), std::u16string::npos);
+    EXPECT_NE(receipt.find(u"\n"), std::u16string::npos) << "one text, a line a line";
+    EXPECT_NE(receipt.back(), u'\n');
+
+    // A text document in the wide font, as printed.
+    mark = tapeSize(tape);
+    members.at("AttrFont").put(Variant(std::int32_t{1}));
+    members.at("Text").put(Variant(u"ИТОГО"));
+    ASSERT_EQ(call("PrintText"), 0);
+    EXPECT_EQ(lastDocument(), tapeFrom(tape, mark));
+    EXPECT_EQ(lastDocument(), automation::fromUtf8(padLine("И Т О Г О ")));
+
+    // A report: every line of it, and a state query after it changes nothing.
+    mark = tapeSize(tape);
+    members.at("PasswordOper").put(Variant(std::int32_t{defaultOperatorPassword}));
+    members.at("TypeReport").put(Variant(std::int32_t{0}));
+    ASSERT_EQ(call("Reports"), 0);
+    ASSERT_EQ(call("GetStateVx"), 0);
+    const auto report = lastDocument();
+    EXPECT_EQ(report, tapeFrom(tape, mark));
+    EXPECT_NE(report.find(u"ОТЧЕТ БЕЗ ГАШЕНИЯ"), std::u16string::npos);
 }
 
 TEST_F(ComponentTest, TheLineDelayFollowsTheSpeedAndIsOffByDefault) {

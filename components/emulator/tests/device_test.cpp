@@ -3,6 +3,7 @@
 #include "platform/files/atomic_file.h"
 #include "temp_folder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -611,6 +612,80 @@ TEST_F(DeviceTest, PrintsEanAndRefusesAWrongCheckDigit) {
     EXPECT_EQ(d().printEanCode(), Error::BadEanLength);
     in().text = "-9638507";
     EXPECT_EQ(d().printEanCode(), Error::BadEanDigits);
+}
+
+// ---- The last document's lines ---------------------------------------------
+
+// The lines the tape got since `mark` lines were on it.
+std::vector<std::string> printedSince(const MemoryTape& tape, std::size_t mark) {
+    return {tape.lines().begin() + static_cast<std::ptrdiff_t>(mark), tape.lines().end()};
+}
+
+TEST_F(DeviceTest, TheLastDocumentIsAWholeReceiptOrTheLastCommandThatPrinted) {
+    EXPECT_TRUE(d().lastDocumentLines().empty()) << "nothing printed yet";
+    ASSERT_EQ(d().queryState(), Error::None);
+    EXPECT_TRUE(d().lastDocumentLines().empty()) << "a state query prints nothing";
+
+    std::size_t mark = tape.lines().size();
+    openShift();
+    EXPECT_EQ(d().lastDocumentLines(), printedSince(tape, mark)) << "the shift's opening report";
+    EXPECT_FALSE(d().lastDocumentLines().empty());
+
+    // A receipt: its opening, a sale, a text line inside it and the payment.
+    mark = tape.lines().size();
+    openReceipt();
+    sell(2000, 1500);
+    in().textKind = 0;
+    in().font = 1;
+    in().text = "СПАСИБО";
+    ASSERT_EQ(d().printTextLine(), Error::None);
+    EXPECT_EQ(d().lastDocumentLines(), printedSince(tape, mark)) << "an open receipt so far";
+    ASSERT_EQ(close(0, 5000), Error::None);
+    const auto receipt = printedSince(tape, mark);
+    EXPECT_EQ(d().lastDocumentLines(), receipt);
+    EXPECT_NE(std::find(receipt.begin(), receipt.end(), padLine(widen("СПАСИБО"))), receipt.end())
+        << "the wide line as printed";
+    EXPECT_EQ(receipt.front(), tape.lines()[mark]);
+
+    // Refused commands and queries print nothing and keep the last document.
+    EXPECT_EQ(report(0, defaultOperatorPassword + 1), Error::BadPassword);
+    ASSERT_EQ(d().queryState(), Error::None);
+    EXPECT_EQ(d().lastDocumentLines(), receipt);
+
+    // A text line outside a receipt is a document of its own.
+    in().font = 0;
+    in().text = "ОДНА СТРОКА";
+    ASSERT_EQ(d().printTextLine(), Error::None);
+    EXPECT_EQ(d().lastDocumentLines(), std::vector<std::string>{padLine("ОДНА СТРОКА")});
+    in().font = 1;
+    in().text = "ШИРОКИЙ";
+    ASSERT_EQ(d().printTextLine(), Error::None);
+    EXPECT_EQ(d().lastDocumentLines(), std::vector<std::string>{padLine("Ш И Р О К И Й ")});
+
+    // A report, cash in, an EAN code: each the lines of its own command.
+    for (const auto& print : std::vector<std::function<Error()>>{
+             [this] { return report(0); },
+             [this] { return moveCash(true, 10000); },
+             [this] {
+                 in().text = "4006381333931";
+                 return d().printEanCode();
+             },
+         }) {
+        mark = tape.lines().size();
+        ASSERT_EQ(print(), Error::None);
+        EXPECT_EQ(d().lastDocumentLines(), printedSince(tape, mark));
+        EXPECT_FALSE(d().lastDocumentLines().empty());
+    }
+
+    // A cancelled receipt: from its opening to the cancellation.
+    mark = tape.lines().size();
+    openReceipt();
+    sell(1000, 100);
+    ASSERT_EQ(d().cancelReceipt(), Error::None);
+    EXPECT_EQ(d().lastDocumentLines(), printedSince(tape, mark));
+
+    restart();
+    EXPECT_TRUE(d().lastDocumentLines().empty()) << "a new object printed nothing yet";
 }
 
 // ---- State, errors, connection and faults ----------------------------------
