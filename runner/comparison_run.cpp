@@ -182,7 +182,10 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
     }
 
     RunEnding ending{
-        std::make_shared<ReportKeeper>(std::move(planned)), junit, {driverDevice, referenceSide.device}};
+        std::make_shared<ReportKeeper>(std::move(planned)), junit, {driverDevice, referenceSide.device}, {}};
+    ending.listeners =
+        std::make_shared<RunListeners>(std::initializer_list<RunListener*>{ending.keeper.get(), junit.get()});
+    RunListeners& listeners = *ending.listeners;
     interruption.whenForced([ending](int signal) { ending.forcedStop(signal); });
     interruption.stopInOrder(true);
     const InProcessExitGuard exitGuard(line);
@@ -195,12 +198,12 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
         referenceSide.open(makeFactory, referenceEmulator, referenceTrace);
     } catch (const std::exception& error) {
         std::cerr << "drvtest-run: " << error.what() << '\n';
-        ending.keeper->endedEarly(error.what());
+        listeners.endedEarly(error.what());
         componentLost = creationFailed = true;
     }
 
     ComparisonReport report(std::cout, platform::standardErrorIsTerminal() ? &std::cerr : nullptr);
-    RunListeners listeners{ending.keeper.get(), &report, junit.get()};
+    listeners.add(report);
     ComparisonOptions options;
     options.failFast = line.failFast;
     options.stopCause = [&interruption] { return interruption.cause(); };

@@ -9,8 +9,10 @@ namespace runner {
 ConsoleReport::ConsoleReport(std::ostream& out, std::ostream* progress) : out_(out), progress_(progress) {}
 
 void ConsoleReport::runBegun(const RunBegun& event) {
-    if (event.count > 1)
-        scenarioStarting(event.source);
+    if (event.count <= 1)
+        return;
+    eraseProgress();
+    out_ << "== " << event.source << '\n';
 }
 
 void ConsoleReport::stepStarting(const StepStarting& step) {
@@ -46,11 +48,6 @@ void ConsoleReport::stepFinished(const StepResult& result) {
     for (const auto& message : result.record.messages)
         out_ << "  box: " << automation::toUtf8(message) << '\n';
     out_.flush();
-}
-
-void ConsoleReport::scenarioStarting(const std::string& file) {
-    eraseProgress();
-    out_ << "== " << file << '\n';
 }
 
 void ConsoleReport::sessionEnded(const std::vector<RunResult>& runs) {

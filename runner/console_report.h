@@ -22,8 +22,7 @@ public:
     // "N passed, M failed", over every scenario of the session.
     void sessionEnded(const std::vector<RunResult>& runs) override;
 
-    // Before each scenario when a run has several.
-    void scenarioStarting(const std::string& file);
+    // The totals of one run or of several, as sessionEnded writes them.
     void finish(const RunResult& run);
     void finish(const std::vector<RunResult>& runs);
 

@@ -11,20 +11,12 @@ void ReportKeeper::runBegun(const RunBegun& event) {
     current_ = event.index;
 }
 
-void ReportKeeper::beginRun(std::size_t index, RunListener& passOn) {
-    const std::lock_guard lock(mutex_);
-    current_ = index;
-    passOn_ = &passOn;
-}
-
 void ReportKeeper::stepStarting(const StepStarting& step) {
     {
         const std::lock_guard lock(mutex_);
         if (!ended_)
             running_ = step.number - 1;
     }
-    if (passOn_ != nullptr)
-        passOn_->stepStarting(step);
 }
 
 void ReportKeeper::stepFinished(const StepResult& result) {
@@ -40,8 +32,6 @@ void ReportKeeper::stepFinished(const StepResult& result) {
             *kept = result;
         running_.reset();
     }
-    if (passOn_ != nullptr)
-        passOn_->stepFinished(result);
 }
 
 void ReportKeeper::endAll(const std::string& cause) {

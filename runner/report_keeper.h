@@ -17,8 +17,6 @@ public:
     explicit ReportKeeper(std::vector<RunResult> planned);
 
     void runBegun(const RunBegun& event) override;
-    // The run of scenario `index` begins; `passOn` hears its steps too.
-    void beginRun(std::size_t index, RunListener& passOn);
     void stepStarting(const StepStarting& step) override;
     void stepFinished(const StepResult& result) override;
     void endedEarly(const std::string& cause) override { endAll(cause); }
@@ -39,7 +37,6 @@ private:
     std::size_t current_ = 0;
     std::optional<std::size_t> running_; // the index of the step running
     bool ended_ = false;
-    RunListener* passOn_ = nullptr;
 };
 
 } // namespace runner

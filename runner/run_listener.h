@@ -13,6 +13,7 @@
 
 #include "run_result.h"
 
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -47,18 +48,24 @@ public:
     virtual void sessionEnded(const std::vector<RunResult>& /*runs*/) {}
 };
 
-// Tells every listener added, in the order added.
+// Tells every listener added, in the order added. Once the session has
+// ended early, what the run still does (the step that was running finishes)
+// is no longer told: the session stands where it ended.
 class RunListeners : public RunListener {
 public:
     RunListeners() = default;
     RunListeners(std::initializer_list<RunListener*> listeners) : listeners_(listeners) {}
+    // Before the run begins (not while another thread may tell an event).
     void add(RunListener& listener) { listeners_.push_back(&listener); }
 
-    void runBegun(const RunBegun& event) override { tell(&RunListener::runBegun, event); }
-    void stepStarting(const StepStarting& event) override { tell(&RunListener::stepStarting, event); }
-    void stepFinished(const StepResult& result) override { tell(&RunListener::stepFinished, result); }
-    void runEnded(const RunResult& run) override { tell(&RunListener::runEnded, run); }
-    void endedEarly(const std::string& cause) override { tell(&RunListener::endedEarly, cause); }
+    void runBegun(const RunBegun& event) override { tellOfRun(&RunListener::runBegun, event); }
+    void stepStarting(const StepStarting& event) override { tellOfRun(&RunListener::stepStarting, event); }
+    void stepFinished(const StepResult& result) override { tellOfRun(&RunListener::stepFinished, result); }
+    void runEnded(const RunResult& run) override { tellOfRun(&RunListener::runEnded, run); }
+    void endedEarly(const std::string& cause) override {
+        ended_ = true;
+        tell(&RunListener::endedEarly, cause);
+    }
     void sessionEnded(const std::vector<RunResult>& runs) override { tell(&RunListener::sessionEnded, runs); }
 
 private:
@@ -66,8 +73,13 @@ private:
         for (auto* listener : listeners_)
             (listener->*event)(what);
     }
+    template <class Event> void tellOfRun(void (RunListener::*event)(const Event&), const Event& what) {
+        if (!ended_)
+            tell(event, what);
+    }
 
     std::vector<RunListener*> listeners_;
+    std::atomic<bool> ended_ = false;
 };
 
 } // namespace runner
