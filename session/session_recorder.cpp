@@ -1,7 +1,7 @@
 #include "session_recorder.h"
 
-#include "output_files.h"
-#include "strict_json.h"
+#include "session/output_files.h"
+#include "session/scenario/strict_json.h"
 
 #include "automation/error.h"
 #include "automation/file_checks.h"

@@ -1,4 +1,4 @@
-#include "runner/scenario.h"
+#include "session/scenario/scenario.h"
 #include "step_parts.h"
 
 #include <gtest/gtest.h>
