@@ -32,12 +32,13 @@ private slots:
         Bench bench;
         auto* frame = closeFrame(bench);
         QCOMPARE(frame->size(), QSize(361, 161));
-        QVERIFY(labelsStandAsPlaced(frame, {
-            {"Label6", {16, 8}, QStringLiteral("Внимание!")},
-            {"Label7", {16, 20}, QStringLiteral("Значение суммы вводиться через точку.")},
-            {"Label4", {16, 40}, QStringLiteral("Тип оплаты:")},
-            {"Label3", {112, 40}, QStringLiteral("Сумма:")},
-        }));
+        QVERIFY(labelsStandAsPlaced(
+            frame, {
+                       {"Label6", {16, 8}, QStringLiteral("Внимание!")},
+                       {"Label7", {16, 20}, QStringLiteral("Значение суммы вводиться через точку.")},
+                       {"Label4", {16, 40}, QStringLiteral("Тип оплаты:")},
+                       {"Label3", {112, 40}, QStringLiteral("Сумма:")},
+                   }));
         QCOMPARE(textColour(frame->label("Label7")), QColor(0x80, 0, 0));
         QCOMPARE(frame->pickList("ComboBox1")->geometry(), QRect(16, 56, 89, 21));
         QCOMPARE(itemsOf(frame->pickList("ComboBox1")), paymentTypes);

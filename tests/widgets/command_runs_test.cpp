@@ -86,29 +86,30 @@ private slots:
         QTest::addColumn<QString>("neverReached");
         QTest::addColumn<QStringList>("log");
         const auto exception = static_cast<int>(automation::status::exception);
-        QTest::newRow("close, the payment type") << QStringLiteral("close") << QStringLiteral("CodePay")
-                                                 << exception << QStringLiteral("обрыв связи")
-                                                 << QStringLiteral("SumPay") << QStringList{internalError};
+        QTest::newRow("close, the payment type")
+            << QStringLiteral("close") << QStringLiteral("CodePay") << exception
+            << QStringLiteral("обрыв связи") << QStringLiteral("SumPay") << QStringList{internalError};
         QTest::newRow("discount, the rate")
             << QStringLiteral("discount") << QStringLiteral("StavkaDiscount") << exception
             << QStringLiteral("обрыв связи") << QStringLiteral("AttrDiscount") << QStringList{internalError};
         QTest::newRow("text, the line number")
             << QStringLiteral("text") << QStringLiteral("NumStr_V2019Y") << exception
-            << QStringLiteral("обрыв связи") << QStringLiteral("FlagTextReport") << QStringList{internalError};
-        QTest::newRow("payout, the amount") << QStringLiteral("payout") << QStringLiteral("Sum") << exception
-                                            << QStringLiteral("нет связи") << QStringLiteral("Payment")
-                                            << QStringList{internalError};
+            << QStringLiteral("обрыв связи") << QStringLiteral("FlagTextReport")
+            << QStringList{internalError};
+        QTest::newRow("payout, the amount")
+            << QStringLiteral("payout") << QStringLiteral("Sum") << exception << QStringLiteral("нет связи")
+            << QStringLiteral("Payment") << QStringList{internalError};
         QTest::newRow("inn, a mismatched put")
             << QStringLiteral("inn") << QStringLiteral("Inn_V2019Y")
             << static_cast<int>(automation::status::typeMismatch) << QString()
             << QStringLiteral("InputInnClient") << QStringList{internalError};
-        QTest::newRow("contact, the text")
-            << QStringLiteral("contact") << QStringLiteral("Text") << exception
-            << QStringLiteral("слишком длинно") << QStringLiteral("InputTelEmail") << QStringList{internalError};
+        QTest::newRow("contact, the text") << QStringLiteral("contact") << QStringLiteral("Text") << exception
+                                           << QStringLiteral("слишком длинно")
+                                           << QStringLiteral("InputTelEmail") << QStringList{internalError};
         // The call itself fails, after the log announced it.
-        QTest::newRow("ean, the call") << QStringLiteral("ean") << QStringLiteral("PrintEan") << exception
-                                       << QStringLiteral("нет бумаги") << QString()
-                                       << QStringList{working, internalError};
+        QTest::newRow("ean, the call")
+            << QStringLiteral("ean") << QStringLiteral("PrintEan") << exception
+            << QStringLiteral("нет бумаги") << QString() << QStringList{working, internalError};
     }
     void anAutomationFailureEndsTheProgram() {
         QFETCH(QString, alias);

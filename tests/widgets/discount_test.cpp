@@ -28,13 +28,14 @@ private slots:
         Bench bench;
         auto* frame = discountFrame(bench);
         QCOMPARE(frame->size(), QSize(361, 161));
-        QVERIFY(labelsStandAsPlaced(frame, {
-            {"Label6", {16, 8}, QStringLiteral("Внимание!")},
-            {"Label7", {16, 20}, QStringLiteral("Ставка вводится через точку.")},
-            {"Label4", {16, 40}, QStringLiteral("Тип:")},
-            {"Label1", {96, 40}, QStringLiteral("Аттрибут:")},
-            {"Label2", {192, 40}, QStringLiteral("Ставка (%) или сумма:")},
-        }));
+        QVERIFY(labelsStandAsPlaced(frame,
+                                    {
+                                        {"Label6", {16, 8}, QStringLiteral("Внимание!")},
+                                        {"Label7", {16, 20}, QStringLiteral("Ставка вводится через точку.")},
+                                        {"Label4", {16, 40}, QStringLiteral("Тип:")},
+                                        {"Label1", {96, 40}, QStringLiteral("Аттрибут:")},
+                                        {"Label2", {192, 40}, QStringLiteral("Ставка (%) или сумма:")},
+                                    }));
         QVERIFY(frame->label("Label6")->font().bold());
         QCOMPARE(textColour(frame->label("Label6")), QColor(0x80, 0, 0));
         QCOMPARE(frame->pickList("ComboBox1")->geometry(), QRect(16, 56, 73, 21));

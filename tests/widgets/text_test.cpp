@@ -67,13 +67,14 @@ private slots:
         Bench bench;
         auto* frame = textFrame(bench);
         QCOMPARE(frame->size(), QSize(361, 161));
-        QVERIFY(labelsStandAsPlaced(frame, {
-            {"Label6", {16, 8}, QStringLiteral("Внимание!")},
-            {"Label7", {16, 20}, QStringLiteral("Наименование не более 24 символов.")},
-            {"Label1", {16, 40}, QStringLiteral("Текст:")},
-            {"Label2", {16, 83}, QStringLiteral("Признак текста для отчета:")},
-            {"Label3", {223, 83}, QStringLiteral("Номер строки:")},
-        }));
+        QVERIFY(labelsStandAsPlaced(
+            frame, {
+                       {"Label6", {16, 8}, QStringLiteral("Внимание!")},
+                       {"Label7", {16, 20}, QStringLiteral("Наименование не более 24 символов.")},
+                       {"Label1", {16, 40}, QStringLiteral("Текст:")},
+                       {"Label2", {16, 83}, QStringLiteral("Признак текста для отчета:")},
+                       {"Label3", {223, 83}, QStringLiteral("Номер строки:")},
+                   }));
         QCOMPARE(textColour(frame->label("Label7")), QColor(0x80, 0, 0));
         QCOMPARE(frame->edit("Edit1")->geometry(), QRect(16, 56, 201, 21));
         QCOMPARE(frame->edit("Edit1")->text(), QStringLiteral("ТЕКСТ НА ПЕЧАТЬ"));
