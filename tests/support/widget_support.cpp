@@ -149,6 +149,12 @@ QString StandardErrorCapture::text() const {
     return QString::fromStdString(captured_.str());
 }
 
+QStringList afterTheConnection(const QStringList& members) {
+    return QStringList{QStringLiteral("NamePort"), QStringLiteral("SpeedPort"), QStringLiteral("TimeOut"),
+                       QStringLiteral("NumKKM")} +
+           members;
+}
+
 QStringList memberSequence(const QString& from) {
     QStringList members;
     for (const auto& call : scripted::control().calls())

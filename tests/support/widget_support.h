@@ -138,6 +138,9 @@ private:
     std::streambuf* previous_;
 };
 
+// The members a command calls: the connection settings first, then `members`.
+QStringList afterTheConnection(const QStringList& members);
+
 // The members of the recorded calls, in order, starting at the first call of
 // `from` (or all when empty).
 QStringList memberSequence(const QString& from = {});

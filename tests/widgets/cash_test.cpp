@@ -96,9 +96,7 @@ private slots:
 
         QCOMPARE(bench.log(),
                  (QStringList{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")}));
-        QCOMPARE(memberSequence(), (QStringList{QStringLiteral("NamePort"), QStringLiteral("SpeedPort"),
-                                                QStringLiteral("TimeOut"), QStringLiteral("NumKKM"),
-                                                QStringLiteral("Sum"), method}));
+        QCOMPARE(memberSequence(), afterTheConnection({QStringLiteral("Sum"), method}));
         const auto sum = bench.component().calls()[4];
         QVERIFY(sum.isPut);
         QCOMPARE(sum.args.size(), std::size_t{1});

@@ -78,9 +78,7 @@ private slots:
 
         QCOMPARE(bench.log(),
                  (QStringList{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")}));
-        QCOMPARE(memberSequence(), (QStringList{QStringLiteral("NamePort"), QStringLiteral("SpeedPort"),
-                                                QStringLiteral("TimeOut"), QStringLiteral("NumKKM"),
-                                                QStringLiteral("Text"), QStringLiteral("PrintEan")}));
+        QCOMPARE(memberSequence(), afterTheConnection({QStringLiteral("Text"), QStringLiteral("PrintEan")}));
         const auto text = bench.component().calls()[4];
         QVERIFY(text.isPut);
         QCOMPARE(text.args[0].vt, std::uint16_t{8});

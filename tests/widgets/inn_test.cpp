@@ -94,11 +94,9 @@ private slots:
 
         QCOMPARE(bench.log(),
                  (QStringList{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")}));
-        QCOMPARE(
-            memberSequence(),
-            (QStringList{QStringLiteral("NamePort"), QStringLiteral("SpeedPort"), QStringLiteral("TimeOut"),
-                         QStringLiteral("NumKKM"), QStringLiteral("IsInn"), QStringLiteral("Text"),
-                         QStringLiteral("Inn_V2019Y"), QStringLiteral("InputInnClient")}));
+        QCOMPARE(memberSequence(),
+                 afterTheConnection({QStringLiteral("IsInn"), QStringLiteral("Text"),
+                                     QStringLiteral("Inn_V2019Y"), QStringLiteral("InputInnClient")}));
         const auto calls = bench.component().calls();
         QVERIFY(calls[4].isPut && calls[5].isPut && calls[6].isPut);
         QCOMPARE(calls[4].args[0].vt, std::uint16_t{17 | byRef});

@@ -84,10 +84,8 @@ private slots:
 
         QCOMPARE(bench.log(),
                  (QStringList{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")}));
-        QCOMPARE(memberSequence(), (QStringList{QStringLiteral("NamePort"), QStringLiteral("SpeedPort"),
-                                                QStringLiteral("TimeOut"), QStringLiteral("NumKKM"),
-                                                QStringLiteral("TypeTelEmail"), QStringLiteral("Text"),
-                                                QStringLiteral("InputTelEmail")}));
+        QCOMPARE(memberSequence(), afterTheConnection({QStringLiteral("TypeTelEmail"), QStringLiteral("Text"),
+                                                       QStringLiteral("InputTelEmail")}));
         const auto calls = bench.component().calls();
         QVERIFY(calls[4].isPut && calls[5].isPut);
         QCOMPARE(calls[4].args[0].vt, std::uint16_t{3});
