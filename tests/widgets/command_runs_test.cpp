@@ -131,13 +131,24 @@ private slots:
         QTRY_VERIFY(!bench.form().isVisible());
     }
 
-    // Commands whose failure the log shows by the result code alone: only
-    // the low byte of the method's value counts.
-    void onlyTheResultCodeIsReported_data() {
+    // The log shows the command's result as the command reports it: by the
+    // low byte of the method's value alone, or by the driver's last error and
+    // its description, asked for in that order. The driver always has a last
+    // error and a description ready, so a command that must not ask for
+    // them would show them.
+    void theLogShowsTheResultAsTheCommandReportsIt_data() {
         QTest::addColumn<QString>("alias");
         QTest::addColumn<int>("value");
+        QTest::addColumn<int>("lastError");
+        QTest::addColumn<QString>("description");
         QTest::addColumn<QString>("line");
-        const std::tuple<const char*, int, QString> rows[] = {
+        QTest::addColumn<QStringList>("asked"); // after the method
+
+        const QStringList none;
+        const QStringList description{"GetDescriptionError", "DescriptionError", "GetLastErr"};
+        const int unasked = 99;
+        const auto unaskedText = QStringLiteral("не спрашивали");
+        const std::tuple<const char*, int, QString> codeOnly[] = {
             {"deposit", 256, ok},
             {"deposit", 300, QStringLiteral("Ошибка: (44) ")},
             {"deposit", 255, QStringLiteral("Ошибка: (255) ")},
@@ -156,52 +167,31 @@ private slots:
             {"text", 300, QStringLiteral("Ошибка: (44) ")},
             {"text", 256, ok},
         };
-        for (const auto& [alias, value, line] : rows) {
+        for (const auto& [alias, value, line] : codeOnly) {
             const auto name = QString::fromLatin1(alias);
-            QTest::newRow(rowName(name, QString::number(value)).constData()) << name << value << line;
+            QTest::newRow(rowName(name, QString::number(value)).constData())
+                << name << value << unasked << unaskedText << line << none;
         }
-    }
-    void onlyTheResultCodeIsReported() {
-        QFETCH(QString, alias);
-        QFETCH(int, value);
-        QFETCH(QString, line);
-        Bench bench;
-        const auto method = methodOf(alias);
-        bench.component().setResult(method.toStdString(), Variant(std::int32_t{value}));
-        click(executeOf(bench, alias));
-        QCOMPARE(bench.log(), (QStringList{working, line}));
-        QCOMPARE(memberSequence(method), QStringList{method});
-        QVERIFY(bench.boxes().boxes().empty());
-        QCOMPARE(bench.disabledCommandButtons(), QList<int>{});
-    }
-
-    // Commands whose failure the log shows with the driver's last error and
-    // its description, asked for in that order.
-    void aFailureShowsTheDriversDescription_data() {
-        QTest::addColumn<QString>("alias");
-        QTest::addColumn<int>("value");
-        QTest::addColumn<int>("lastError");
-        QTest::addColumn<QString>("description");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("close") << QStringLiteral("close") << 7 << -1 << QStringLiteral("Сумма меньше итога")
-                               << QStringLiteral("Ошибка: (-1) Сумма меньше итога");
+        QTest::newRow("close 7") << QStringLiteral("close") << 7 << -1 << QStringLiteral("Сумма меньше итога")
+                                 << QStringLiteral("Ошибка: (-1) Сумма меньше итога") << description;
         QTest::newRow("discount, a low byte that fails")
             << QStringLiteral("discount") << 0x10C << 12 << QStringLiteral("Скидка больше итога")
-            << QStringLiteral("Ошибка: (12) Скидка больше итога");
+            << QStringLiteral("Ошибка: (12) Скидка больше итога") << description;
         // Unlike the other commands, any non-zero value fails, 256 included.
         QTest::newRow("ean 256") << QStringLiteral("ean") << 256 << 7 << QStringLiteral("Неверный код")
-                                 << QStringLiteral("Ошибка: (7) Неверный код");
+                                 << QStringLiteral("Ошибка: (7) Неверный код") << description;
         QTest::newRow("ean 1") << QStringLiteral("ean") << 1 << -1 << QStringLiteral("сбой")
-                               << QStringLiteral("Ошибка: (-1) сбой");
+                               << QStringLiteral("Ошибка: (-1) сбой") << description;
         QTest::newRow("ean -256") << QStringLiteral("ean") << -256 << 300 << QString()
-                                  << QStringLiteral("Ошибка: (300) ");
+                                  << QStringLiteral("Ошибка: (300) ") << description;
     }
-    void aFailureShowsTheDriversDescription() {
+    void theLogShowsTheResultAsTheCommandReportsIt() {
         QFETCH(QString, alias);
         QFETCH(int, value);
         QFETCH(int, lastError);
         QFETCH(QString, description);
         QFETCH(QString, line);
+        QFETCH(QStringList, asked);
         Bench bench;
         const auto method = methodOf(alias);
         bench.component().setResult(method.toStdString(), Variant(std::int32_t{value}));
@@ -209,8 +199,7 @@ private slots:
         bench.component().setResult("DescriptionError", Variant(description.toStdU16String()));
         click(executeOf(bench, alias));
         QCOMPARE(bench.log(), (QStringList{working, line}));
-        QCOMPARE(memberSequence(method),
-                 (QStringList{method, "GetDescriptionError", "DescriptionError", "GetLastErr"}));
+        QCOMPARE(memberSequence(method), QStringList{method} + asked);
         QVERIFY(bench.boxes().boxes().empty());
         QCOMPARE(bench.disabledCommandButtons(), QList<int>{});
     }
