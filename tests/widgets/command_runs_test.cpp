@@ -119,10 +119,9 @@ private slots:
         QFETCH(QString, neverReached);
         QFETCH(QStringList, log);
         Bench bench;
-        auto* execute = executeOf(bench, alias);
         bench.component().failInvoke(failing.toStdString(), static_cast<automation::Status>(status),
                                      description.toStdU16String());
-        click(execute);
+        click(executeOf(bench, alias));
         QCOMPARE(bench.log(), log);
         QCOMPARE(bench.boxes().texts(), QStringList{internalError});
         QVERIFY(memberSequence().contains(failing));
