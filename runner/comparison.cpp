@@ -171,8 +171,10 @@ void appendShown(std::vector<std::u16string>& log, std::u16string_view side, con
 // fail one side only, where the accesses already show the difference.
 Step withoutExpectation(const Step& step) {
     Step neutral = step;
-    if (neutral.access)
-        neutral.access->answer.reset();
+    if (auto* read = neutral.as<ReadStep>())
+        read->answer.reset();
+    if (auto* call = neutral.as<CallStep>())
+        call->answer.reset();
     return neutral;
 }
 
@@ -189,7 +191,7 @@ SideRun runOnSide(const Step& step, ComparedSide& side) {
     out.endCause = runStep(step, side.host, result);
     side.trace.lines.swap(out.step.accesses);
     out.step.record = std::move(result.record);
-    out.step.accessStep = static_cast<bool>(step.access);
+    out.step.accessStep = step.memberAccess().has_value();
     out.time = result.time;
     return out;
 }
@@ -244,7 +246,7 @@ std::vector<std::string> differencesOf(const StepResult& compared) {
 }
 
 void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSide& reference,
-                     RunObserver& observer, RunResult& run, const ComparisonOptions& options) {
+                     RunListener& listener, RunResult& run, const ComparisonOptions& options) {
     const std::size_t count = scenario.steps.size() + scenario.finallySteps.size();
     const auto stopCause = [&options] { return options.stopCause ? options.stopCause() : std::string(); };
     const auto ended = [&] { return driver.host.closed() || reference.host.closed(); };
@@ -261,10 +263,10 @@ void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSid
             }
         }
         if (ended() || (stopped && !finallyStep)) {
-            observer.stepFinished(compared);
+            listener.stepFinished(compared);
             continue;
         }
-        observer.stepStarting(i + 1, count, step);
+        listener.stepStarting({i + 1, count, step.title(), step.name});
         const SideRun first = runOnSide(step, driver);
         const SideRun second = runOnSide(step, reference);
         const auto differences = stepDifferences(first.step, second.step, options.ignored);
@@ -298,7 +300,7 @@ void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSid
             for (std::size_t later = i + 1; later < scenario.steps.size(); ++later)
                 run.steps[later].unmet = "not run: --fail-fast after step " + std::to_string(compared.number);
         }
-        observer.stepFinished(compared);
+        listener.stepFinished(compared);
     }
 }
 

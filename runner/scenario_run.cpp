@@ -1,5 +1,7 @@
 #include "scenario_run.h"
 
+#include "step_runs.h"
+
 #include "automation/variant.h"
 
 #include <algorithm>
@@ -20,23 +22,6 @@ StepResult plannedStep(const Step& step, std::size_t number, bool finallyStep) {
 
 } // namespace
 
-std::size_t RunResult::passed() const {
-    return static_cast<std::size_t>(
-        std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return step.passed(); }));
-}
-
-std::size_t RunResult::skipped() const {
-    return static_cast<std::size_t>(
-        std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return !step.ran; }) -
-        std::count_if(steps.begin(), steps.end(),
-                      [](const StepResult& step) { return !step.ran && step.endedRun; }));
-}
-
-std::size_t RunResult::errors() const {
-    return static_cast<std::size_t>(
-        std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return step.endedRun; }));
-}
-
 RunResult plannedRun(const Scenario& scenario, std::string suite) {
     RunResult run;
     run.suite = std::move(suite);
@@ -47,57 +32,11 @@ RunResult plannedRun(const Scenario& scenario, std::string suite) {
     return run;
 }
 
-void endRunAt(RunResult& run, std::size_t index, const std::string& cause) {
-    if (index >= run.steps.size())
-        return;
-    StepResult& ending = run.steps[index];
-    ending.endedRun = true;
-    ending.unmet = cause;
-    const std::string where =
-        (ending.finallyStep ? "finally step " : "step ") + std::to_string(ending.number);
-    for (std::size_t i = index + 1; i < run.steps.size(); ++i) {
-        if (!run.steps[i].ran)
-            run.steps[i].unmet = "not run: the run ended at " + where;
-    }
-}
-
 std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResult& result) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    if (step.access) {
-        auto access = runMemberAccess(host.driver(), *step.access);
-        result.time = Clock::now() - start;
-        result.ran = true;
-        result.record = std::move(access.record);
-        result.unmet = std::move(access.unmet);
-        if (access.componentGone) {
-            host.componentEnded();
-            host.closeMainWindow();
-            return automationFailureReason(result.unmet);
-        }
-        return std::nullopt;
-    }
-    const auto entries = step.entries();
-    host.beginStep();
-    driver::Outcome outcome = driver::Outcome::Aborted;
-    try {
-        outcome = step.command->run(host, entries);
-    } catch (const std::exception& error) {
-        // The command run reports automation failures itself; anything
-        // else escaping it leaves the driver just as unknown.
-        host.output().reportCause(error.what());
-        host.closeMainWindow();
-    }
-    result.time = Clock::now() - start;
-    result.ran = true;
-    result.record = host.endStep(outcome);
-    result.unmet = unmetReason(step.expect, result.record);
-    if (outcome == driver::Outcome::Aborted)
-        return host.cause().empty() ? result.unmet : automationFailureReason(host.cause());
-    return std::nullopt;
+    return std::visit([&](const auto& kind) { return runKind(kind, host, result); }, step.kind);
 }
 
-void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& observer, RunResult& run,
+void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& listener, RunResult& run,
                  const RunOptions& options) {
     const std::size_t count = scenario.steps.size() + scenario.finallySteps.size();
     const auto stopCause = [&options] { return options.stopCause ? options.stopCause() : std::string(); };
@@ -113,10 +52,10 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& obser
             }
         }
         if (host.closed() || (stopped && !finallyStep)) {
-            observer.stepFinished(result);
+            listener.stepFinished(result);
             continue;
         }
-        observer.stepStarting(i + 1, count, step);
+        listener.stepStarting({i + 1, count, step.title(), step.name});
         bool endsRun = false;
         if (const auto cause = runStep(step, host, result)) {
             endRunAt(run, i, *cause);
@@ -134,13 +73,13 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& obser
             for (std::size_t later = i + 1; later < scenario.steps.size(); ++later)
                 run.steps[later].unmet = "not run: --fail-fast after step " + std::to_string(result.number);
         }
-        observer.stepFinished(result);
+        listener.stepFinished(result);
     }
 }
 
-RunResult runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& observer) {
+RunResult runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& listener) {
     auto run = plannedRun(scenario, {});
-    runScenario(scenario, host, observer, run);
+    runScenario(scenario, host, listener, run);
     return run;
 }
 

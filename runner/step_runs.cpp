@@ -1,0 +1,63 @@
+#include "step_runs.h"
+
+#include <chrono>
+
+namespace runner {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every access kind runs as the one member access it describes.
+std::optional<std::string> runAccess(const MemberAccess& described, ConsoleHost& host, StepResult& result) {
+    const auto start = Clock::now();
+    auto access = runMemberAccess(host.driver(), described);
+    result.time = Clock::now() - start;
+    result.ran = true;
+    result.record = std::move(access.record);
+    result.unmet = std::move(access.unmet);
+    if (access.componentGone) {
+        host.componentEnded();
+        host.closeMainWindow();
+        return automationFailureReason(result.unmet);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> runKind(const CommandStep& step, ConsoleHost& host, StepResult& result) {
+    const auto start = Clock::now();
+    const auto entries = step.entries();
+    host.beginStep();
+    driver::Outcome outcome = driver::Outcome::Aborted;
+    try {
+        outcome = step.entry->run(host, entries);
+    } catch (const std::exception& error) {
+        // The command run reports automation failures itself; anything
+        // else escaping it leaves the driver just as unknown.
+        host.output().reportCause(error.what());
+        host.closeMainWindow();
+    }
+    result.time = Clock::now() - start;
+    result.ran = true;
+    result.record = host.endStep(outcome);
+    result.unmet = unmetReason(step.expect, result.record);
+    if (outcome == driver::Outcome::Aborted)
+        return host.cause().empty() ? result.unmet : automationFailureReason(host.cause());
+    return std::nullopt;
+}
+
+std::optional<std::string> runKind(const ReadStep& step, ConsoleHost& host, StepResult& result) {
+    return runAccess(step.access(), host, result);
+}
+
+std::optional<std::string> runKind(const PutStep& step, ConsoleHost& host, StepResult& result) {
+    return runAccess(step.access(), host, result);
+}
+
+std::optional<std::string> runKind(const CallStep& step, ConsoleHost& host, StepResult& result) {
+    return runAccess(step.access(), host, result);
+}
+
+} // namespace runner
