@@ -2,6 +2,8 @@
 // What a scenario step expects of its command, and whether what the command
 // did meets it.
 
+#include "printed_check.h"
+
 #include "driver/command_run.h"
 
 #include <optional>
@@ -28,6 +30,8 @@ struct Expectation {
     std::vector<std::u16string> logContains;
     // Lines of the state report by their label, each with its value.
     std::vector<std::pair<std::u16string, std::u16string>> report;
+    // What the emulator printed for the last document (printed_check.h).
+    PrintedCheck printed;
 
     bool operator==(const Expectation&) const = default;
 };

@@ -25,6 +25,7 @@ struct Step {
     StepKind kind;
     std::string name;         // the step's own name, for the output and reports; may be empty
     bool finallyStep = false; // one of the steps that run whatever failed
+    bool setupStep = false;   // one of the steps that run before the others
 
     // What the step does, for the output: the command's unit name, or
     // "read NameMember" and the like.
