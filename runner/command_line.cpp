@@ -75,7 +75,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (argument.starts_with("--fresh-device=")) {
             if (argument != "--fresh-device=each")
                 return invalid("--fresh-device takes no value or =each (a new register for each scenario "
-                               "file), got \"" + argument.substr(15) + "\"");
+                               "file), got \"" +
+                               argument.substr(15) + "\"");
             line.freshDevice = true;
             line.freshDeviceEach = true;
             continue;

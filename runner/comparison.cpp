@@ -314,8 +314,10 @@ void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSid
 void ComparisonReport::stepFinished(const StepResult& result) {
     eraseProgress();
     auto& out = this->out();
-    out << (result.setupStep ? "setup " : result.finallyStep ? "finally " : "step ") << result.number << ": "
-        << result.command
+    out << (result.setupStep     ? "setup "
+            : result.finallyStep ? "finally "
+                                 : "step ")
+        << result.number << ": " << result.command
         << (result.name.empty() ? std::string() : " \"" + result.name + "\"") << ": ";
     if (!result.ran) {
         out << "not compared: " << result.unmet << '\n';

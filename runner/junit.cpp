@@ -71,7 +71,11 @@ std::string caseName(const StepResult& step, std::size_t position, std::size_t w
         return shown;
     std::string number = std::to_string(position);
     number.insert(0, width > number.size() ? width - number.size() : 0, '0');
-    return "step " + number + ": " + (step.setupStep ? "setup: " : step.finallyStep ? "finally: " : "") + shown;
+    return "step " + number + ": " +
+           (step.setupStep     ? "setup: "
+            : step.finallyStep ? "finally: "
+                               : "") +
+           shown;
 }
 
 std::string stepOutput(const StepRecord& record) {

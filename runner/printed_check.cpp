@@ -36,10 +36,12 @@ std::string trailingBlanks(std::u16string_view expected, std::u16string_view got
     return " (the printed line ends in " + std::to_string(got.size() - expected.size()) + " blanks)";
 }
 
-std::string unmetLines(const std::vector<std::u16string>& expected, const std::vector<std::u16string>& printed) {
+std::string unmetLines(const std::vector<std::u16string>& expected,
+                       const std::vector<std::u16string>& printed) {
     if (expected == printed)
         return {};
-    const auto [wanted, got] = std::mismatch(expected.begin(), expected.end(), printed.begin(), printed.end());
+    const auto [wanted, got] =
+        std::mismatch(expected.begin(), expected.end(), printed.begin(), printed.end());
     const auto line = std::to_string(wanted - expected.begin() + 1);
     std::string out = "printed: ";
     if (expected.size() != printed.size())
@@ -48,8 +50,9 @@ std::string unmetLines(const std::vector<std::u16string>& expected, const std::v
         return out + "line " + line + " " + quoted(*got) + " not expected";
     if (got == printed.end())
         return out + "line " + line + ": expected " + quoted(*wanted) + ", not printed";
+    const auto blanks = trailingBlanks(*wanted, *got);
     return out + "line " + line + ": expected " + quoted(*wanted) + ", got " + quoted(*got) +
-           lookAlike(*wanted, *got) + trailingBlanks(*wanted, *got);
+           (blanks.empty() ? lookAlike(*wanted, *got) : blanks);
 }
 
 // The first part of a printed line that looks like `text` (as many
@@ -72,7 +75,8 @@ std::string nearestLookAlike(std::u16string_view text, const std::vector<std::u1
     return {};
 }
 
-std::string unmetContains(const std::vector<std::u16string>& texts, const std::vector<std::u16string>& printed) {
+std::string unmetContains(const std::vector<std::u16string>& texts,
+                          const std::vector<std::u16string>& printed) {
     std::string out;
     for (const auto& text : texts) {
         const bool found = std::any_of(printed.begin(), printed.end(), [&](const std::u16string& line) {

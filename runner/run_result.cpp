@@ -22,7 +22,9 @@ std::size_t RunResult::errors() const {
 }
 
 std::string stepPlace(const StepResult& step) {
-    return std::string(step.setupStep ? "setup step " : step.finallyStep ? "finally step " : "step ") +
+    return std::string(step.setupStep     ? "setup step "
+                       : step.finallyStep ? "finally step "
+                                          : "step ") +
            std::to_string(step.number);
 }
 

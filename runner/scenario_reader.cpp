@@ -89,11 +89,10 @@ Scenario parseScenario(std::string_view json) {
     try {
         // The step lists are the bulk of a scenario: each step is made as it is
         // read, so that the document never exists whole next to its steps.
-        root = parseStrictJson(json, {"setup", "steps", "finally"},
-                               [&](std::string_view key, std::size_t index, Json&& item) {
-                                   (key == "steps" ? steps : key == "setup" ? setupSteps : finallySteps)
-                                       .add(index, item);
-                               });
+        root = parseStrictJson(
+            json, {"setup", "steps", "finally"}, [&](std::string_view key, std::size_t index, Json&& item) {
+                (key == "steps" ? steps : key == "setup" ? setupSteps : finallySteps).add(index, item);
+            });
     } catch (const JsonTextError& error) {
         if (error.kind == JsonTextError::Kind::Syntax)
             throw ScenarioError(std::string("not JSON: ") + error.what());

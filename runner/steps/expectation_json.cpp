@@ -45,8 +45,9 @@ PrintedCheck readPrinted(const Place& place, const Json& value) {
         const Place containsPlace = place.at("\"printed_contains\"");
         check.contains = printedTexts(containsPlace, value["printed_contains"]);
         if (check.contains.empty())
-            containsPlace.fail("no text to look for (leave \"printed_contains\" out, or write \"printed\": [] "
-                               "for a document that printed nothing)");
+            containsPlace.fail(
+                "no text to look for (leave \"printed_contains\" out, or write \"printed\": [] "
+                "for a document that printed nothing)");
     }
     return check;
 }
@@ -62,7 +63,8 @@ Expectation readExpectation(const Place& place, const Json& value) {
     }
     if (!value.is_object())
         wrongKind(place, "\"ok\" or an object", value);
-    onlyKnownKeys(place, value, {"error", "rejected", "log", "log_contains", "report", "printed", "printed_contains"},
+    onlyKnownKeys(place, value,
+                  {"error", "rejected", "log", "log_contains", "report", "printed", "printed_contains"},
                   "expectation");
     if (value.empty())
         place.fail("an empty expectation (write \"ok\" or name what to expect)");
