@@ -58,7 +58,8 @@ TEST(PrintedCheck, SaysWhereThePrintedLinesDifferFromWhatIsExpected) {
         {"a Latin letter among Cyrillic ones",
          {Lines{u"ХЛEБ", receipt[1], receipt[2]}, {}},
          receipt,
-         "printed: line 1: expected \"ХЛEБ\", got \"ХЛЕБ\" (at 3: expected \"E\" U+0045 (Latin), actual \"Е\" "
+         "printed: line 1: expected \"ХЛEБ\", got \"ХЛЕБ\" (at 3: expected \"E\" U+0045 (Latin), actual "
+         "\"Е\" "
          "U+0415 (Cyrillic))"},
         {"blanks at the end of the printed line",
          {Lines{receipt[0], receipt[1], u"СПАСИБО"}, {}},
@@ -71,14 +72,19 @@ TEST(PrintedCheck, SaysWhereThePrintedLinesDifferFromWhatIsExpected) {
         {"a line less printed",
          {receipt, {}},
          Lines{receipt[0]},
-         "printed: 1 line printed, 3 lines expected; line 2: expected \"ИТОГ                      =91.00\", not "
+         "printed: 1 line printed, 3 lines expected; line 2: expected \"ИТОГ                      =91.00\", "
+         "not "
          "printed"},
-        {"nothing printed", {Lines{u"ХЛЕБ"}, {}}, {}, "printed: 0 lines printed, 1 line expected; line 1: expected "
-                                                      "\"ХЛЕБ\", not printed"},
+        {"nothing printed",
+         {Lines{u"ХЛЕБ"}, {}},
+         {},
+         "printed: 0 lines printed, 1 line expected; line 1: expected "
+         "\"ХЛЕБ\", not printed"},
         {"a control character is shown escaped",
          {Lines{u"a\tb"}, {}},
          Lines{u"a b"},
-         "printed: line 1: expected \"a\\x09b\", got \"a b\" (at 2: expected \"\\x09\" U+0009 (other), actual \" \" "
+         "printed: line 1: expected \"a\\x09b\", got \"a b\" (at 2: expected \"\\x09\" U+0009 (other), "
+         "actual \" \" "
          "U+0020 (other))"},
         {"each text in some line", {std::nullopt, {u"=91.00", u"ХЛЕБ", u"СПАС"}}, receipt, ""},
         {"a text no line holds",
@@ -88,7 +94,8 @@ TEST(PrintedCheck, SaysWhereThePrintedLinesDifferFromWhatIsExpected) {
         {"a look-alike of the text inside a line",
          {std::nullopt, {u"ИТOГ"}},
          receipt,
-         "no printed line contains \"ИТOГ\"; line 2 has \"ИТОГ\" (at 3: expected \"O\" U+004F (Latin), actual \"О\" "
+         "no printed line contains \"ИТOГ\"; line 2 has \"ИТОГ\" (at 3: expected \"O\" U+004F (Latin), "
+         "actual \"О\" "
          "U+041E (Cyrillic)) (3 lines printed for the last document)"},
         {"a text spread over two lines is in neither",
          {std::nullopt, {u"ХЛЕБ\nИТОГ"}},
@@ -252,11 +259,13 @@ TEST_F(SetupAndPrintedRun, PrintedChecksReadTheLastDocumentThroughTheDriverAfter
     ASSERT_EQ(result.steps.size(), 4u);
     EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet;
     EXPECT_TRUE(result.steps[1].passed()) << result.steps[1].unmet;
-    EXPECT_EQ(result.steps[2].unmet, "printed: 2 lines printed, 1 line expected; line 2 \"ИТОГ =91.00\" not expected");
+    EXPECT_EQ(result.steps[2].unmet,
+              "printed: 2 lines printed, 1 line expected; line 2 \"ИТОГ =91.00\" not expected");
     // Read once per step that checks, after its command's own accesses.
     EXPECT_EQ(scripted::callsTo("LastDocumentLines").size(), 3u);
     const auto sequence = scripted::memberSequence();
-    const auto firstCommand = std::find(sequence.begin(), sequence.end(), driver::findCommand("Text")->method);
+    const auto firstCommand =
+        std::find(sequence.begin(), sequence.end(), driver::findCommand("Text")->method);
     const auto firstRead = std::find(sequence.begin(), sequence.end(), "LastDocumentLines");
     ASSERT_NE(firstRead, sequence.end());
     EXPECT_LT(firstCommand, firstRead) << "the read comes after the command";
@@ -293,14 +302,21 @@ TEST(FreshDeviceEach, IsAScenarioRunsOption) {
         {{"a.json"}, false, false, ""},
         {{"--fresh-device", "a.json"}, true, false, ""},
         {{"--fresh-device=each", "a.json", "b.json"}, true, true, ""},
-        {{"--fresh-device=all", "a.json"}, false, false,
+        {{"--fresh-device=all", "a.json"},
+         false,
+         false,
          "--fresh-device takes no value or =each (a new register for each scenario file), got \"all\""},
         {{"--fresh-device=", "a.json"}, false, false, "got \"\""},
-        {{"--fresh-device=each", "--keep-device", "d", "a.json"}, false, false,
-         "--keep-device keeps one register in its folder; with --fresh-device=each run each scenario with its "
+        {{"--fresh-device=each", "--keep-device", "d", "a.json"},
+         false,
+         false,
+         "--keep-device keeps one register in its folder; with --fresh-device=each run each scenario with "
+         "its "
          "own --keep-device DIR"},
         {{"--fresh-device=each", "--replay", "t.jsonl"}, false, false, "a replay has one trace"},
-        {{"--fresh-device=each", "--compare-with", "fresh-emulator", "a.json"}, false, false,
+        {{"--fresh-device=each", "--compare-with", "fresh-emulator", "a.json"},
+         false,
+         false,
          "a comparison makes one register a run"},
     };
     for (const auto& c : cases) {
