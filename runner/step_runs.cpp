@@ -1,5 +1,7 @@
 #include "step_runs.h"
 
+#include "printed_lines.h"
+
 #include <chrono>
 
 namespace runner {

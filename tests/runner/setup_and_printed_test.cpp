@@ -2,13 +2,13 @@
 // read, written back, checked before the run, and run against the scripted
 // component; --fresh-device=each on the command line.
 #include "scripted_client.h"
-#include "step_parts.h"
+#include "tests/session/step_parts.h"
 
 #include "runner/command_line.h"
 #include "runner/console_report.h"
-#include "runner/printed_check.h"
-#include "runner/scenario.h"
+#include "runner/printed_lines.h"
 #include "runner/scenario_run.h"
+#include "session/scenario/scenario.h"
 
 #include "automation/object_factory.h"
 #include "automation/status.h"
@@ -121,10 +121,8 @@ TEST(SetupAndPrinted, ReadAndWriteBackTheSame) {
             {"command": "Close", "expect": {"error": 3, "printed": ["x"], "printed_contains": ["y"]}}],
         "finally": [{"command": "Cancel"}]})");
     ASSERT_EQ(scenario.setupSteps.size(), 2u);
-    EXPECT_TRUE(scenario.setupSteps[0].setupStep);
     EXPECT_EQ(scenario.setupSteps[0].name, "open the shift");
     EXPECT_TRUE(scenario.setupSteps[1].memberAccess());
-    EXPECT_FALSE(scenario.steps[0].setupStep);
     using End = runner::Expectation::End;
     // The printed checks alone still want the command to succeed.
     EXPECT_EQ(expectOf(scenario.steps[0]).end, End::Succeeded);

@@ -5,6 +5,8 @@
 // LastDocumentLines, read after the step through the same driver object as
 // every other access, so the read is traced like them.
 
+#include "session/scenario/printed_check.h"
+
 #include "driver/driver_object.h"
 
 #include <optional>
@@ -13,18 +15,6 @@
 #include <vector>
 
 namespace runner {
-
-// The emulator's member that answers the lines printed for the last
-// document, joined by "\n".
-inline constexpr std::string_view lastDocumentMember = "LastDocumentLines";
-
-struct PrintedCheck {
-    std::optional<std::vector<std::u16string>> lines; // "printed": exactly these, in order
-    std::vector<std::u16string> contains;             // "printed_contains": each in some line
-
-    bool empty() const { return !lines && contains.empty(); }
-    bool operator==(const PrintedCheck&) const = default;
-};
 
 // The last document's lines as LastDocumentLines answers them ("\n" between
 // lines, none at the end; an empty text is no line at all).

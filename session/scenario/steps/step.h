@@ -1,6 +1,8 @@
 #pragma once
 // One step of a scenario: what it does (one of the kinds below) and what
-// every step has (its name, whether it is one of the "finally" steps).
+// every step has (its name). Whether it is one of the "finally" steps is the
+// list that holds it (Scenario::finallySteps): a large scenario holds many
+// steps, and each byte of a step counts a hundred thousand times.
 //
 // A new kind of step is a struct in a file of its own here, with its key
 // (the JSON key that names the kind), the other keys it takes, its reader,
@@ -23,9 +25,7 @@ using StepKind = std::variant<CommandStep, ReadStep, PutStep, CallStep>;
 
 struct Step {
     StepKind kind;
-    std::string name;         // the step's own name, for the output and reports; may be empty
-    bool finallyStep = false; // one of the steps that run whatever failed
-    bool setupStep = false;   // one of the steps that run before the others
+    std::string name; // the step's own name, for the output and reports; may be empty
 
     // What the step does, for the output: the command's unit name, or
     // "read NameMember" and the like.
@@ -42,7 +42,7 @@ struct Step {
 
 // Reads one step (its kind found by its key) at `place` ("step 3"). Throws
 // ScenarioError naming the step and the field.
-Step readStep(const Place& place, const Json& value, bool finallyStep);
+Step readStep(const Place& place, const Json& value);
 // One step on one line; a note, when given, goes with it.
 Json stepLine(const Step& step, std::string_view note = {});
 // The schema of a step: one alternative per command of the catalogue, then

@@ -1,4 +1,4 @@
-#include "printed_check.h"
+#include "printed_lines.h"
 
 #include "text_difference.h"
 

@@ -18,16 +18,14 @@ namespace {
 // document was checked before any step.
 class StepList {
 public:
-    StepList(std::string placePrefix, bool finallySteps, bool setupSteps = false)
-        : placePrefix_(std::move(placePrefix)), finallySteps_(finallySteps), setupSteps_(setupSteps) {}
+    explicit StepList(std::string placePrefix) : placePrefix_(std::move(placePrefix)) {}
 
     void add(std::size_t index, const Json& value) {
         ++count_;
         if (fault_)
             return;
         try {
-            steps_.push_back(readStep(Place{placePrefix_ + std::to_string(index + 1)}, value, finallySteps_));
-            steps_.back().setupStep = setupSteps_;
+            steps_.push_back(readStep(Place{placePrefix_ + std::to_string(index + 1)}, value));
         } catch (const ScenarioError& error) {
             fault_ = error;
         }
@@ -43,8 +41,6 @@ public:
 
 private:
     std::string placePrefix_;
-    bool finallySteps_;
-    bool setupSteps_;
     std::vector<Step> steps_;
     std::size_t count_ = 0;
     std::optional<ScenarioError> fault_;
@@ -82,9 +78,9 @@ Place placeOf(const JsonPath& path) {
 } // namespace
 
 Scenario parseScenario(std::string_view json) {
-    StepList steps("step ", false);
-    StepList finallySteps("finally step ", true);
-    StepList setupSteps("setup step ", false, true);
+    StepList steps("step ");
+    StepList finallySteps("finally step ");
+    StepList setupSteps("setup step ");
     Json root;
     try {
         // The step lists are the bulk of a scenario: each step is made as it is
