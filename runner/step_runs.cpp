@@ -29,8 +29,6 @@ std::optional<std::string> runAccess(const MemberAccess& described, ConsoleHost&
 // The printed checks after the command, through the same driver object;
 // their failure joins the step's. The cause when the component went.
 std::optional<std::string> checkPrinted(const PrintedCheck& check, ConsoleHost& host, StepResult& result) {
-    if (check.empty())
-        return std::nullopt;
     auto printed = runner::checkPrinted(host.driver(), check);
     if (!printed.unmet.empty())
         result.unmet += (result.unmet.empty() ? "" : "; ") + printed.unmet;
@@ -63,7 +61,7 @@ std::optional<std::string> runKind(const CommandStep& step, ConsoleHost& host, S
         result.ran = true;
         return host.cause().empty() ? result.unmet : automationFailureReason(host.cause());
     }
-    const auto gone = checkPrinted(step.expect.printed, host, result);
+    const auto gone = step.expect.printed ? checkPrinted(*step.expect.printed, host, result) : std::nullopt;
     result.time = Clock::now() - start;
     result.ran = true;
     return gone;

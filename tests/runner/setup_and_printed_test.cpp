@@ -126,9 +126,13 @@ TEST(SetupAndPrinted, ReadAndWriteBackTheSame) {
     using End = runner::Expectation::End;
     // The printed checks alone still want the command to succeed.
     EXPECT_EQ(expectOf(scenario.steps[0]).end, End::Succeeded);
-    EXPECT_EQ(expectOf(scenario.steps[0]).printed.lines, (Lines{u"СПАСИБО", u""}));
-    EXPECT_EQ(expectOf(scenario.steps[1]).printed.lines, Lines{});
-    EXPECT_EQ(expectOf(scenario.steps[2]).printed.contains, Lines{u"ИТОГ"});
+    for (std::size_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(expectOf(scenario.steps[i]).printed) << i;
+    EXPECT_FALSE(expectOf(scenario.setupSteps[0]).printed)
+        << "a step that checks nothing printed holds no check";
+    EXPECT_EQ(expectOf(scenario.steps[0]).printed->lines, (Lines{u"СПАСИБО", u""}));
+    EXPECT_EQ(expectOf(scenario.steps[1]).printed->lines, Lines{});
+    EXPECT_EQ(expectOf(scenario.steps[2]).printed->contains, Lines{u"ИТОГ"});
     EXPECT_EQ(expectOf(scenario.steps[3]).end, End::DriverError);
     const auto order = runner::runOrder(scenario);
     ASSERT_EQ(order.size(), 7u);

@@ -70,7 +70,8 @@ Expectation readExpectation(const Place& place, const Json& value) {
         place.fail("an empty expectation (write \"ok\" or name what to expect)");
     if (value.contains("error") && value.contains("rejected"))
         place.fail("\"error\" and \"rejected\" exclude each other");
-    expected.printed = readPrinted(place, value);
+    if (auto printed = readPrinted(place, value); !printed.empty())
+        expected.printed = std::move(printed);
     // What was printed says nothing of how the command ended: with the
     // printed checks alone it must still succeed.
     const bool onlyPrinted = std::all_of(value.items().begin(), value.items().end(), [](const auto& item) {
@@ -112,7 +113,7 @@ Expectation readExpectation(const Place& place, const Json& value) {
 Json expectationJson(const Expectation& expected) {
     using End = Expectation::End;
     if (expected.end == End::Succeeded && !expected.log && expected.logContains.empty() &&
-        expected.report.empty() && expected.printed.empty())
+        expected.report.empty() && !expected.printed)
         return "ok";
     Json out = Json::object();
     if (expected.end == End::DriverError)
@@ -129,10 +130,10 @@ Json expectationJson(const Expectation& expected) {
             lines[automation::toUtf8(label)] = automation::toUtf8(value);
         out["report"] = std::move(lines);
     }
-    if (expected.printed.lines)
-        out["printed"] = textsJson(*expected.printed.lines);
-    if (!expected.printed.contains.empty())
-        out["printed_contains"] = textsJson(expected.printed.contains);
+    if (expected.printed && expected.printed->lines)
+        out["printed"] = textsJson(*expected.printed->lines);
+    if (expected.printed && !expected.printed->contains.empty())
+        out["printed_contains"] = textsJson(expected.printed->contains);
     return out;
 }
 
