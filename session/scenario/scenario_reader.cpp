@@ -3,7 +3,10 @@
 
 #include "scenario.h"
 
+#include "list_count.h"
 #include "strict_json.h"
+
+#include <algorithm>
 
 #include <optional>
 
@@ -18,7 +21,14 @@ namespace {
 // document was checked before any step.
 class StepList {
 public:
-    explicit StepList(std::string placePrefix) : placePrefix_(std::move(placePrefix)) {}
+    // `expected`: how many steps the text's list holds (list_count.h), so
+    // that they are stored once; more than the text could hold is not
+    // believed.
+    StepList(std::string placePrefix, std::size_t expected, std::size_t textSize)
+        : placePrefix_(std::move(placePrefix)) {
+        constexpr std::size_t smallestStep = 12; // {"call":"A"}
+        steps_.reserve(std::min(expected, textSize / smallestStep));
+    }
 
     void add(std::size_t index, const Json& value) {
         ++count_;
@@ -78,9 +88,9 @@ Place placeOf(const JsonPath& path) {
 } // namespace
 
 Scenario parseScenario(std::string_view json) {
-    StepList steps("step ");
-    StepList finallySteps("finally step ");
-    StepList setupSteps("setup step ");
+    StepList steps("step ", listItemCount(json, "steps"), json.size());
+    StepList finallySteps("finally step ", listItemCount(json, "finally"), json.size());
+    StepList setupSteps("setup step ", listItemCount(json, "setup"), json.size());
     Json root;
     try {
         // The step lists are the bulk of a scenario: each step is made as it is
