@@ -24,6 +24,8 @@ std::string scenarioJson(const Scenario& scenario) {
     std::string out = "{\n";
     if (scenario.connection)
         out += "  \"connection\": " + inlineJson(connectionJson(*scenario.connection)) + ",\n";
+    if (!scenario.setupSteps.empty())
+        out += "  \"setup\": [" + stepsJson(scenario.setupSteps) + "\n  ],\n";
     out += "  \"steps\": [" + stepsJson(scenario.steps) + "\n  ]";
     if (!scenario.finallySteps.empty())
         out += ",\n  \"finally\": [" + stepsJson(scenario.finallySteps) + "\n  ]";
