@@ -19,7 +19,8 @@ struct StepRecord {
 };
 
 struct Expectation {
-    // Which way the command must end. Unchecked: only the log is checked.
+    // Which way the command must end. Unchecked: only the log is checked (a
+    // scenario no longer says so; its log checks go with success by default).
     enum class End { Succeeded, DriverError, Rejected, Unchecked };
     End end = End::Succeeded;
     std::optional<int> errorNumber;        // with DriverError: the reported number
@@ -28,6 +29,9 @@ struct Expectation {
     std::vector<std::u16string> logContains;
     // Lines of the state report by their label, each with its value.
     std::vector<std::pair<std::u16string, std::u16string>> report;
+    // {"any": [...]}: met when one of these is (for a cleanup step whose
+    // command may find nothing to clean); the checks above are then unused.
+    std::vector<Expectation> any;
 
     bool operator==(const Expectation&) const = default;
 };
@@ -35,6 +39,9 @@ struct Expectation {
 // The number of the driver's error report ("Ошибка: (N) ..."), the last one
 // the log holds; none when the log holds no report.
 std::optional<int> reportedErrorNumber(const std::vector<std::u16string>& log);
+// The driver's description of that error (the text after "Ошибка: (N) "),
+// empty when the log holds no report or the report has no text.
+std::u16string reportedErrorDescription(const std::vector<std::u16string>& log);
 
 // Empty when the step met the expectation, else why not, for a person (UTF-8).
 // An automation failure never meets an expectation: the driver is then in an

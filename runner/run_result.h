@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace runner {
@@ -16,6 +17,7 @@ struct StepResult {
     std::string command;      // the unit name
     std::string name;         // the step's own name; empty when it has none
     bool finallyStep = false; // one of the steps that run whatever failed
+    std::size_t line = 0;     // where the step starts in its file, from 1; 0 when unknown
     bool ran = false;         // false when the run ended before the step
     // The step ended the run: the automation failed, the component is gone,
     // the run was interrupted. `unmet` says why.
@@ -31,6 +33,10 @@ struct StepResult {
 
 struct RunResult {
     std::string suite; // the scenario's name, for reports
+    std::string file;  // the scenario's or the trace's file, as given; empty when none
+    // What names the device and the run for a report (the component, the
+    // connection, --label), in order.
+    std::vector<std::pair<std::string, std::string>> properties;
     std::vector<StepResult> steps;
     std::size_t passed() const;
     std::size_t failed() const { return steps.size() - passed(); }

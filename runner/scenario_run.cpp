@@ -16,6 +16,7 @@ StepResult plannedStep(const Step& step, std::size_t number, bool finallyStep) {
     result.command = step.title();
     result.name = step.name;
     result.finallyStep = finallyStep;
+    result.line = step.line;
     result.unmet = "not run";
     return result;
 }

@@ -13,6 +13,7 @@
 #include "put_step.h"
 #include "read_step.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -25,6 +26,9 @@ struct Step {
     StepKind kind;
     std::string name;         // the step's own name, for the output and reports; may be empty
     bool finallyStep = false; // one of the steps that run whatever failed
+    // Where the step starts in its scenario's text, from 1; 0 when unknown.
+    // Where a step was read, not what it is: steps equal whatever their lines.
+    std::size_t line = 0;
 
     // What the step does, for the output: the command's unit name, or
     // "read NameMember" and the like.
@@ -36,7 +40,9 @@ struct Step {
     // The member the step reaches by name, for a read, a put or a call.
     std::optional<MemberAccess> memberAccess() const;
 
-    bool operator==(const Step&) const = default;
+    bool operator==(const Step& other) const {
+        return kind == other.kind && name == other.name && finallyStep == other.finallyStep;
+    }
 };
 
 // Reads one step (its kind found by its key) at `place` ("step 3"). Throws

@@ -99,8 +99,9 @@ TEST_F(ScenarioRunTest, DriverErrorIsReportedWithItsNumber) {
     EXPECT_EQ(result.steps[0].record.outcome, Outcome::Failed);
     EXPECT_EQ(runner::reportedErrorNumber(result.steps[0].record.log), 3);
     EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet << output_.str();
-    EXPECT_EQ(result.steps[1].unmet, "expected error 4, but the driver reported error 3");
-    EXPECT_EQ(result.steps[2].unmet, "expected success, but the driver reported error 3");
+    // The driver's own description says what went wrong, not only its number.
+    EXPECT_EQ(result.steps[1].unmet, "expected error 4, but the driver reported error 3 \"Смена открыта\"");
+    EXPECT_EQ(result.steps[2].unmet, "expected success, but the driver reported error 3 \"Смена открыта\"");
 }
 
 TEST_F(ScenarioRunTest, AutomationFailureFailsItsStepAndEndsTheRun) {
@@ -290,16 +291,27 @@ TEST_F(ScenarioRunTest, FailedMemberAccessFailsItsStepWithTheDescriptionAndTheRu
 TEST_F(ScenarioRunTest, StateReportLinesAreCheckedByLabel) {
     const auto result = run(R"({"steps": [
         {"command": "State", "expect": {"report": {"Номер текущего документа": "0"}}},
-        {"command": "State", "expect": {"report": {"Номер текущего документа": "9"}}},
-        {"command": "OpenCheck", "expect": {"report": {"Номер текущего документа": "0"}}}]})");
-    ASSERT_EQ(result.steps.size(), 3u);
+        {"command": "State", "expect": {"report": {"Номер текущего документа": "9"}}}]})");
+    ASSERT_EQ(result.steps.size(), 2u);
     EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet << output_.str();
     EXPECT_EQ(result.steps[1].unmet,
               "state report line \"Номер текущего документа\": expected \"9\", got \"0\"");
-    EXPECT_EQ(
-        result.steps[2].unmet,
-        "expected the state report line \"Номер текущего документа\", but the report has no such line (no "
-        "report was shown)");
+}
+
+// A report check on a state query the driver refused names the driver's
+// error, which is why there is no line to check.
+TEST_F(ScenarioRunTest, AReportCheckOnARefusedStateQueryShowsTheDriversError) {
+    scripted::control().setResult(std::string(driver::findCommand("State")->method),
+                                  Variant(std::int32_t{1}));
+    scripted::control().setResult("GetLastErr", Variant(std::int32_t{1}));
+    scripted::control().setResult("DescriptionError", Variant(std::u16string(u"Нет связи")));
+    const auto result = run(R"({"steps": [
+        {"command": "State", "expect": {"error": 1, "report": {"Номер текущего документа": "0"}}},
+        {"command": "State", "expect": {"report": {"Номер текущего документа": "0"}}}]})");
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_EQ(result.steps[0].unmet, "expected the state report line \"Номер текущего документа\", but the "
+                                     "driver reported error 1 \"Нет связи\" and showed no report");
+    EXPECT_EQ(result.steps[1].unmet, "expected success, but the driver reported error 1 \"Нет связи\"");
 }
 
 TEST_F(ScenarioRunTest, AComponentThatEndsDuringAMemberStepEndsTheRun) {

@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "step 3, Cancel, \"expect\": unknown expectation \"fail\" (the only word is \"ok\")"},
         BadScenario{
             "UnknownExpectationKey", third(R"({"command": "Cancel", "expect": {"errors": 3}})"),
-            "step 3, Cancel, \"expect\": unknown expectation \"errors\" (known: error, rejected, log, "
+            "step 3, Cancel, \"expect\": unknown expectation \"errors\" (known: ok, error, rejected, log, "
             "log_contains, report)"},
         BadScenario{"ErrorFalse", third(R"({"command": "Cancel", "expect": {"error": false}})"),
                     "step 3, Cancel, \"expect\", \"error\": false expects nothing: write \"ok\" for success"},
@@ -210,6 +210,54 @@ INSTANTIATE_TEST_SUITE_P(
                     "step 3, Cancel, \"expect\": an empty expectation (write \"ok\" or name what to expect)"},
         BadScenario{"LogNotTexts", third(R"({"command": "Cancel", "expect": {"log": ["Ок...", 5]}})"),
                     "step 3, Cancel, \"expect\", \"log\", item 2: expected text, got a whole number"},
+        BadScenario{"EmptyLogContains", third(R"({"command": "Cancel", "expect": {"log_contains": []}})"),
+                    "step 3, Cancel, \"expect\", \"log_contains\": an empty list checks nothing (name a text "
+                    "to find, or leave the key out)"},
+        BadScenario{"OkFalse", third(R"({"command": "Cancel", "expect": {"ok": false}})"),
+                    "step 3, Cancel, \"expect\", \"ok\": false expects nothing: write {\"error\": true} for "
+                    "any error"},
+        BadScenario{"OkNotTrue", third(R"({"command": "Cancel", "expect": {"ok": "yes"}})"),
+                    "step 3, Cancel, \"expect\", \"ok\": expected true, got text"},
+        BadScenario{"OkAndError", third(R"({"command": "Cancel", "expect": {"ok": true, "error": 3}})"),
+                    "step 3, Cancel, \"expect\": \"ok\" and \"error\" exclude each other"},
+        BadScenario{
+            "ReportLabelTypo",
+            third(R"({"command": "State", "expect": {"report": {"Номер текущего докуменат": "3"}}})"),
+            "step 3, State, \"expect\", \"report\", \"Номер текущего докуменат\": no line \"Номер "
+            "текущего докуменат\" in the report of State; did you mean \"Номер текущего документа\"? "
+            "(its labels: \"Режим работы ККТ\", \"Код ошибки ФП\", \"Код ошибки ЭКЛЗ/ФН\", \"Состояние "
+            "батарейки\", \"Номер текущего документа\", \"Состояние текущего документа\", \"Текущая дата\", "
+            "\"Текущее время\", \"Заводской номер\", \"Номер последней закрытой смены\", \"ИНН\")"},
+        BadScenario{
+            "ReportLabelFarOff", third(R"({"command": "State", "expect": {"report": {"Итог": "3"}}})"),
+            "step 3, State, \"expect\", \"report\", \"Итог\": no line \"Итог\" in the report of "
+            "State (its labels: \"Режим работы ККТ\", \"Код ошибки ФП\", \"Код ошибки ЭКЛЗ/ФН\", \"Состояние "
+            "батарейки\", \"Номер текущего документа\", \"Состояние текущего документа\", \"Текущая дата\", "
+            "\"Текущее время\", \"Заводской номер\", \"Номер последней закрытой смены\", \"ИНН\")"},
+        BadScenario{
+            "ReportOfACommandWithoutOne",
+            third(R"({"command": "OpenCheck", "expect": {"report": {"ИНН": "1"}}})"),
+            "step 3, OpenCheck, \"expect\", \"report\": OpenCheck shows no state report (the commands "
+            "that do: State)"},
+        BadScenario{
+            "AnyOfOne", third(R"({"command": "Cancel", "expect": {"any": ["ok"]}})"),
+            "step 3, Cancel, \"expect\", \"any\": one of several outcomes needs two or more (for one, "
+            "write it without \"any\")"},
+        BadScenario{
+            "AnyNested",
+            third(R"({"command": "Cancel", "expect": {"any": ["ok", {"any": ["ok", {"error": 1}]}]}})"),
+            "step 3, Cancel, \"expect\", \"any\", item 2: \"any\" does not nest (list every outcome "
+            "in the one \"any\")"},
+        BadScenario{"AnyBesideAnotherKey",
+                    third(R"({"command": "Cancel", "expect": {"any": ["ok", {"error": 1}], "log": []}})"),
+                    "step 3, Cancel, \"expect\": \"log\" does not go beside \"any\" (each outcome holds its "
+                    "own checks)"},
+        BadScenario{"AnyNotAList", third(R"({"command": "Cancel", "expect": {"any": "ok"}})"),
+                    "step 3, Cancel, \"expect\", \"any\": expected a list of expectations, got text"},
+        BadScenario{"AnyItemChecked",
+                    third(R"({"command": "Cancel", "expect": {"any": ["ok", {"error": 0}]}})"),
+                    "step 3, Cancel, \"expect\", \"any\", item 2, \"error\": the error number 0 is outside "
+                    "1..2147483647"},
         BadScenario{"NoSteps", R"({"steps": []})", "\"steps\": no steps to run"},
         BadScenario{"StepsMissing", R"({"connection": {}})", "no \"steps\""},
         BadScenario{"UnknownTopKey", R"({"steps": [{"command": "Cancel"}], "name": "x"})",
@@ -414,7 +462,8 @@ TEST(ScenarioTest, StepsReadWithTheirFieldsAndExpectations) {
     EXPECT_EQ(expectOf(scenario.steps[1]).logContains, std::vector<std::u16string>{u"Ошибка"});
     EXPECT_EQ(expectOf(scenario.steps[2]).end, Expectation::End::Rejected);
     EXPECT_EQ(expectOf(scenario.steps[2]).refusal, u"Неккоректное значение цены!");
-    EXPECT_EQ(expectOf(scenario.steps[3]).end, Expectation::End::Unchecked);
+    // The log's checks go with success unless an error or a refusal is named.
+    EXPECT_EQ(expectOf(scenario.steps[3]).end, Expectation::End::Succeeded);
     EXPECT_EQ(expectOf(scenario.steps[3]).log,
               (std::vector<std::u16string>{u"Выполняем... Ждите...", u"Ок..."}));
     EXPECT_EQ(expectOf(scenario.steps[4]).end, Expectation::End::DriverError);
