@@ -2,7 +2,7 @@
 
 #include "access_comparison.h"
 #include "command_line.h"
-#include "strict_json.h"
+#include "session/scenario/strict_json.h"
 
 #include "automation/ascii_case.h"
 #include "automation/error.h"

@@ -10,13 +10,14 @@ namespace runner {
 
 namespace {
 
-StepResult plannedStep(const Step& step, std::size_t number, bool finallyStep) {
+StepResult plannedStep(const Step& step, std::size_t number, bool finallyStep,
+                       const std::vector<std::size_t>& lines) {
     StepResult result;
     result.number = number;
     result.command = step.title();
     result.name = step.name;
     result.finallyStep = finallyStep;
-    result.line = step.line;
+    result.line = number <= lines.size() ? lines[number - 1] : 0;
     result.unmet = "not run";
     return result;
 }
@@ -27,9 +28,9 @@ RunResult plannedRun(const Scenario& scenario, std::string suite) {
     RunResult run;
     run.suite = std::move(suite);
     for (std::size_t i = 0; i < scenario.steps.size(); ++i)
-        run.steps.push_back(plannedStep(scenario.steps[i], i + 1, false));
+        run.steps.push_back(plannedStep(scenario.steps[i], i + 1, false, scenario.stepLines));
     for (std::size_t i = 0; i < scenario.finallySteps.size(); ++i)
-        run.steps.push_back(plannedStep(scenario.finallySteps[i], i + 1, true));
+        run.steps.push_back(plannedStep(scenario.finallySteps[i], i + 1, true, scenario.finallyLines));
     return run;
 }
 

@@ -7,8 +7,8 @@
 #include "junit_file.h"
 #include "report_keeper.h"
 #include "run_setup.h"
-#include "scenario.h"
 #include "scenario_run.h"
+#include "session/scenario/scenario.h"
 
 #include "automation/component_exit_guard.h"
 #include "automation/object_factory.h"

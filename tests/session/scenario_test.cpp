@@ -1,8 +1,10 @@
-#include "runner/scenario.h"
+#include "session/scenario/scenario.h"
 #include "step_parts.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include <string>
@@ -31,9 +33,16 @@ void ExpectReadsBackTheSame(const runner::Scenario& scenario) {
     EXPECT_EQ(again.connection, scenario.connection);
     ASSERT_EQ(again.steps.size(), scenario.steps.size());
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-        EXPECT_EQ(again.steps[i].kind, scenario.steps[i].kind) << i;
+        const auto* command = scenario.steps[i].as<runner::CommandStep>();
+        const auto* commandAgain = again.steps[i].as<runner::CommandStep>();
+        ASSERT_EQ(commandAgain != nullptr, command != nullptr) << i;
+        if (command != nullptr) {
+            EXPECT_EQ(commandAgain->entry, command->entry) << i;
+            EXPECT_EQ(commandAgain->fields, command->fields) << i;
+        }
+        EXPECT_EQ(again.steps[i].memberAccess(), scenario.steps[i].memberAccess()) << i;
         EXPECT_EQ(again.steps[i].name, scenario.steps[i].name) << i;
-        EXPECT_EQ(again.steps[i].finallyStep, scenario.steps[i].finallyStep) << i;
+        EXPECT_EQ(expectOf(again.steps[i]), expectOf(scenario.steps[i])) << i;
     }
 }
 
@@ -610,6 +619,58 @@ TEST(ScenarioTest, OnlyARegularFileIsRead) {
             EXPECT_EQ(std::string(error.what()), std::string(file) + ": cannot be read: not a regular file");
         }
     }
+}
+
+// Each step keeps the line where it starts, for the reports; texts, nested
+// lists and escaped quotes before it do not throw the count off.
+TEST(ScenarioTest, EveryStepKeepsTheLineWhereItStarts) {
+    const auto scenario =
+        parseScenario("{\"note\": \"a [note] with \\\"steps\\\": [1, 2]\",\n"
+                      " \"steps\": [\n"
+                      "  {\"command\": \"OpenSmen\"},\n"
+                      "\n"
+                      "  {\"command\": \"Sale\", \"name\": \"a\\nb, [c]\",\n"
+                      "   \"fields\": {\"Edit1\": \"x\"}}, {\"read\": \"ModeVx\"},\n"
+                      "  {\"call\": \"Beep\", \"args\": [{\"int32\": 1}, {\"text\": \"}\"}]}\n"
+                      " ],\n"
+                      " \"finally\": [{\"command\": \"Cancel\"},\n"
+                      "   {\"command\": \"SmenReport\"}]}");
+    EXPECT_EQ(scenario.stepLines, (std::vector<std::size_t>{3, 5, 6, 7}));
+    EXPECT_EQ(scenario.finallyLines, (std::vector<std::size_t>{9, 10}));
+}
+
+// A bad step names the file and the line where it starts, as editors and CI
+// logs take a reader there.
+TEST(ScenarioTest, ABadStepInAFileNamesItsLine) {
+    const struct {
+        const char* text;
+        std::string message;
+    } cases[] = {
+        {"{\"steps\": [\n  {\"command\": \"OpenSmen\"},\n  {\"command\": \"Cancel\", \"expect\": "
+         "\"fine\"}\n]}",
+         ":3: step 2, Cancel, \"expect\": unknown expectation \"fine\" (the only word is \"ok\")"},
+        {"{\"steps\": [{\"command\": \"OpenSmen\"}],\n \"finally\": [\n\n  {\"command\": \"Cancel\", "
+         "\"command\": "
+         "\"Cancel\"}]}",
+         ":4: finally step 1: the key \"command\" is given twice"},
+        {"{\"steps\": [\n  {\"command\": \"State\", \"expect\": {\"report\": {\"ИНН\": 1}}}]}",
+         ":2: step 1, State, \"expect\", \"report\", \"ИНН\": expected text, got a whole number"},
+        {"{\"steps\": []}", ": \"steps\": no steps to run"},
+    };
+    const auto file = std::filesystem::temp_directory_path() / "drvtest-scenario-line-test.json";
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << c.text;
+        }
+        try {
+            runner::loadScenario(file);
+            ADD_FAILURE() << c.text << " accepted";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()), file.string() + c.message);
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 } // namespace

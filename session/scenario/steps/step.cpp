@@ -71,7 +71,7 @@ std::optional<MemberAccess> Step::memberAccess() const {
         kind);
 }
 
-Step readStep(const Place& place, const Json& value, bool finallyStep) {
+Step readStep(const Place& place, const Json& value) {
     if (!value.is_object())
         wrongKind(place, "an object", value);
     onlyKnownKeys(place, value, knownKeys(), "key");
@@ -96,7 +96,7 @@ Step readStep(const Place& place, const Json& value, bool finallyStep) {
         forEachKind([&](auto kind) { all.push_back(inQuotes(decltype(kind)::type::key)); });
         place.fail("a step is one of " + joinedWords(all));
     }
-    Step out{reader(place, value), {}, finallyStep};
+    Step out{reader(place, value), {}};
     out.name = stepName(place, value);
     return out;
 }

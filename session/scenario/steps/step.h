@@ -1,6 +1,8 @@
 #pragma once
 // One step of a scenario: what it does (one of the kinds below) and what
-// every step has (its name, whether it is one of the "finally" steps).
+// every step has (its name). Whether it is one of the "finally" steps is the
+// list that holds it (Scenario::finallySteps): a large scenario holds many
+// steps, and each byte of a step counts a hundred thousand times.
 //
 // A new kind of step is a struct in a file of its own here, with its key
 // (the JSON key that names the kind), the other keys it takes, its reader,
@@ -13,7 +15,6 @@
 #include "put_step.h"
 #include "read_step.h"
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <variant>
@@ -24,11 +25,7 @@ using StepKind = std::variant<CommandStep, ReadStep, PutStep, CallStep>;
 
 struct Step {
     StepKind kind;
-    std::string name;         // the step's own name, for the output and reports; may be empty
-    bool finallyStep = false; // one of the steps that run whatever failed
-    // Where the step starts in its scenario's text, from 1; 0 when unknown.
-    // Where a step was read, not what it is: steps equal whatever their lines.
-    std::size_t line = 0;
+    std::string name; // the step's own name, for the output and reports; may be empty
 
     // What the step does, for the output: the command's unit name, or
     // "read NameMember" and the like.
@@ -40,14 +37,12 @@ struct Step {
     // The member the step reaches by name, for a read, a put or a call.
     std::optional<MemberAccess> memberAccess() const;
 
-    bool operator==(const Step& other) const {
-        return kind == other.kind && name == other.name && finallyStep == other.finallyStep;
-    }
+    bool operator==(const Step&) const = default;
 };
 
 // Reads one step (its kind found by its key) at `place` ("step 3"). Throws
 // ScenarioError naming the step and the field.
-Step readStep(const Place& place, const Json& value, bool finallyStep);
+Step readStep(const Place& place, const Json& value);
 // One step on one line; a note, when given, goes with it.
 Json stepLine(const Step& step, std::string_view note = {});
 // The schema of a step: one alternative per command of the catalogue, then

@@ -100,8 +100,8 @@ StepLines stepLines(std::string_view text) {
 // document was checked before any step.
 class StepList {
 public:
-    StepList(std::string placePrefix, bool finallySteps, const std::vector<std::size_t>& lines)
-        : placePrefix_(std::move(placePrefix)), finallySteps_(finallySteps), lines_(lines) {}
+    StepList(std::string placePrefix, const std::vector<std::size_t>& lines)
+        : placePrefix_(std::move(placePrefix)), lines_(lines) {}
 
     void add(std::size_t index, const Json& value) {
         ++count_;
@@ -109,8 +109,7 @@ public:
             return;
         const std::size_t line = StepLines::of(lines_, index);
         try {
-            steps_.push_back(readStep(Place{placePrefix_ + std::to_string(index + 1)}, value, finallySteps_));
-            steps_.back().line = line;
+            steps_.push_back(readStep(Place{placePrefix_ + std::to_string(index + 1)}, value));
         } catch (const ScenarioError& error) {
             fault_ = ScenarioError(error.what(), line);
         }
@@ -126,7 +125,6 @@ public:
 
 private:
     std::string placePrefix_;
-    bool finallySteps_;
     const std::vector<std::size_t>& lines_;
     std::vector<Step> steps_;
     std::size_t count_ = 0;
@@ -176,9 +174,9 @@ std::size_t lineOf(const StepLines& lines, const JsonPath& path) {
 } // namespace
 
 Scenario parseScenario(std::string_view json) {
-    const auto lines = stepLines(json);
-    StepList steps("step ", false, lines.steps);
-    StepList finallySteps("finally step ", true, lines.finallySteps);
+    auto lines = stepLines(json);
+    StepList steps("step ", lines.steps);
+    StepList finallySteps("finally step ", lines.finallySteps);
     Json root;
     try {
         // The step lists are the bulk of a scenario: each step is made as it is
@@ -215,6 +213,11 @@ Scenario parseScenario(std::string_view json) {
             wrongKind(Place{"\"finally\""}, "a list", root["finally"]);
         scenario.finallySteps = finallySteps.take();
     }
+    // Every step read has its line: the walk found as many items as the reader.
+    lines.steps.resize(scenario.steps.size());
+    lines.finallySteps.resize(scenario.finallySteps.size());
+    scenario.stepLines = std::move(lines.steps);
+    scenario.finallyLines = std::move(lines.finallySteps);
     return scenario;
 }
 

@@ -6,6 +6,7 @@
 #include "connection_choice.h"
 #include "steps/step.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,11 @@ struct Scenario {
     std::vector<Step> steps;
     // Run after the others whatever failed, to leave the device clean.
     std::vector<Step> finallySteps;
+    // Where each step starts in the scenario's text (from 1; 0 when unknown),
+    // for the reports: beside the steps rather than in them, since where a
+    // step was read is not what it is. Empty for a scenario not read from text.
+    std::vector<std::size_t> stepLines;
+    std::vector<std::size_t> finallyLines;
 };
 
 // Throws ScenarioError naming the step (counted from 1) and the field.
