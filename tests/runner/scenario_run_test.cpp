@@ -104,6 +104,28 @@ TEST_F(ScenarioRunTest, DriverErrorIsReportedWithItsNumber) {
     EXPECT_EQ(result.steps[2].unmet, "expected success, but the driver reported error 3 \"Смена открыта\"");
 }
 
+// The console ends with every failure once more, where a CI log is read
+// first, and never sends a step name's control characters to the terminal.
+TEST_F(ScenarioRunTest, TheConsoleEndsWithASummaryOfTheFailuresAndShowsControlsEscaped) {
+    const auto result = run(R"({"steps": [
+        {"command": "OpenCheck", "name": "open\u001b[2J"},
+        {"command": "Sale", "fields": {"Edit3": "1,5.5"}, "name": "bell\u0007"},
+        {"command": "Cancel"},
+        {"command": "Sale", "fields": {"Edit2": "x"}}]})");
+    ASSERT_EQ(result.steps.size(), 4u);
+    const std::string out = output_.str();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
+    EXPECT_NE(out.find("step 1: OpenCheck \"open\\x1B[2J\": passed\n"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("failures:\n"
+                              "  step 2: Sale \"bell\\x07\": expected success, but an input check refused it "
+                              "with \"Неккоректное значение цены!\"\n"
+                              "  step 4: Sale: expected success, but an input check refused it with "
+                              "\"Неккоректное значение количества!\"\n"
+                              "2 passed, 2 failed\n"))
+        << out;
+}
+
 TEST_F(ScenarioRunTest, AutomationFailureFailsItsStepAndEndsTheRun) {
     scripted::control().failInvoke(std::string(driver::findCommand("Sale")->method),
                                    automation::status::exception, u"порт занят");

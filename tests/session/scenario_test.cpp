@@ -621,6 +621,52 @@ TEST(ScenarioTest, OnlyARegularFileIsRead) {
     }
 }
 
+// "any" takes one of several outcomes; the log's and the report's checks go
+// with success unless another end is named, and "ok": true says so.
+TEST(ScenarioTest, OutcomesAndImpliedSuccessReadAndWriteBackTheSame) {
+    const auto scenario = parseScenario(R"({"steps": [
+        {"command": "Cancel", "expect": {"any": ["ok", {"error": 14}]}},
+        {"command": "State", "expect": {"ok": true, "log_contains": ["Ок"]}},
+        {"command": "State", "expect": {"log_contains": ["Ок"]}},
+        {"command": "Cancel", "expect": {"any": [{"error": true, "log_contains": ["Ошибка"]}, {"rejected": "x"}]}},
+        {"command": "State", "expect": {"ok": true}}]})");
+    const auto cleanup = expectOf(scenario.steps[0]);
+    ASSERT_EQ(cleanup.any.size(), 2u);
+    EXPECT_EQ(cleanup.any[0], Expectation{});
+    EXPECT_EQ(cleanup.any[1].end, Expectation::End::DriverError);
+    EXPECT_EQ(cleanup.any[1].errorNumber, 14);
+    EXPECT_EQ(expectOf(scenario.steps[1]).end, Expectation::End::Succeeded);
+    EXPECT_EQ(expectOf(scenario.steps[1]), expectOf(scenario.steps[2]));
+    EXPECT_EQ(expectOf(scenario.steps[3]).any.at(0).logContains, std::vector<std::u16string>{u"Ошибка"});
+    EXPECT_EQ(expectOf(scenario.steps[4]), Expectation{});
+    EXPECT_EQ(runner::stepJson(scenario.steps[0]),
+              R"({"command": "Cancel", "expect": {"any": ["ok", {"error": 14}]}})");
+    EXPECT_EQ(runner::stepJson(scenario.steps[1]),
+              R"({"command": "State", "expect": {"log_contains": ["Ок"]}})");
+    ExpectReadsBackTheSame(scenario);
+}
+
+// An expectation that leaves the end unchecked (no scenario says so now) is
+// written as success or any error with its checks, which reads back to the
+// same verdicts for a command the driver ran.
+TEST(ScenarioTest, AnUncheckedEndIsWrittenAsEveryEnd) {
+    runner::Scenario scenario;
+    runner::CommandStep step;
+    step.entry = driver::findCommand("Cancel");
+    step.expect.end = Expectation::End::Unchecked;
+    step.expect.logContains = {u"Выполняем"};
+    scenario.steps.push_back(runner::Step{step, {}});
+    const auto again = parseScenario(runner::scenarioJson(scenario));
+    const auto read = expectOf(again.steps.at(0));
+    ASSERT_EQ(read.any.size(), 2u);
+    for (const auto& seen :
+         {runner::StepRecord{driver::Outcome::Succeeded, {u"Выполняем... Ждите..."}, {}, {}},
+          runner::StepRecord{
+              driver::Outcome::Failed, {u"Выполняем... Ждите...", u"Ошибка: (14) Чек не открыт"}, {}, {}},
+          runner::StepRecord{driver::Outcome::Failed, {u"Ошибка: (14) Чек не открыт"}, {}, {}}})
+        EXPECT_EQ(runner::unmetReason(read, seen).empty(), runner::unmetReason(step.expect, seen).empty());
+}
+
 // Each step keeps the line where it starts, for the reports; texts, nested
 // lists and escaped quotes before it do not throw the count off.
 TEST(ScenarioTest, EveryStepKeepsTheLineWhereItStarts) {

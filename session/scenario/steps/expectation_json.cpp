@@ -156,12 +156,13 @@ std::vector<Expectation> readOutcomes(const Place& place, const Json& value,
     return out;
 }
 
-// The checks alone, with success, an error and a refusal each: what an
-// expectation that leaves the end unchecked means.
+// The checks alone, with success and with any error: what an expectation
+// that leaves the end unchecked means for a command the driver ran. (A
+// refusal is written with its message, which the model does not hold then;
+// nothing reads an unchecked end from a scenario any more.)
 std::vector<Expectation> everyEnd(const Expectation& checks) {
     std::vector<Expectation> out;
-    for (const auto end :
-         {Expectation::End::Succeeded, Expectation::End::DriverError, Expectation::End::Rejected}) {
+    for (const auto end : {Expectation::End::Succeeded, Expectation::End::DriverError}) {
         Expectation one = checks;
         one.end = end;
         one.errorNumber.reset();
