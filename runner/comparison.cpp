@@ -2,6 +2,7 @@
 
 #include "automation/ascii_case.h"
 #include "automation/variant.h"
+#include "automation/visible_text.h"
 #include "driver/state_report.h"
 
 #include <algorithm>
@@ -307,12 +308,14 @@ void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSid
 void ComparisonReport::stepFinished(const StepResult& result) {
     eraseProgress();
     auto& out = this->out();
+    // The step's name and what the sides showed are outside text: shown escaped.
+    const auto visible = [](const std::string& text) { return automation::visibleText(text); };
     out << (result.finallyStep ? "finally " : "step ") << result.number << ": " << result.command
-        << (result.name.empty() ? std::string() : " \"" + result.name + "\"") << ": ";
+        << (result.name.empty() ? std::string() : " \"" + visible(result.name) + "\"") << ": ";
     if (!result.ran) {
-        out << "not compared: " << result.unmet << '\n';
+        out << "not compared: " << visible(result.unmet) << '\n';
     } else if (result.endedRun) {
-        out << "ENDED: " << result.unmet << '\n';
+        out << "ENDED: " << visible(result.unmet) << '\n';
     } else if (result.unmet.empty()) {
         out << "same\n";
     } else {
@@ -320,7 +323,7 @@ void ComparisonReport::stepFinished(const StepResult& result) {
         out << "DIFFERENT (" << differences.size()
             << (differences.size() == 1 ? " difference" : " differences") << ")\n";
         for (const auto& difference : differences)
-            out << "    " << difference << '\n';
+            out << "    " << visible(difference) << '\n';
     }
     out.flush();
 }

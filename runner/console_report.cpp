@@ -118,7 +118,7 @@ void ConsoleReport::finish(const std::vector<RunResult>& runs) {
 void ReplayConsole::stepFinished(const StepResult& result) {
     // The step's name is its line and its access: "line 3: NamePort (put)".
     for (const auto& difference : result.differences)
-        out_ << result.name << ": " << difference << '\n';
+        out_ << visible(result.name) << ": " << visible(difference) << '\n';
 }
 
 void ReplayConsole::sessionEnded(const std::vector<RunResult>& runs) {
