@@ -1,11 +1,11 @@
 #include "run_setup.h"
 
+#include "component_location.h"
 #include "exit_status.h"
 #include "interruption.h"
 
 #include "automation/component_exit_guard.h"
 #include "automation/isolation/isolated_factory.h"
-#include "automation/registry.h"
 #include "automation/visible_text.h"
 
 #include <filesystem>
@@ -28,12 +28,8 @@ runProperties(const CommandLine& line, const std::string& input, const Scenario*
     if (!line.label.empty())
         out.emplace_back("label", line.label);
     out.emplace_back("progid", line.progId);
-    try {
-        if (const auto module = automation::findModule(line.progId))
-            out.emplace_back("component", automation::visibleText(module->string()));
-    } catch (const std::exception&) {
-        // A registry that does not read is told when the component is made.
-    }
+    if (const auto module = componentLocation(line.progId))
+        out.emplace_back("component", automation::visibleText(*module));
     if (line.freshDevice)
         out.emplace_back("device", "a new register (--fresh-device)");
     std::optional<ConnectionChoice> connection = scenario ? scenario->connection : std::nullopt;
