@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "automation/isolation/isolated_factory.h"
+#include "automation/visible_text.h"
 #include "driver/driver_object.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace {
 
 struct ValueOption {
     const char* name;
-    enum class Into { Junit, Trace, Replay, Ignore, Connection, CompareWith, KeepDevice, ProgId } into;
+    enum class Into { Junit, Trace, Replay, Ignore, Connection, CompareWith, KeepDevice, ProgId, Label } into;
 };
 
 constexpr std::array valueOptions{
@@ -25,7 +26,26 @@ constexpr std::array valueOptions{
     ValueOption{"--compare-with", ValueOption::Into::CompareWith},
     ValueOption{"--keep-device", ValueOption::Into::KeepDevice},
     ValueOption{"--progid", ValueOption::Into::ProgId},
+    ValueOption{"--label", ValueOption::Into::Label},
 };
+
+// Why `label` cannot name a device in the reports: it must be printable
+// UTF-8 on one line, and short enough for a suite's name.
+std::string labelProblem(const std::string& label) {
+    if (label.size() > maxLabelBytes)
+        return "longer than " + std::to_string(maxLabelBytes) + " bytes";
+    for (std::size_t at = 0; at < label.size();) {
+        char32_t code = 0;
+        const std::size_t length = automation::utf8SequenceAt(label, at, code);
+        if (length == 0)
+            return "not UTF-8 at byte " + std::to_string(at + 1);
+        if (automation::isHiddenOnScreen(code))
+            return "a character that does not print (" + automation::visibleText(label.substr(at, length)) +
+                   ") at byte " + std::to_string(at + 1);
+        at += length;
+    }
+    return {};
+}
 
 } // namespace
 
@@ -140,6 +160,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                                 : setting   ? " needs KEY=VALUE"
                                 : reference ? " needs a ProgID or " + std::string(freshEmulatorReference)
                                 : progId    ? " needs a ProgID"
+                                : option->into == ValueOption::Into::Label      ? " needs a text"
                                 : option->into == ValueOption::Into::KeepDevice ? " needs a folder"
                                                                                 : " needs a file name"));
             switch (option->into) {
@@ -173,6 +194,11 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 if (const std::string problem = driver::progIdProblem(value); !problem.empty())
                     return invalid("--progid: " + problem);
                 line.progId = value;
+                break;
+            case ValueOption::Into::Label:
+                if (const std::string problem = labelProblem(value); !problem.empty())
+                    return invalid("--label: " + problem);
+                line.label = value;
                 break;
             }
             continue;
@@ -234,7 +260,7 @@ std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
            "                  [--host-memory MIB | --in-process]\n"
            "                  [--fresh-device[=each] | --keep-device DIR]\n"
-           "                  [--progid PROGID] [--connection KEY=VALUE]... SCENARIO.json...\n"
+           "                  [--progid PROGID] [--connection KEY=VALUE]... [--label TEXT] SCENARIO.json...\n"
            "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
            "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
            "                  [--progid PROGID] --replay TRACE.jsonl\n"
@@ -264,6 +290,8 @@ std::string usageText() {
            "                   a connection setting (port, speed, timeout, serial) as the\n"
            "                   settings page puts it, over the scenario's \"connection\"\n"
            "                   block; repeatable\n"
+           "  --label TEXT     name the device in the reports: before each suite's name\n"
+           "                   and among its properties (printable, at most 200 bytes)\n"
            "  --progid PROGID  create the automation object of this ProgID instead of the\n"
            "                   driver's AddIn.tarvik_v2019y (1 to 39 letters, digits, dots,\n"
            "                   underscores); member steps reach any object's members\n"
@@ -276,7 +304,8 @@ std::string usageText() {
            "                   difference in outcome, state report, reads and by-reference\n"
            "                   values; --trace FILE then also writes FILE.reference\n"
            "  --ignore MEMBER  leave a member out of a replay's or a comparison's\n"
-           "                   comparison (its accesses and its state report line)\n"
+           "                   comparison (its accesses and its state report line); a\n"
+           "                   replay refuses a member its trace never reaches\n"
            "  --ignore-clock   the same for the device clock: DayKKM, MonKKM, YearKKM,\n"
            "                   HourKKM, MinKKM\n"
            "  --commands       list the commands and their fields: names, kinds, limits,\n"

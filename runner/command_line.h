@@ -29,6 +29,9 @@ struct CommandLine {
     bool freshDeviceEach = false;
     std::string keepDevice;                    // --keep-device DIR: that new register, kept in DIR
     std::string progId = driver::driverProgId; // --progid PROGID: the object to create (checked)
+    // --label TEXT: names the device in the reports (its suites, its
+    // properties); printable and at most maxLabelBytes.
+    std::string label;
     // --connection KEY=VALUE...: put over each scenario's "connection" block.
     std::optional<ConnectionChoice> connection;
     double callTimeout = 60.0; // --call-timeout SECONDS: a call's limit, then the component is ended
@@ -37,6 +40,8 @@ struct CommandLine {
     std::uint64_t hostMemoryMiB = 0;
     std::string error; // for Invalid
 };
+
+inline constexpr std::size_t maxLabelBytes = 200;
 
 // What --compare-with names for a new register of the bench's own emulator.
 inline constexpr std::string_view freshEmulatorReference = "fresh-emulator";

@@ -2,6 +2,7 @@
 
 #include "automation/ascii_case.h"
 #include "automation/variant.h"
+#include "automation/visible_text.h"
 #include "driver/state_report.h"
 
 #include <algorithm>
@@ -175,9 +176,13 @@ Step withoutExpectation(const Step& step) {
         read->answer.reset();
     if (auto* call = neutral.as<CallStep>())
         call->answer.reset();
-    // Nor what the emulator printed: the reference need not be one.
-    if (auto* command = neutral.as<CommandStep>())
+    // Nor what the emulator printed, in any of the outcomes: the reference
+    // need not be one.
+    if (auto* command = neutral.as<CommandStep>()) {
         command->expect.printed = {};
+        for (auto& outcome : command->expect.any)
+            outcome.printed = {};
+    }
     return neutral;
 }
 
@@ -314,15 +319,14 @@ void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSid
 void ComparisonReport::stepFinished(const StepResult& result) {
     eraseProgress();
     auto& out = this->out();
-    out << (result.setupStep     ? "setup "
-            : result.finallyStep ? "finally "
-                                 : "step ")
-        << result.number << ": " << result.command
-        << (result.name.empty() ? std::string() : " \"" + result.name + "\"") << ": ";
+    // The step's name and what the sides showed are outside text: shown escaped.
+    const auto visible = [](const std::string& text) { return automation::visibleText(text); };
+    out << stepLabel(result) << ": " << result.command
+        << (result.name.empty() ? std::string() : " \"" + visible(result.name) + "\"") << ": ";
     if (!result.ran) {
-        out << "not compared: " << result.unmet << '\n';
+        out << "not compared: " << visible(result.unmet) << '\n';
     } else if (result.endedRun) {
-        out << "ENDED: " << result.unmet << '\n';
+        out << "ENDED: " << visible(result.unmet) << '\n';
     } else if (result.unmet.empty()) {
         out << "same\n";
     } else {
@@ -330,7 +334,7 @@ void ComparisonReport::stepFinished(const StepResult& result) {
         out << "DIFFERENT (" << differences.size()
             << (differences.size() == 1 ? " difference" : " differences") << ")\n";
         for (const auto& difference : differences)
-            out << "    " << difference << '\n';
+            out << "    " << visible(difference) << '\n';
     }
     out.flush();
 }

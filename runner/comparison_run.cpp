@@ -214,7 +214,7 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
             ending.keeper->skipRest(interruption.cause());
             break;
         }
-        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
+        auto run = describedRun(line, line.inputs[i], scenarios[i]);
         listeners.runBegun({i, scenarios.size(), line.inputs[i], &run});
         std::string cause = driverSide.ensureObject();
         if (cause.empty())

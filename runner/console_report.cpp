@@ -2,9 +2,30 @@
 #include "session/scenario/member_access.h"
 
 #include "automation/variant.h"
+#include "automation/visible_text.h"
 #include "driver/catalogue.h"
 
 namespace runner {
+
+namespace {
+
+// Outside text (a step's name, the driver's lines) as one safe line: its
+// control characters shown escaped, never sent to the terminal.
+std::string visible(std::string_view utf8) {
+    return automation::visibleText(utf8);
+}
+
+std::string visible(std::u16string_view text) {
+    return automation::visibleText(automation::toUtf8(text));
+}
+
+// "step 3: Sale "open the receipt"", as the console names a step.
+std::string stepTitle(const StepResult& result) {
+    return stepLabel(result) + ": " + visible(result.command) +
+           (result.name.empty() ? std::string() : " \"" + visible(result.name) + "\"");
+}
+
+} // namespace
 
 ConsoleReport::ConsoleReport(std::ostream& out, std::ostream* progress) : out_(out), progress_(progress) {}
 
@@ -12,7 +33,7 @@ void ConsoleReport::runBegun(const RunBegun& event) {
     if (event.count <= 1)
         return;
     eraseProgress();
-    out_ << "== " << event.source << '\n';
+    out_ << "== " << visible(event.source) << '\n';
 }
 
 void ConsoleReport::stepStarting(const StepStarting& step) {
@@ -20,7 +41,7 @@ void ConsoleReport::stepStarting(const StepStarting& step) {
         return;
     eraseProgress();
     const std::string line = "[" + std::to_string(step.number) + "/" + std::to_string(step.count) + "] " +
-                             (step.name.empty() ? step.title : step.name) + " ...";
+                             visible(step.name.empty() ? step.title : step.name) + " ...";
     *progress_ << line << std::flush;
     progressWidth_ = line.size();
 }
@@ -35,21 +56,17 @@ void ConsoleReport::eraseProgress() {
 
 void ConsoleReport::stepFinished(const StepResult& result) {
     eraseProgress();
-    out_ << (result.setupStep     ? "setup "
-             : result.finallyStep ? "finally "
-                                  : "step ")
-         << result.number << ": " << result.command
-         << (result.name.empty() ? std::string() : " \"" + result.name + "\"") << ": "
-         << (result.passed() ? std::string("passed") : "FAILED: " + result.unmet) << '\n';
+    out_ << stepTitle(result) << ": "
+         << (result.passed() ? std::string("passed") : "FAILED: " + visible(result.unmet)) << '\n';
     for (const auto& line : result.record.log)
-        out_ << "    " << automation::toUtf8(line) << '\n';
+        out_ << "    " << visible(line) << '\n';
     if (!result.record.report.empty()) {
         out_ << "  state report:\n";
         for (const auto& line : result.record.report)
-            out_ << "    " << automation::toUtf8(line) << '\n';
+            out_ << "    " << visible(line) << '\n';
     }
     for (const auto& message : result.record.messages)
-        out_ << "  box: " << automation::toUtf8(message) << '\n';
+        out_ << "  box: " << visible(message) << '\n';
     out_.flush();
 }
 
@@ -63,6 +80,24 @@ void ConsoleReport::finish(const RunResult& run) {
 
 void ConsoleReport::finish(const std::vector<RunResult>& runs) {
     eraseProgress();
+    // Every step that ran and did not pass, once more at the end, where a CI
+    // log is read first: where it is written, which step, and why.
+    std::string failures;
+    for (const auto& run : runs) {
+        for (const auto& step : run.steps) {
+            if (!step.ran && !step.endedRun)
+                continue;
+            if (step.passed())
+                continue;
+            const std::string place =
+                run.file.empty()
+                    ? std::string()
+                    : visible(run.file) + (step.line == 0 ? "" : ":" + std::to_string(step.line)) + ": ";
+            failures += "  " + place + stepTitle(step) + ": " + visible(step.unmet) + '\n';
+        }
+    }
+    if (!failures.empty())
+        out_ << "failures:\n" << failures;
     // As the JUnit report counts: a step not run is skipped, not failed; a
     // failure and an error are both failed.
     std::size_t passed = 0;
@@ -82,7 +117,7 @@ void ConsoleReport::finish(const std::vector<RunResult>& runs) {
 void ReplayConsole::stepFinished(const StepResult& result) {
     // The step's name is its line and its access: "line 3: NamePort (put)".
     for (const auto& difference : result.differences)
-        out_ << result.name << ": " << difference << '\n';
+        out_ << visible(result.name) << ": " << visible(difference) << '\n';
 }
 
 void ReplayConsole::sessionEnded(const std::vector<RunResult>& runs) {

@@ -1,6 +1,7 @@
 #include "junit.h"
 
 #include "automation/variant.h"
+#include "automation/visible_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,8 +47,14 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+// Outside text (a step's name, a reason quoting the driver) with its control
+// characters shown escaped, so that a CI page shows what was there.
 std::string attribute(std::string_view utf8) {
-    return xmlEscaped(cutText(utf8, maxJUnitAttributeBytes));
+    return xmlEscaped(cutText(automation::visibleText(utf8), maxJUnitAttributeBytes));
+}
+
+std::string visibleLine(std::u16string_view line) {
+    return automation::visibleText(automation::toUtf8(line));
 }
 
 std::string textNode(std::string_view utf8) {
@@ -81,12 +88,50 @@ std::string caseName(const StepResult& step, std::size_t position, std::size_t w
 std::string stepOutput(const StepRecord& record) {
     std::string out;
     for (const auto& line : record.log)
-        out += automation::toUtf8(line) + '\n';
+        out += visibleLine(line) + '\n';
     for (const auto& line : record.report)
-        out += automation::toUtf8(line) + '\n';
+        out += visibleLine(line) + '\n';
     for (const auto& message : record.messages)
-        out += "[box] " + automation::toUtf8(message) + '\n';
+        out += "[box] " + visibleLine(message) + '\n';
     return out;
+}
+
+// "shop/shift.json:12", where the step is written; empty when unknown.
+std::string fileLine(const RunResult& run, const StepResult& step) {
+    if (run.file.empty())
+        return {};
+    return automation::visibleText(run.file) + (step.line == 0 ? "" : ":" + std::to_string(step.line));
+}
+
+// What a failure or an error says in full: where the step is, why it did not
+// pass (the driver's description among it), then the step's log.
+std::string failureBody(const RunResult& run, const StepResult& step) {
+    const std::string place = fileLine(run, step);
+    std::string out = (place.empty() ? "" : place + ": ") + automation::visibleText(step.unmet) + '\n';
+    for (const auto& line : step.record.log)
+        out += visibleLine(line) + '\n';
+    for (const auto& message : step.record.messages)
+        out += "[box] " + visibleLine(message) + '\n';
+    return out;
+}
+
+// <failure> or <error>, with its body when that says more than the message.
+void writeOutcome(std::ostream& out, const char* element, const RunResult& run, const StepResult& step) {
+    out << "      <" << element << " message=\"" << attribute(step.unmet) << "\"";
+    if (fileLine(run, step).empty() && step.record.log.empty() && step.record.messages.empty()) {
+        out << "/>\n";
+        return;
+    }
+    out << ">" << textNode(failureBody(run, step)) << "</" << element << ">\n";
+}
+
+void writeProperties(std::ostream& out, const RunResult& run) {
+    if (run.properties.empty())
+        return;
+    out << "    <properties>\n";
+    for (const auto& [name, value] : run.properties)
+        out << "      <property name=\"" << attribute(name) << "\" value=\"" << attribute(value) << "\"/>\n";
+    out << "    </properties>\n";
 }
 
 void writeSuite(std::ostream& out, const RunResult& run) {
@@ -99,6 +144,7 @@ void writeSuite(std::ostream& out, const RunResult& run) {
     out << "  <testsuite name=\"" << suite << "\" tests=\"" << run.steps.size() << "\" failures=\""
         << run.failed() - run.errors() - run.skipped() << "\" errors=\"" << run.errors() << "\" skipped=\""
         << run.skipped() << "\" time=\"" << seconds(total) << "\">\n";
+    writeProperties(out, run);
     for (const auto& step : run.steps) {
         out << "    <testcase classname=\"" << suite << "\" name=\""
             << attribute(caseName(step, ++position, width)) << "\" time=\"" << seconds(step.time) << "\"";
@@ -109,11 +155,11 @@ void writeSuite(std::ostream& out, const RunResult& run) {
         }
         out << ">\n";
         if (step.endedRun)
-            out << "      <error message=\"" << attribute(step.unmet) << "\"/>\n";
+            writeOutcome(out, "error", run, step);
         else if (!step.ran)
             out << "      <skipped message=\"" << attribute(step.unmet) << "\"/>\n";
         else if (!step.passed())
-            out << "      <failure message=\"" << attribute(step.unmet) << "\"/>\n";
+            writeOutcome(out, "failure", run, step);
         if (!output.empty())
             out << "      <system-out>" << textNode(output) << "</system-out>\n";
         out << "    </testcase>\n";

@@ -1,6 +1,6 @@
 #include "printed_lines.h"
 
-#include "text_difference.h"
+#include "session/scenario/text_difference.h"
 
 #include "automation/error.h"
 #include "automation/status.h"
@@ -116,21 +116,18 @@ std::string unmetPrinted(const PrintedCheck& check, const std::vector<std::u16st
     return out;
 }
 
-PrintedOutcome checkPrinted(driver::DriverObject& driver, const PrintedCheck& check) {
-    PrintedOutcome out;
-    std::u16string lastDocument;
+PrintedRead readPrinted(driver::DriverObject& driver) {
+    PrintedRead out;
     try {
-        lastDocument = driver.readText(lastDocumentMember);
+        out.lines = printedLines(driver.readText(lastDocumentMember));
     } catch (const automation::Error& error) {
         out.componentGone = automation::componentGone(error.status());
         if (error.status() == automation::status::unknownName)
-            out.unmet = "the component has no member " + std::string(lastDocumentMember) +
-                        ": printed checks need the bench's emulator";
+            out.unreadable = "the component has no member " + std::string(lastDocumentMember) +
+                             ": printed checks need the bench's emulator";
         else
-            out.unmet = "the printed lines could not be read: " + std::string(error.what());
-        return out;
+            out.unreadable = "the printed lines could not be read: " + std::string(error.what());
     }
-    out.unmet = unmetPrinted(check, printedLines(lastDocument));
     return out;
 }
 

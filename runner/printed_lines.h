@@ -25,13 +25,15 @@ std::vector<std::u16string> printedLines(std::u16string_view lastDocument);
 // code point).
 std::string unmetPrinted(const PrintedCheck& check, const std::vector<std::u16string>& printed);
 
-struct PrintedOutcome {
-    std::string unmet;          // empty when the check is met
+struct PrintedRead {
+    std::vector<std::u16string> lines;
+    std::string unreadable;     // why the lines could not be read; empty when they were
     bool componentGone = false; // the component ended while it was asked
 };
 
-// Reads LastDocumentLines through `driver` and checks it. A component
-// without the member is an unmet check that says so.
-PrintedOutcome checkPrinted(driver::DriverObject& driver, const PrintedCheck& check);
+// Reads LastDocumentLines through `driver`, once for every check of a step.
+// A component without the member is told in `unreadable`, so its checks are
+// unmet with the reason.
+PrintedRead readPrinted(driver::DriverObject& driver);
 
 } // namespace runner

@@ -1,12 +1,15 @@
 #include "replay.h"
 
 #include "access_comparison.h"
+#include "command_line.h"
 #include "session/scenario/strict_json.h"
 
 #include "automation/ascii_case.h"
 #include "automation/error.h"
 #include "automation/variant.h"
+#include "automation/visible_text.h"
 #include "driver/bench_settings.h"
+#include "driver/nearest_label.h"
 #include "driver/trace_secrets.h"
 
 #include <algorithm>
@@ -333,6 +336,31 @@ RunResult TraceReplay::plannedRun(std::string suite) const {
         run.steps.push_back(std::move(step));
     }
     return run;
+}
+
+std::optional<std::string> unknownIgnoredMember(const TraceReplay& replay,
+                                                const std::vector<std::u16string>& ignored) {
+    std::vector<std::u16string_view> members;
+    for (const auto& access : replay.accesses()) {
+        if (std::find(members.begin(), members.end(), access.member) == members.end())
+            members.push_back(access.member);
+    }
+    const auto clock = clockMembers();
+    for (const auto& name : ignored) {
+        const auto reached = [&](std::u16string_view member) {
+            return automation::equalIgnoringAsciiCase<char16_t>(member, std::u16string_view(name));
+        };
+        if (std::any_of(members.begin(), members.end(), reached))
+            continue;
+        if (std::any_of(clock.begin(), clock.end(),
+                        [&](const std::string& member) { return automation::fromUtf8(member) == name; }))
+            continue;
+        const auto nearest = driver::nearestLabel(name, members);
+        return "--ignore " + automation::visibleText(automation::toUtf8(name)) +
+               ": no access of the trace reaches a member so named" +
+               (nearest ? "; did you mean " + automation::toUtf8(*nearest) + "?" : std::string());
+    }
+    return std::nullopt;
 }
 
 } // namespace runner

@@ -11,6 +11,7 @@
 #include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,5 +84,12 @@ private:
 
     std::vector<Access> accesses_;
 };
+
+// Why `ignored` cannot be left out of the replay of `replay`: a name that no
+// access of the trace reaches (ASCII case ignored), with the nearest one that
+// does; none when every name is reached. The clock's members, which
+// --ignore-clock names whether or not the trace reads them, always pass.
+std::optional<std::string> unknownIgnoredMember(const TraceReplay& replay,
+                                                const std::vector<std::u16string>& ignored);
 
 } // namespace runner

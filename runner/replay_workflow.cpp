@@ -38,7 +38,7 @@ int replayTraceFile(const CommandLine& line, Interruption& interruption,
         return *failed;
     const auto refuse = [&](const std::string& problem) {
         std::cerr << "drvtest-run: bad trace: " << input << ": " << problem << '\n';
-        junit->finish({refusedScenario(input, problem)});
+        junit->finish({refusedScenario(line, input, problem)});
         return exitBadInput;
     };
     const auto read = files::readRegularFile(input, maxTraceBytes);
@@ -63,7 +63,7 @@ int replayTraceFile(const CommandLine& line, Interruption& interruption,
             printKeptDevice(line, *device);
         } catch (const FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
-            junit->finish({refusedScenario(input, error.what())});
+            junit->finish({refusedScenario(line, input, error.what())});
             return exitBadInput;
         }
         // A replay is not stopped in order: the report says where it stood
@@ -80,9 +80,16 @@ int replayTraceFile(const CommandLine& line, Interruption& interruption,
     std::vector<std::u16string> ignored;
     for (const auto& member : line.ignoredMembers)
         ignored.push_back(automation::fromUtf8(member));
+    if (const auto unknown = unknownIgnoredMember(*replay, ignored)) {
+        std::cerr << "drvtest-run: " << *unknown << '\n';
+        junit->finish({refusedScenario(line, input, *unknown)});
+        return exitBadInput;
+    }
 
     // One step per access; the console joins once the component is there.
-    auto run = replay->plannedRun(suiteName(input));
+    auto run = replay->plannedRun(suiteName(input, line.label));
+    run.file = input;
+    run.properties = runProperties(line, input, nullptr);
     ReportKeeper keeper({run});
     RunListeners listeners{&keeper, junit.get()};
     listeners.runBegun({0, 1, input, &run});

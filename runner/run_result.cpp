@@ -21,6 +21,13 @@ std::size_t RunResult::errors() const {
         std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return step.endedRun; }));
 }
 
+std::string stepLabel(const StepResult& step) {
+    return std::string(step.setupStep     ? "setup "
+                       : step.finallyStep ? "finally "
+                                          : "step ") +
+           std::to_string(step.number);
+}
+
 std::string stepPlace(const StepResult& step) {
     return std::string(step.setupStep     ? "setup step "
                        : step.finallyStep ? "finally step "

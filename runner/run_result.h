@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace runner {
@@ -17,6 +18,7 @@ struct StepResult {
     std::string name;         // the step's own name; empty when it has none
     bool finallyStep = false; // one of the steps that run whatever failed
     bool setupStep = false;   // one of the steps that run before the others
+    std::size_t line = 0;     // where the step starts in its file, from 1; 0 when unknown
     bool ran = false;         // false when the run ended before the step
     // The step ended the run: the automation failed, the component is gone,
     // the run was interrupted. `unmet` says why.
@@ -32,6 +34,10 @@ struct StepResult {
 
 struct RunResult {
     std::string suite; // the scenario's name, for reports
+    std::string file;  // the scenario's or the trace's file, as given; empty when none
+    // What names the device and the run for a report (the component, the
+    // connection, --label), in order.
+    std::vector<std::pair<std::string, std::string>> properties;
     std::vector<StepResult> steps;
     std::size_t passed() const;
     std::size_t failed() const { return steps.size() - passed(); }
@@ -41,6 +47,8 @@ struct RunResult {
 
 // "setup step 2", "step 3", "finally step 1": where the step is in its scenario.
 std::string stepPlace(const StepResult& step);
+// "setup 2", "step 3", "finally 1": the same, as the console's lines begin.
+std::string stepLabel(const StepResult& step);
 
 // The one way a run ends early: the step at `index` is an error with
 // `cause`, and every step after it that has not run is skipped, naming the

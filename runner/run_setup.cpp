@@ -1,17 +1,53 @@
 #include "run_setup.h"
 
+#include "component_location.h"
 #include "exit_status.h"
 #include "interruption.h"
 
 #include "automation/component_exit_guard.h"
 #include "automation/isolation/isolated_factory.h"
+#include "automation/visible_text.h"
 
+#include <filesystem>
 #include <iostream>
 
 namespace runner {
 
-std::string suiteName(const std::string& input) {
-    return std::filesystem::path(input).stem().string();
+std::string suiteName(const std::string& input, const std::string& label) {
+    // The path as given, without its extension: two folders' shift.json are
+    // two suites, and dots in the name would read as a package to CI.
+    const auto path = std::filesystem::path(input).lexically_normal().replace_extension();
+    const std::string named = automation::visibleText(path.generic_string());
+    return label.empty() ? named : label + ": " + named;
+}
+
+std::vector<std::pair<std::string, std::string>>
+runProperties(const CommandLine& line, const std::string& input, const Scenario* scenario) {
+    std::vector<std::pair<std::string, std::string>> out;
+    out.emplace_back("file", automation::visibleText(input));
+    if (!line.label.empty())
+        out.emplace_back("label", line.label);
+    out.emplace_back("progid", line.progId);
+    if (const auto module = componentLocation(line.progId))
+        out.emplace_back("component", automation::visibleText(*module));
+    if (line.freshDeviceEach)
+        out.emplace_back("device", "a new register for this file (--fresh-device=each)");
+    else if (line.freshDevice)
+        out.emplace_back("device", "a new register for the whole run (--fresh-device)");
+    std::optional<ConnectionChoice> connection = scenario ? scenario->connection : std::nullopt;
+    if (line.connection)
+        connection = connection ? connection->overriddenBy(*line.connection) : *line.connection;
+    const std::string named = connection ? inlineJson(connectionJson(*connection)) : std::string("{}");
+    out.emplace_back("connection", named == "{}" ? "as the component holds it"
+                                                 : named + ", the rest as the component holds it");
+    return out;
+}
+
+RunResult describedRun(const CommandLine& line, const std::string& input, const Scenario& scenario) {
+    auto run = plannedRun(scenario, suiteName(input, line.label));
+    run.file = input;
+    run.properties = runProperties(line, input, &scenario);
+    return run;
 }
 
 std::optional<std::string> junitProblem(const CommandLine& line) {
@@ -44,9 +80,11 @@ std::optional<int> prepareOutputs(const CommandLine& line, const std::vector<Out
     return std::nullopt;
 }
 
-RunResult refusedScenario(const std::string& input, const std::string& problem) {
+RunResult refusedScenario(const CommandLine& line, const std::string& input, const std::string& problem) {
     RunResult run;
-    run.suite = suiteName(input);
+    run.suite = suiteName(input, line.label);
+    run.file = input;
+    run.properties = runProperties(line, input, nullptr);
     StepResult check;
     check.name = "scenario";
     check.command = "scenario";
@@ -62,10 +100,11 @@ std::optional<LoadedScenarios> loadScenarios(const CommandLine& line, JUnitFile&
     for (const auto& input : line.inputs) {
         try {
             loaded.scenarios.push_back(loadScenario(input));
-            loaded.planned.push_back(plannedRun(loaded.scenarios.back(), suiteName(input)));
+            loaded.planned.push_back(describedRun(line, input, loaded.scenarios.back()));
         } catch (const ScenarioError& error) {
-            std::cerr << "drvtest-run: bad scenario: " << error.what() << '\n';
-            loaded.planned.push_back(refusedScenario(input, error.what()));
+            const std::string problem = automation::visibleText(error.what());
+            std::cerr << "drvtest-run: bad scenario: " << problem << '\n';
+            loaded.planned.push_back(refusedScenario(line, input, problem));
             refused = true;
         }
     }

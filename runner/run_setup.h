@@ -19,8 +19,20 @@
 
 namespace runner {
 
-// A scenario file's name in the reports: its stem.
-std::string suiteName(const std::string& input);
+// A scenario's (or a trace's) name in the reports: its path as given,
+// without the extension, after the run's --label when it has one
+// ("kassa-2: shop/shift").
+std::string suiteName(const std::string& input, const std::string& label = {});
+
+// What names the device and the run in a report: the file, the label, the
+// ProgID and the component's module, the connection (the scenario's, when
+// known, under --connection).
+std::vector<std::pair<std::string, std::string>>
+runProperties(const CommandLine& line, const std::string& input, const Scenario* scenario);
+
+// Every step of the scenario from `input`, none run yet, with its suite's
+// name, its file and its properties.
+RunResult describedRun(const CommandLine& line, const std::string& input, const Scenario& scenario);
 
 // Why the JUnit report named on the command line must not be written; none
 // when it may (or none is named).
@@ -36,7 +48,7 @@ std::optional<int> prepareOutputs(const CommandLine& line, const std::vector<Out
 
 // A scenario refused, as a report shows it: one test case in error with
 // "bad scenario: <problem>".
-RunResult refusedScenario(const std::string& input, const std::string& problem);
+RunResult refusedScenario(const CommandLine& line, const std::string& input, const std::string& problem);
 
 struct LoadedScenarios {
     std::vector<Scenario> scenarios;

@@ -11,13 +11,15 @@ namespace runner {
 namespace {
 
 // Where a step stands comes from its list, whoever made the scenario.
-StepResult plannedStep(const Step& step, std::size_t number, bool setupStep, bool finallyStep) {
+StepResult plannedStep(const Step& step, std::size_t number, bool setupStep, bool finallyStep,
+                       const std::vector<std::size_t>& lines) {
     StepResult result;
     result.number = number;
     result.command = step.title();
     result.name = step.name;
     result.finallyStep = finallyStep;
     result.setupStep = setupStep;
+    result.line = number <= lines.size() ? lines[number - 1] : 0;
     result.unmet = "not run";
     return result;
 }
@@ -35,10 +37,14 @@ void skipUntilFinally(RunResult& run, std::size_t after, const std::string& caus
 RunResult plannedRun(const Scenario& scenario, std::string suite) {
     RunResult run;
     run.suite = std::move(suite);
-    for (const auto* list : {&scenario.setupSteps, &scenario.steps, &scenario.finallySteps}) {
+    const std::pair<const std::vector<Step>*, const std::vector<std::size_t>*> lists[] = {
+        {&scenario.setupSteps, &scenario.setupLines},
+        {&scenario.steps, &scenario.stepLines},
+        {&scenario.finallySteps, &scenario.finallyLines}};
+    for (const auto& [list, lines] : lists) {
         for (std::size_t i = 0; i < list->size(); ++i)
-            run.steps.push_back(
-                plannedStep((*list)[i], i + 1, list == &scenario.setupSteps, list == &scenario.finallySteps));
+            run.steps.push_back(plannedStep((*list)[i], i + 1, list == &scenario.setupSteps,
+                                            list == &scenario.finallySteps, *lines));
     }
     return run;
 }

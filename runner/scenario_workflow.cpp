@@ -117,7 +117,7 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption,
             ending.keeper->skipRest(interruption.cause());
             break;
         }
-        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
+        auto run = describedRun(line, line.inputs[i], scenarios[i]);
         listeners.runBegun({i, scenarios.size(), line.inputs[i], &run});
         if (line.freshDeviceEach && i > 0) {
             // The emulator holds its register's files until it is let go;

@@ -2,6 +2,7 @@
 
 #include "printed_lines.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace runner {
@@ -26,17 +27,10 @@ std::optional<std::string> runAccess(const MemberAccess& described, ConsoleHost&
     return std::nullopt;
 }
 
-// The printed checks after the command, through the same driver object;
-// their failure joins the step's. The cause when the component went.
-std::optional<std::string> checkPrinted(const PrintedCheck& check, ConsoleHost& host, StepResult& result) {
-    auto printed = runner::checkPrinted(host.driver(), check);
-    if (!printed.unmet.empty())
-        result.unmet += (result.unmet.empty() ? "" : "; ") + printed.unmet;
-    if (!printed.componentGone)
-        return std::nullopt;
-    host.componentEnded();
-    host.closeMainWindow();
-    return automationFailureReason(printed.unmet);
+// Whether the expectation, or one of its outcomes, checks what was printed.
+bool checksPrinted(const Expectation& expected) {
+    return expected.printed || std::any_of(expected.any.begin(), expected.any.end(),
+                                           [](const Expectation& one) { return one.printed.has_value(); });
 }
 
 } // namespace
@@ -55,16 +49,27 @@ std::optional<std::string> runKind(const CommandStep& step, ConsoleHost& host, S
         host.closeMainWindow();
     }
     result.record = host.endStep(outcome);
-    result.unmet = unmetReason(step.expect, result.record);
     if (outcome == driver::Outcome::Aborted) {
+        result.unmet = unmetReason(step.expect, result.record);
         result.time = Clock::now() - start;
         result.ran = true;
         return host.cause().empty() ? result.unmet : automationFailureReason(host.cause());
     }
-    const auto gone = step.expect.printed ? checkPrinted(*step.expect.printed, host, result) : std::nullopt;
+    // The printed lines after the command, read once through the same driver
+    // object, for each outcome that checks them.
+    const auto printed = checksPrinted(step.expect) ? readPrinted(host.driver()) : PrintedRead{};
+    result.unmet = unmetReason(step.expect, result.record, [&printed](const Expectation& one) {
+        if (!one.printed)
+            return std::string();
+        return printed.unreadable.empty() ? unmetPrinted(*one.printed, printed.lines) : printed.unreadable;
+    });
     result.time = Clock::now() - start;
     result.ran = true;
-    return gone;
+    if (!printed.componentGone)
+        return std::nullopt;
+    host.componentEnded();
+    host.closeMainWindow();
+    return automationFailureReason(printed.unreadable);
 }
 
 std::optional<std::string> runKind(const ReadStep& step, ConsoleHost& host, StepResult& result) {

@@ -7,6 +7,7 @@
 
 #include "driver/command_run.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ struct StepRecord {
 };
 
 struct Expectation {
-    // Which way the command must end. Unchecked: only the log is checked.
+    // Which way the command must end. Unchecked: only the log is checked (a
+    // scenario no longer says so; its log checks go with success by default).
     enum class End { Succeeded, DriverError, Rejected, Unchecked };
     End end = End::Succeeded;
     std::optional<int> errorNumber;        // with DriverError: the reported number
@@ -34,6 +36,9 @@ struct Expectation {
     // What the emulator printed for the last document (printed_check.h);
     // kept apart, as few steps check it: a pointer's size in the others.
     BoxedOptional<PrintedCheck> printed;
+    // {"any": [...]}: met when one of these is (for a cleanup step whose
+    // command may find nothing to clean); the checks above are then unused.
+    std::vector<Expectation> any;
 
     bool operator==(const Expectation&) const = default;
 };
@@ -41,11 +46,19 @@ struct Expectation {
 // The number of the driver's error report ("Ошибка: (N) ..."), the last one
 // the log holds; none when the log holds no report.
 std::optional<int> reportedErrorNumber(const std::vector<std::u16string>& log);
+// The driver's description of that error (the text after "Ошибка: (N) "),
+// empty when the log holds no report or the report has no text.
+std::u16string reportedErrorDescription(const std::vector<std::u16string>& log);
 
 // Empty when the step met the expectation, else why not, for a person (UTF-8).
 // An automation failure never meets an expectation: the driver is then in an
 // unknown state.
 std::string unmetReason(const Expectation& expected, const StepRecord& seen);
+// The same with the checks made beside the record (what the emulator
+// printed): `alsoUnmet` says why one expectation's such checks are not met,
+// empty when they are. Each outcome of {"any": [...]} is asked with its own.
+std::string unmetReason(const Expectation& expected, const StepRecord& seen,
+                        const std::function<std::string(const Expectation&)>& alsoUnmet);
 
 // Why a step whose automation failed did not pass, with the failure's cause.
 std::string automationFailureReason(const std::string& cause);

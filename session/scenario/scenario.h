@@ -6,6 +6,7 @@
 #include "connection_choice.h"
 #include "steps/step.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +23,12 @@ struct Scenario {
     std::vector<Step> steps;
     // Run after the others whatever failed, to leave the device clean.
     std::vector<Step> finallySteps;
+    // Where each step starts in the scenario's text (from 1; 0 when unknown),
+    // for the reports: beside the steps rather than in them, since where a
+    // step was read is not what it is. Empty for a scenario not read from text.
+    std::vector<std::size_t> setupLines;
+    std::vector<std::size_t> stepLines;
+    std::vector<std::size_t> finallyLines;
 };
 
 // Every step of the scenario in the order a run takes them: "setup", then

@@ -32,7 +32,9 @@ Scenario loadScenario(const std::filesystem::path& file) {
     try {
         return parseScenario(read.content);
     } catch (const ScenarioError& error) {
-        throw ScenarioError(file.string() + ": " + error.what());
+        // "shift.json:12: step 3, ...": where an editor or a CI log takes the reader.
+        const std::string line = error.line == 0 ? std::string() : ":" + std::to_string(error.line);
+        throw ScenarioError(file.string() + line + ": " + error.what(), error.line);
     }
 }
 

@@ -7,12 +7,97 @@
 #include "strict_json.h"
 
 #include <algorithm>
-
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace runner {
 
 namespace {
+
+// The line (from 1) where each item of the top object's "setup", "steps"
+// and "finally" lists starts, in the order of the items. A light walk over the
+// text, which the strict reader checks in full: on text it refuses, the
+// lines found are never used.
+struct StepLines {
+    std::vector<std::size_t> setupSteps;
+    std::vector<std::size_t> steps;
+    std::vector<std::size_t> finallySteps;
+
+    static std::size_t of(const std::vector<std::size_t>& lines, std::size_t index) {
+        return index < lines.size() ? lines[index] : 0;
+    }
+};
+
+StepLines stepLines(std::string_view text) {
+    StepLines out;
+    std::size_t line = 1;
+    std::size_t depth = 0;
+    std::string lastKey;                      // the last text read in the top object
+    std::vector<std::size_t>* list = nullptr; // the step list being read, at depth 2
+    bool itemNext = false;                    // the next value starts an item of `list`
+    const auto value = [&] {
+        if (depth == 2 && list != nullptr && itemNext) {
+            list->push_back(line);
+            itemNext = false;
+        }
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+        case '\n':
+            ++line;
+            break;
+        case '"': {
+            value();
+            std::string word;
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\' && i + 1 < text.size())
+                    ++i;
+                if (text[i] == '\n')
+                    ++line;
+                word += text[i];
+            }
+            if (depth == 1)
+                lastKey = std::move(word);
+            break;
+        }
+        case '{':
+        case '[':
+            value();
+            ++depth;
+            if (depth == 2 && c == '[') {
+                list = lastKey == "steps"     ? &out.steps
+                       : lastKey == "setup"   ? &out.setupSteps
+                       : lastKey == "finally" ? &out.finallySteps
+                                              : nullptr;
+                itemNext = true;
+            }
+            break;
+        case '}':
+        case ']':
+            if (depth > 0)
+                --depth;
+            if (depth < 2)
+                list = nullptr;
+            break;
+        case ',':
+            if (depth == 2)
+                itemNext = true;
+            break;
+        case ' ':
+        case '\t':
+        case '\r':
+        case ':':
+            break;
+        default:
+            value();
+        }
+    }
+    return out;
+}
 
 // The steps of one list ("setup", "steps" or "finally"), each made as soon as the
 // reader has it. The first one that does not read is kept and the rest only
@@ -23,9 +108,10 @@ class StepList {
 public:
     // `expected`: how many steps the text's list holds (list_count.h), so
     // that they are stored once; more than the text could hold is not
-    // believed.
-    StepList(std::string placePrefix, std::size_t expected, std::size_t textSize)
-        : placePrefix_(std::move(placePrefix)) {
+    // believed. `lines`: where each starts, for its faults.
+    StepList(std::string placePrefix, std::size_t expected, std::size_t textSize,
+             const std::vector<std::size_t>& lines)
+        : placePrefix_(std::move(placePrefix)), lines_(lines) {
         constexpr std::size_t smallestStep = 12; // {"call":"A"}
         steps_.reserve(std::min(expected, textSize / smallestStep));
     }
@@ -34,10 +120,11 @@ public:
         ++count_;
         if (fault_)
             return;
+        const std::size_t line = StepLines::of(lines_, index);
         try {
             steps_.push_back(readStep(Place{placePrefix_ + std::to_string(index + 1)}, value));
         } catch (const ScenarioError& error) {
-            fault_ = error;
+            fault_ = ScenarioError(error.what(), line);
         }
     }
 
@@ -51,6 +138,7 @@ public:
 
 private:
     std::string placePrefix_;
+    const std::vector<std::size_t>& lines_;
     std::vector<Step> steps_;
     std::size_t count_ = 0;
     std::optional<ScenarioError> fault_;
@@ -85,12 +173,28 @@ Place placeOf(const JsonPath& path) {
     return place;
 }
 
+// The line of the step a path into the JSON leads into; 0 when it leads
+// into no step.
+std::size_t lineOf(const StepLines& lines, const JsonPath& path) {
+    if (path.size() < 2 || !std::holds_alternative<std::size_t>(path[1]))
+        return 0;
+    const auto index = std::get<std::size_t>(path[1]);
+    if (path[0] == JsonPath::value_type(std::string("steps")))
+        return StepLines::of(lines.steps, index);
+    if (path[0] == JsonPath::value_type(std::string("finally")))
+        return StepLines::of(lines.finallySteps, index);
+    if (path[0] == JsonPath::value_type(std::string("setup")))
+        return StepLines::of(lines.setupSteps, index);
+    return 0;
+}
+
 } // namespace
 
 Scenario parseScenario(std::string_view json) {
-    StepList steps("step ", listItemCount(json, "steps"), json.size());
-    StepList finallySteps("finally step ", listItemCount(json, "finally"), json.size());
-    StepList setupSteps("setup step ", listItemCount(json, "setup"), json.size());
+    auto lines = stepLines(json);
+    StepList steps("step ", listItemCount(json, "steps"), json.size(), lines.steps);
+    StepList finallySteps("finally step ", listItemCount(json, "finally"), json.size(), lines.finallySteps);
+    StepList setupSteps("setup step ", listItemCount(json, "setup"), json.size(), lines.setupSteps);
     Json root;
     try {
         // The step lists are the bulk of a scenario: each step is made as it is
@@ -102,7 +206,11 @@ Scenario parseScenario(std::string_view json) {
     } catch (const JsonTextError& error) {
         if (error.kind == JsonTextError::Kind::Syntax)
             throw ScenarioError(std::string("not JSON: ") + error.what());
-        placeOf(error.path).fail(error.what());
+        try {
+            placeOf(error.path).fail(error.what());
+        } catch (const ScenarioError& fault) {
+            throw ScenarioError(fault.what(), lineOf(lines, error.path));
+        }
     }
     const Place top;
     if (!root.is_object())
@@ -130,6 +238,13 @@ Scenario parseScenario(std::string_view json) {
             wrongKind(Place{"\"finally\""}, "a list", root["finally"]);
         scenario.finallySteps = finallySteps.take();
     }
+    // Every step read has its line: the walk found as many items as the reader.
+    lines.setupSteps.resize(scenario.setupSteps.size());
+    lines.steps.resize(scenario.steps.size());
+    lines.finallySteps.resize(scenario.finallySteps.size());
+    scenario.setupLines = std::move(lines.setupSteps);
+    scenario.stepLines = std::move(lines.steps);
+    scenario.finallyLines = std::move(lines.finallySteps);
     return scenario;
 }
 

@@ -110,6 +110,25 @@ TEST(Comparison, SidesThatAnswerAlikeAreTheSameOnEveryStep) {
     EXPECT_EQ(std::count(log.begin(), log.end(), u"reference:"), 1) << compared.console;
 }
 
+// The reference need not be the emulator: no side is asked what it printed,
+// for a step's own printed checks or for those of its outcomes.
+TEST(Comparison, PrintedChecksAreLeftOutOnBothSidesInEveryOutcome) {
+    TestSide driver(device(u"1234567894", 10000001));
+    TestSide reference(device(u"1234567894", 10000001));
+    driver.device->endsAt = u"LastDocumentLines";
+    reference.device->endsAt = u"LastDocumentLines";
+    const auto compared = compare(R"({"steps": [
+        {"command": "OpenSmen", "expect": {"printed": ["x"]}},
+        {"command": "OpenSmen", "expect": {"any": [{"printed_contains": ["x"]}, {"error": true, "printed": []}]}}]})",
+                                  driver, reference);
+    ASSERT_EQ(compared.run.steps.size(), 2u);
+    for (const auto& step : compared.run.steps) {
+        EXPECT_FALSE(step.endedRun) << step.unmet;
+        EXPECT_TRUE(step.passed()) << step.unmet;
+    }
+    EXPECT_TRUE(compared.console.ends_with("2 same, 0 different\n")) << compared.console;
+}
+
 TEST(Comparison, EachDifferenceIsReportedWhereItIsAndNowhereElse) {
     TestSide driver(device(u"7707083893", 20000002));
     TestSide reference(device(u"1234567894", 10000001));

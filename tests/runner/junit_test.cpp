@@ -71,7 +71,7 @@ TEST(JUnitTest, OneTestCasePerStepWithFailuresErrorsAndSkips) {
   <testsuite name="shift &amp; co" tests="4" failures="1" errors="1" skipped="1" time="4.501">
     <testcase classname="shift &amp; co" name="step 1: OpenSmen" time="1.500"/>
     <testcase classname="shift &amp; co" name="step 2: Sale" time="1.500">
-      <failure message="expected success, but the driver reported error 3"/>
+      <failure message="expected success, but the driver reported error 3">expected success, but the driver reported error 3&#10;Выполняем... Ждите...&#10;Ошибка: (3) &lt;нет&gt; &amp; всё&#10;</failure>
       <system-out>Выполняем... Ждите...&#10;Ошибка: (3) &lt;нет&gt; &amp; всё&#10;</system-out>
     </testcase>
     <testcase classname="shift &amp; co" name="step 3: Close" time="1.500">
@@ -79,6 +79,45 @@ TEST(JUnitTest, OneTestCasePerStepWithFailuresErrorsAndSkips) {
     </testcase>
     <testcase classname="shift &amp; co" name="step 4: State" time="0.000">
       <skipped message="not run: the run ended at step 3"/>
+    </testcase>
+  </testsuite>
+</testsuites>
+)xml");
+}
+
+// A failure tells where its step is written and what the driver said; the
+// suite names its file and the device; control characters of outside text
+// show escaped rather than as a replacement character.
+TEST(JUnitTest, AFailureCarriesItsPlaceItsReasonAndItsLogAndTheSuiteItsProperties) {
+    runner::RunResult run;
+    run.suite = "kassa-2: shop/shift";
+    run.file = "shop/shift.json";
+    run.properties = {
+        {"file", "shop/shift.json"}, {"label", "kassa-2"}, {"connection", "{\"port\": \"COM3\"}"}};
+    run.steps.push_back(step(1, "Sale", true,
+                             "expected success, but the driver reported error 3 \"Нет бумаги\"",
+                             {u"Выполняем... Ждите...", u"Ошибка: (3) Нет бумаги"}));
+    run.steps.back().line = 12;
+    run.steps.back().name = "bell\x07 and \x1b[31mred";
+    run.steps.push_back(step(2, "Close", true, "the automation failed (Close: 0x80020009)"));
+    run.steps.back().endedRun = true;
+    run.steps.back().line = 14;
+    std::ostringstream out;
+    runner::writeJUnit(out, std::vector<runner::RunResult>{run});
+    EXPECT_EQ(out.str(), R"xml(<?xml version="1.0" encoding="UTF-8"?>
+<testsuites tests="2" failures="1" errors="1" time="3.001">
+  <testsuite name="kassa-2: shop/shift" tests="2" failures="1" errors="1" skipped="0" time="3.001">
+    <properties>
+      <property name="file" value="shop/shift.json"/>
+      <property name="label" value="kassa-2"/>
+      <property name="connection" value="{&quot;port&quot;: &quot;COM3&quot;}"/>
+    </properties>
+    <testcase classname="kassa-2: shop/shift" name="step 1: bell\x07 and \x1B[31mred" time="1.500">
+      <failure message="expected success, but the driver reported error 3 &quot;Нет бумаги&quot;">shop/shift.json:12: expected success, but the driver reported error 3 &quot;Нет бумаги&quot;&#10;Выполняем... Ждите...&#10;Ошибка: (3) Нет бумаги&#10;</failure>
+      <system-out>Выполняем... Ждите...&#10;Ошибка: (3) Нет бумаги&#10;</system-out>
+    </testcase>
+    <testcase classname="kassa-2: shop/shift" name="step 2: Close" time="1.500">
+      <error message="the automation failed (Close: 0x80020009)">shop/shift.json:14: the automation failed (Close: 0x80020009)&#10;</error>
     </testcase>
   </testsuite>
 </testsuites>

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 using automation::Variant;
@@ -71,6 +72,32 @@ protected:
 private:
     std::unique_ptr<automation::ObjectFactory> factory_;
 };
+
+// --ignore names a member the trace reaches (ASCII case ignored, as lookup
+// does); a typo is refused with the nearest, before anything is replayed.
+TEST_F(ReplayTest, AnIgnoredMemberMustBeOneTheTraceReaches) {
+    std::istringstream in(recordSession());
+    const runner::TraceReplay replay(in, u"2222");
+    const struct {
+        std::vector<std::u16string> ignored;
+        std::optional<std::string> problem;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{u"NamePort", u"DescriptionError"}, std::nullopt},
+        {{u"nameport"}, std::nullopt},
+        // The clock's members pass whether or not the trace reads them.
+        {{u"HourKKM", u"DayKKM"}, std::nullopt},
+        {{u"NamePrt"},
+         "--ignore NamePrt: no access of the trace reaches a member so named; did you mean NamePort?"},
+        {{u"Price", u"DescriptonError"},
+         "--ignore DescriptonError: no access of the trace reaches a member so named; did you mean "
+         "DescriptionError?"},
+        {{u"Zzz"}, "--ignore Zzz: no access of the trace reaches a member so named"},
+        {{u"Port\u001b[2J"}, "--ignore Port\\x1B[2J: no access of the trace reaches a member so named"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runner::unknownIgnoredMember(replay, c.ignored), c.problem) << c.ignored.size();
+}
 
 TEST_F(ReplayTest, SameComponentReplaysWithoutDifferences) {
     const auto trace = recordSession();

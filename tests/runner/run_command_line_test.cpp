@@ -1,8 +1,12 @@
-// drvtest-run's command line: the component host's memory limit, the ProgID.
+// drvtest-run's command line: the component host's memory limit, the ProgID,
+// the label that names the device.
 #include "runner/command_line.h"
+#include "runner/run_setup.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +99,82 @@ TEST(RunCommandLine, ABadProgIdIsAUsageError) {
         EXPECT_NE(line.error.find(c.error), std::string::npos) << line.error;
     }
     EXPECT_NE(runner::usageText().find("[--progid PROGID]"), std::string::npos);
+}
+
+TEST(RunCommandLine, TheLabelNamesTheDeviceInTheSuitesAndTheProperties) {
+    for (const std::string& label :
+         std::vector<std::string>{"kassa-2", "Касса №2 (зал)", std::string(runner::maxLabelBytes, 'k')}) {
+        const CommandLine line = parseCommandLine({"--label", label, "shop/shift.json"});
+        ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+        EXPECT_EQ(line.label, label);
+        EXPECT_EQ(runner::suiteName("shop/shift.json", line.label), label + ": shop/shift");
+        const auto properties = runner::runProperties(line, "shop/shift.json", nullptr);
+        EXPECT_NE(std::find(properties.begin(), properties.end(),
+                            std::pair<std::string, std::string>("label", label)),
+                  properties.end());
+    }
+    EXPECT_EQ(parseCommandLine({"--label=kassa-2", "--replay", "t.jsonl"}).label, "kassa-2");
+}
+
+// The device property says whether the file had a register of its own.
+TEST(RunCommandLine, TheDevicePropertyNamesWhichNewRegister) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<std::string> device; // none: no such property
+    } cases[] = {
+        {{"a.json"}, std::nullopt},
+        {{"--fresh-device", "a.json"}, "a new register for the whole run (--fresh-device)"},
+        {{"--fresh-device=each", "a.json"}, "a new register for this file (--fresh-device=each)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const CommandLine line = parseCommandLine(c.arguments);
+        ASSERT_EQ(line.action, CommandLine::Action::Run) << line.error;
+        const auto properties = runner::runProperties(line, "a.json", nullptr);
+        const auto device = std::find_if(properties.begin(), properties.end(),
+                                         [](const auto& property) { return property.first == "device"; });
+        EXPECT_EQ(device == properties.end() ? std::nullopt : std::optional<std::string>(device->second),
+                  c.device);
+    }
+}
+
+TEST(RunCommandLine, ALabelThatDoesNotPrintIsAUsageError) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"--label", "", "a.json"}, "--label needs a text"},
+        {{"--label", "a\x1b[2Jb", "a.json"}, "--label: a character that does not print (\\x1B) at byte 2"},
+        {{"--label", "line\nbreak", "a.json"}, "--label: a character that does not print (\\x0A) at byte 5"},
+        {{"--label", "\xE2\x80\xAEtxt", "a.json"},
+         "--label: a character that does not print (\\u202E) at byte 1"},
+        {{"--label", "caf\xC3", "a.json"}, "--label: not UTF-8 at byte 4"},
+        {{"--label", std::string(runner::maxLabelBytes + 1, 'k'), "a.json"},
+         "--label: longer than 200 bytes"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, CommandLine::Action::Invalid) << c.error;
+        EXPECT_EQ(line.error, c.error);
+    }
+}
+
+// Two folders' shift.json are two suites; the name is the path as given,
+// tidied, without its extension.
+TEST(RunCommandLine, SuiteNamesCarryTheScenariosPath) {
+    const struct {
+        const char* input;
+        const char* suite;
+    } cases[] = {
+        {"shift.json", "shift"},
+        {"kassa-1/shift.json", "kassa-1/shift"},
+        {"kassa-2/shift.json", "kassa-2/shift"},
+        {"./shop/../shop/day.v2.json", "shop/day.v2"},
+        {"/srv/ci/shift.json", "/srv/ci/shift"},
+        {"trace.jsonl", "trace"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runner::suiteName(c.input), c.suite) << c.input;
 }
 
 } // namespace

@@ -99,8 +99,31 @@ TEST_F(ScenarioRunTest, DriverErrorIsReportedWithItsNumber) {
     EXPECT_EQ(result.steps[0].record.outcome, Outcome::Failed);
     EXPECT_EQ(runner::reportedErrorNumber(result.steps[0].record.log), 3);
     EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet << output_.str();
-    EXPECT_EQ(result.steps[1].unmet, "expected error 4, but the driver reported error 3");
-    EXPECT_EQ(result.steps[2].unmet, "expected success, but the driver reported error 3");
+    // The driver's own description says what went wrong, not only its number.
+    EXPECT_EQ(result.steps[1].unmet, "expected error 4, but the driver reported error 3 \"Смена открыта\"");
+    EXPECT_EQ(result.steps[2].unmet, "expected success, but the driver reported error 3 \"Смена открыта\"");
+}
+
+// The console ends with every failure once more, where a CI log is read
+// first, and never sends a step name's control characters to the terminal.
+TEST_F(ScenarioRunTest, TheConsoleEndsWithASummaryOfTheFailuresAndShowsControlsEscaped) {
+    const auto result = run(R"({"steps": [
+        {"command": "OpenCheck", "name": "open\u001b[2J"},
+        {"command": "Sale", "fields": {"Edit3": "1,5.5"}, "name": "bell\u0007"},
+        {"command": "Cancel"},
+        {"command": "Sale", "fields": {"Edit2": "x"}}]})");
+    ASSERT_EQ(result.steps.size(), 4u);
+    const std::string out = output_.str();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
+    EXPECT_NE(out.find("step 1: OpenCheck \"open\\x1B[2J\": passed\n"), std::string::npos) << out;
+    EXPECT_TRUE(out.ends_with("failures:\n"
+                              "  step 2: Sale \"bell\\x07\": expected success, but an input check refused it "
+                              "with \"Неккоректное значение цены!\"\n"
+                              "  step 4: Sale: expected success, but an input check refused it with "
+                              "\"Неккоректное значение количества!\"\n"
+                              "2 passed, 2 failed\n"))
+        << out;
 }
 
 TEST_F(ScenarioRunTest, AutomationFailureFailsItsStepAndEndsTheRun) {
@@ -290,16 +313,27 @@ TEST_F(ScenarioRunTest, FailedMemberAccessFailsItsStepWithTheDescriptionAndTheRu
 TEST_F(ScenarioRunTest, StateReportLinesAreCheckedByLabel) {
     const auto result = run(R"({"steps": [
         {"command": "State", "expect": {"report": {"Номер текущего документа": "0"}}},
-        {"command": "State", "expect": {"report": {"Номер текущего документа": "9"}}},
-        {"command": "OpenCheck", "expect": {"report": {"Номер текущего документа": "0"}}}]})");
-    ASSERT_EQ(result.steps.size(), 3u);
+        {"command": "State", "expect": {"report": {"Номер текущего документа": "9"}}}]})");
+    ASSERT_EQ(result.steps.size(), 2u);
     EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet << output_.str();
     EXPECT_EQ(result.steps[1].unmet,
               "state report line \"Номер текущего документа\": expected \"9\", got \"0\"");
-    EXPECT_EQ(
-        result.steps[2].unmet,
-        "expected the state report line \"Номер текущего документа\", but the report has no such line (no "
-        "report was shown)");
+}
+
+// A report check on a state query the driver refused names the driver's
+// error, which is why there is no line to check.
+TEST_F(ScenarioRunTest, AReportCheckOnARefusedStateQueryShowsTheDriversError) {
+    scripted::control().setResult(std::string(driver::findCommand("State")->method),
+                                  Variant(std::int32_t{1}));
+    scripted::control().setResult("GetLastErr", Variant(std::int32_t{1}));
+    scripted::control().setResult("DescriptionError", Variant(std::u16string(u"Нет связи")));
+    const auto result = run(R"({"steps": [
+        {"command": "State", "expect": {"error": 1, "report": {"Номер текущего документа": "0"}}},
+        {"command": "State", "expect": {"report": {"Номер текущего документа": "0"}}}]})");
+    ASSERT_EQ(result.steps.size(), 2u);
+    EXPECT_EQ(result.steps[0].unmet, "expected the state report line \"Номер текущего документа\", but the "
+                                     "driver reported error 1 \"Нет связи\" and showed no report");
+    EXPECT_EQ(result.steps[1].unmet, "expected success, but the driver reported error 1 \"Нет связи\"");
 }
 
 TEST_F(ScenarioRunTest, AComponentThatEndsDuringAMemberStepEndsTheRun) {

@@ -146,6 +146,27 @@ TEST(SetupAndPrinted, ReadAndWriteBackTheSame) {
     EXPECT_EQ(again.finallySteps, scenario.finallySteps);
 }
 
+// Each outcome of "any" holds its own printed checks; printed alone in one
+// still wants success.
+TEST(SetupAndPrinted, AnyOutcomesHoldTheirOwnPrintedChecks) {
+    const auto scenario = runner::parseScenario(R"({"steps": [{"command": "Close", "expect": {"any": [
+        {"printed": ["ИТОГ"]}, {"error": 14, "printed_contains": ["НЕ ОТКРЫТ"]}, "ok"]}}]})");
+    const auto expected = expectOf(scenario.steps.at(0));
+    ASSERT_EQ(expected.any.size(), 3u);
+    using End = runner::Expectation::End;
+    EXPECT_EQ(expected.any[0].end, End::Succeeded);
+    ASSERT_TRUE(expected.any[0].printed);
+    EXPECT_EQ(expected.any[0].printed->lines, Lines{u"ИТОГ"});
+    EXPECT_EQ(expected.any[1].end, End::DriverError);
+    ASSERT_TRUE(expected.any[1].printed);
+    EXPECT_EQ(expected.any[1].printed->contains, Lines{u"НЕ ОТКРЫТ"});
+    EXPECT_FALSE(expected.any[2].printed);
+    EXPECT_EQ(runner::stepJson(scenario.steps[0]),
+              R"({"command": "Close", "expect": {"any": [{"printed": ["ИТОГ"]}, {"error": 14, )"
+              R"("printed_contains": ["НЕ ОТКРЫТ"]}, "ok"]}})");
+    EXPECT_EQ(runner::parseScenario(runner::scenarioJson(scenario)).steps, scenario.steps);
+}
+
 TEST(SetupAndPrinted, AreCheckedBeforeTheRun) {
     const struct {
         std::string json;
@@ -172,6 +193,27 @@ TEST(SetupAndPrinted, AreCheckedBeforeTheRun) {
          "unknown expectation \"printed_contain\""},
         {R"({"setup": [{"command": "Text", "expect": {"printed": [1]}}], "steps": [{"command": "State"}]})",
          "setup step 1, Text, \"expect\", \"printed\""},
+        // The checks made before the run cover the setup steps and the
+        // printed checks, in "any" too.
+        {R"({"setup": [{"command": "OpenCheck", "expect": {"report": {"ИНН": "1"}}}], "steps": [{"command": "State"}]})",
+         "setup step 1, OpenCheck, \"expect\", \"report\": OpenCheck shows no state report (the commands "
+         "that "
+         "do: State)"},
+        {R"({"setup": [{"command": "State", "expect": {"report": {"Номер текущего докуменат": "3"}}}],
+             "steps": [{"command": "State"}]})",
+         "setup step 1, State, \"expect\", \"report\", \"Номер текущего докуменат\": no line \"Номер "
+         "текущего "
+         "докуменат\" in the report of State; did you mean \"Номер текущего документа\"?"},
+        {R"({"setup": [{"command": "State", "expect": {"log_contains": []}}], "steps": [{"command": "State"}]})",
+         "setup step 1, State, \"expect\", \"log_contains\": an empty list checks nothing"},
+        {R"({"steps": [{"command": "Text", "expect": {"any": ["ok", {"printed_contains": []}]}}]})",
+         "step 1, Text, \"expect\", \"any\", item 2, \"printed_contains\": no text to look for"},
+        {R"({"steps": [{"command": "Text", "expect": {"any": ["ok", {"printed": ["a\nb"]}]}}]})",
+         "step 1, Text, \"expect\", \"any\", item 2, \"printed\", item 1: a printed line holds no line "
+         "break"},
+        {R"({"steps": [{"command": "Text", "expect": {"any": ["ok", {"error": true}], "printed": []}}]})",
+         "step 1, Text, \"expect\": \"printed\" does not go beside \"any\" (each outcome holds its own "
+         "checks)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -292,6 +334,39 @@ TEST_F(SetupAndPrintedRun, AComponentWithoutTheEmulatorsMemberFailsThePrintedChe
               "the component has no member LastDocumentLines: printed checks need the bench's emulator");
     EXPECT_FALSE(result.steps[0].endedRun);
     EXPECT_TRUE(result.steps[1].passed()) << "the run goes on: " << result.steps[1].unmet;
+}
+
+TEST_F(SetupAndPrintedRun, EachOutcomeOfAnyIsCheckedAgainstThePrintedLinesReadOnce) {
+    scripted::control().setResult("LastDocumentLines", Variant(std::u16string(u"СПАСИБО")));
+    const auto result = run(R"({"steps": [
+        {"command": "Text", "expect": {"any": [{"error": true, "printed": ["СПАСИБО"]}, {"printed": ["X"]},
+                                               {"printed_contains": ["СПАС"]}]}},
+        {"command": "Text", "expect": {"any": [{"printed": ["X"]}, {"error": true}]}},
+        {"command": "Text", "expect": {"any": ["ok", {"error": true}]}}]})");
+    ASSERT_EQ(result.steps.size(), 3u);
+    EXPECT_TRUE(result.steps[0].passed()) << result.steps[0].unmet;
+    EXPECT_EQ(result.steps[1].unmet,
+              "none of the 2 outcomes allowed: (1) printed: line 1: expected \"X\", got \"СПАСИБО\"; (2) "
+              "expected an error, but it succeeded");
+    EXPECT_TRUE(result.steps[2].passed()) << result.steps[2].unmet;
+    // Once for each step whose outcomes check it, none for the one that does not.
+    EXPECT_EQ(scripted::callsTo("LastDocumentLines").size(), 2u);
+}
+
+TEST_F(SetupAndPrintedRun, AFailedSetupStepIsNamedSoInTheFailuresSummary) {
+    scripted::control().setResult(std::string(driver::findCommand("OpenSmen")->method),
+                                  Variant(std::int32_t{0x103}));
+    scripted::control().setResult("GetLastErr", Variant(std::int32_t{11}));
+    (void)run(
+        R"({"setup": [{"command": "OpenSmen", "name": "open\tthe shift"}], "steps": [{"command": "State"}]})");
+    const auto out = output_.str();
+    const auto summary = out.find("failures:\n");
+    ASSERT_NE(summary, std::string::npos) << out;
+    EXPECT_EQ(out.substr(summary),
+              "failures:\n"
+              "  setup 1: OpenSmen \"open\\x09the shift\": expected success, but the driver "
+              "reported error 11\n"
+              "0 passed, 1 failed, 1 skipped\n");
 }
 
 TEST(FreshDeviceEach, IsAScenarioRunsOption) {

@@ -86,6 +86,12 @@ Expectation reportLines(std::vector<std::pair<std::u16string, std::u16string>> l
     return e;
 }
 
+Expectation anyOf(std::vector<Expectation> outcomes) {
+    Expectation e;
+    e.any = std::move(outcomes);
+    return e;
+}
+
 // As the window's state report writes them: labels padded with full stops.
 const std::vector<std::u16string> stateReport{
     u"Режим работы ККТ................: Р",
@@ -98,14 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Case{"OkMet", expect(End::Succeeded), record(Outcome::Succeeded, okLog), ""},
         Case{"OkButError", expect(End::Succeeded), record(Outcome::Failed, errorLog),
-             "expected success, but the driver reported error 103"},
+             "expected success, but the driver reported error 103 \"Смена превысила 24 часа\""},
         Case{"OkButRejected", expect(End::Succeeded),
              record(Outcome::Rejected, {}, {u"Неккоректное значение цены!"}),
              "expected success, but an input check refused it with \"Неккоректное значение цены!\""},
         Case{"AnyErrorMet", expect(End::DriverError), record(Outcome::Failed, errorLog), ""},
         Case{"ErrorNumberMet", expect(End::DriverError, 103), record(Outcome::Failed, errorLog), ""},
         Case{"ErrorNumberDiffers", expect(End::DriverError, 3), record(Outcome::Failed, errorLog),
-             "expected error 3, but the driver reported error 103"},
+             "expected error 3, but the driver reported error 103 \"Смена превысила 24 часа\""},
         Case{"ErrorButSucceeded", expect(End::DriverError), record(Outcome::Succeeded, okLog),
              "expected an error, but it succeeded"},
         Case{"ErrorNumberButRejected", expect(End::DriverError, 3),
@@ -164,7 +170,34 @@ INSTANTIATE_TEST_SUITE_P(
             "expected the state report line \"Режим работы ККТ\", but the report has no such line (no report "
             "was shown)"},
         Case{"EndCheckedBeforeLog", logContains({u"Ок"}, End::DriverError), record(Outcome::Succeeded, okLog),
-             "expected an error, but it succeeded"}),
+             "expected an error, but it succeeded"},
+        Case{"LogChecksGoWithSuccess", logContains({u"Ошибка"}, End::Succeeded),
+             record(Outcome::Failed, errorLog),
+             "expected success, but the driver reported error 103 \"Смена превысила 24 часа\""},
+        Case{"LookAlikeLettersShowTheirCodePoints", reportLines({{u"Состояние батарейки", u"НОРМ"}}),
+             record(Outcome::Succeeded, okLog, {}, {u"Состояние батарейки.............: НOРМ"}),
+             "state report line \"Состояние батарейки\": expected \"НОРМ\", got \"НOРМ\" (at 2: expected "
+             "\"О\" U+041E (Cyrillic), actual \"O\" U+004F (Latin))"},
+        Case{"ControlCharactersShowEscaped", logExactly({u"Ок..."}),
+             record(Outcome::Succeeded, {u"Ок\u001b[2J"}),
+             "log line 1: expected \"Ок...\", got \"Ок\\x1B[2J\""},
+        Case{"ReportOfARefusedCommandNamesTheError", reportLines({{u"ИНН", u"1"}}),
+             record(Outcome::Failed, errorLog),
+             "expected success, but the driver reported error 103 \"Смена превысила 24 часа\""},
+        Case{"AnyMetByItsFirst", anyOf({expect(End::Succeeded), expect(End::DriverError, 14)}),
+             record(Outcome::Succeeded, okLog), ""},
+        Case{"AnyMetByItsSecond", anyOf({expect(End::Succeeded), expect(End::DriverError, 103)}),
+             record(Outcome::Failed, errorLog), ""},
+        Case{
+            "AnyMetByNoneNamesEach", anyOf({expect(End::Succeeded), expect(End::DriverError, 14)}),
+            record(Outcome::Failed, errorLog),
+            "none of the 2 outcomes allowed: (1) expected success, but the driver reported error 103 \"Смена "
+            "превысила 24 часа\"; (2) expected error 14, but the driver reported error 103 \"Смена превысила "
+            "24 часа\""},
+        Case{"AnyDoesNotHideAnAutomationFailure", anyOf({expect(End::Succeeded), expect(End::DriverError)}),
+             record(Outcome::Aborted, {u"Внутрення ошибка драйвера!"}, {u"Внутрення ошибка драйвера!"}),
+             "the automation failed (\"Внутрення ошибка драйвера!\"); the driver is in an unknown state, so "
+             "the run ends here"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExpectationTest, RecordedExpectationIsMetByTheStepItCameFrom) {
@@ -178,6 +211,32 @@ TEST(ExpectationTest, RecordedExpectationIsMetByTheStepItCameFrom) {
         EXPECT_EQ(runner::unmetReason(runner::expectationOf(step), step), "");
     EXPECT_EQ(runner::expectationOf(steps[1]), expect(End::DriverError, 103));
     EXPECT_EQ(runner::expectationOf(steps[3]), expect(End::Rejected, {}, u"Неккоректное значение цены!"));
+}
+
+TEST(ExpectationTest, TheDriversDescriptionIsTheTextOfItsLastErrorReport) {
+    struct Case {
+        std::vector<std::u16string> log;
+        std::u16string description;
+    };
+    const Case cases[] = {
+        {{u"Выполняем... Ждите...", u"Ошибка: (103) Смена превысила 24 часа"}, u"Смена превысила 24 часа"},
+        {{u"Ошибка: (2) первая", u"Ошибка: (7) вторая"}, u"вторая"},
+        {{u"Ошибка: (51) "}, u""},
+        {{u"Ошибка: (51"}, u""},
+        {{u"Ок..."}, u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(runner::reportedErrorDescription(c.log), c.description) << c.log.size();
+}
+
+// A step whose automation failed is recorded as the failure's log line; read
+// back, that still fails against a sound driver, whichever way it ends.
+TEST(ExpectationTest, AnAutomationFailureRecordedFailsAgainstASoundDriver) {
+    const auto recorded = runner::expectationOf(
+        record(Outcome::Aborted, {u"Внутрення ошибка драйвера!"}, {u"Внутрення ошибка драйвера!"}));
+    for (const auto& sound : {record(Outcome::Succeeded, okLog), record(Outcome::Failed, errorLog),
+                              record(Outcome::Rejected, {}, {u"Неккоректное значение цены!"})})
+        EXPECT_NE(runner::unmetReason(recorded, sound), "");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include <string>
@@ -25,7 +27,7 @@ std::string errorOf(const std::string& json) {
 }
 
 // Written and read back, the scenario is the same: its connection and every
-// step's command, member access, name, fields and expectations.
+// step's kind (its command or member access, fields and expectations), name and place.
 void ExpectReadsBackTheSame(const runner::Scenario& scenario) {
     const auto again = parseScenario(runner::scenarioJson(scenario));
     EXPECT_EQ(again.connection, scenario.connection);
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "step 3, Cancel, \"expect\": unknown expectation \"fail\" (the only word is \"ok\")"},
         BadScenario{
             "UnknownExpectationKey", third(R"({"command": "Cancel", "expect": {"errors": 3}})"),
-            "step 3, Cancel, \"expect\": unknown expectation \"errors\" (known: error, rejected, log, "
+            "step 3, Cancel, \"expect\": unknown expectation \"errors\" (known: ok, error, rejected, log, "
             "log_contains, report, printed, printed_contains)"},
         BadScenario{"ErrorFalse", third(R"({"command": "Cancel", "expect": {"error": false}})"),
                     "step 3, Cancel, \"expect\", \"error\": false expects nothing: write \"ok\" for success"},
@@ -217,6 +219,54 @@ INSTANTIATE_TEST_SUITE_P(
                     "step 3, Cancel, \"expect\": an empty expectation (write \"ok\" or name what to expect)"},
         BadScenario{"LogNotTexts", third(R"({"command": "Cancel", "expect": {"log": ["Ок...", 5]}})"),
                     "step 3, Cancel, \"expect\", \"log\", item 2: expected text, got a whole number"},
+        BadScenario{"EmptyLogContains", third(R"({"command": "Cancel", "expect": {"log_contains": []}})"),
+                    "step 3, Cancel, \"expect\", \"log_contains\": an empty list checks nothing (name a text "
+                    "to find, or leave the key out)"},
+        BadScenario{"OkFalse", third(R"({"command": "Cancel", "expect": {"ok": false}})"),
+                    "step 3, Cancel, \"expect\", \"ok\": false expects nothing: write {\"error\": true} for "
+                    "any error"},
+        BadScenario{"OkNotTrue", third(R"({"command": "Cancel", "expect": {"ok": "yes"}})"),
+                    "step 3, Cancel, \"expect\", \"ok\": expected true, got text"},
+        BadScenario{"OkAndError", third(R"({"command": "Cancel", "expect": {"ok": true, "error": 3}})"),
+                    "step 3, Cancel, \"expect\": \"ok\" and \"error\" exclude each other"},
+        BadScenario{
+            "ReportLabelTypo",
+            third(R"({"command": "State", "expect": {"report": {"Номер текущего докуменат": "3"}}})"),
+            "step 3, State, \"expect\", \"report\", \"Номер текущего докуменат\": no line \"Номер "
+            "текущего докуменат\" in the report of State; did you mean \"Номер текущего документа\"? "
+            "(its labels: \"Режим работы ККТ\", \"Код ошибки ФП\", \"Код ошибки ЭКЛЗ/ФН\", \"Состояние "
+            "батарейки\", \"Номер текущего документа\", \"Состояние текущего документа\", \"Текущая дата\", "
+            "\"Текущее время\", \"Заводской номер\", \"Номер последней закрытой смены\", \"ИНН\")"},
+        BadScenario{
+            "ReportLabelFarOff", third(R"({"command": "State", "expect": {"report": {"Итог": "3"}}})"),
+            "step 3, State, \"expect\", \"report\", \"Итог\": no line \"Итог\" in the report of "
+            "State (its labels: \"Режим работы ККТ\", \"Код ошибки ФП\", \"Код ошибки ЭКЛЗ/ФН\", \"Состояние "
+            "батарейки\", \"Номер текущего документа\", \"Состояние текущего документа\", \"Текущая дата\", "
+            "\"Текущее время\", \"Заводской номер\", \"Номер последней закрытой смены\", \"ИНН\")"},
+        BadScenario{
+            "ReportOfACommandWithoutOne",
+            third(R"({"command": "OpenCheck", "expect": {"report": {"ИНН": "1"}}})"),
+            "step 3, OpenCheck, \"expect\", \"report\": OpenCheck shows no state report (the commands "
+            "that do: State)"},
+        BadScenario{
+            "AnyOfOne", third(R"({"command": "Cancel", "expect": {"any": ["ok"]}})"),
+            "step 3, Cancel, \"expect\", \"any\": one of several outcomes needs two or more (for one, "
+            "write it without \"any\")"},
+        BadScenario{
+            "AnyNested",
+            third(R"({"command": "Cancel", "expect": {"any": ["ok", {"any": ["ok", {"error": 1}]}]}})"),
+            "step 3, Cancel, \"expect\", \"any\", item 2: \"any\" does not nest (list every outcome "
+            "in the one \"any\")"},
+        BadScenario{"AnyBesideAnotherKey",
+                    third(R"({"command": "Cancel", "expect": {"any": ["ok", {"error": 1}], "log": []}})"),
+                    "step 3, Cancel, \"expect\": \"log\" does not go beside \"any\" (each outcome holds its "
+                    "own checks)"},
+        BadScenario{"AnyNotAList", third(R"({"command": "Cancel", "expect": {"any": "ok"}})"),
+                    "step 3, Cancel, \"expect\", \"any\": expected a list of expectations, got text"},
+        BadScenario{"AnyItemChecked",
+                    third(R"({"command": "Cancel", "expect": {"any": ["ok", {"error": 0}]}})"),
+                    "step 3, Cancel, \"expect\", \"any\", item 2, \"error\": the error number 0 is outside "
+                    "1..2147483647"},
         BadScenario{"NoSteps", R"({"steps": []})", "\"steps\": no steps to run"},
         BadScenario{"StepsMissing", R"({"connection": {}})", "no \"steps\""},
         BadScenario{"UnknownTopKey", R"({"steps": [{"command": "Cancel"}], "name": "x"})",
@@ -421,7 +471,8 @@ TEST(ScenarioTest, StepsReadWithTheirFieldsAndExpectations) {
     EXPECT_EQ(expectOf(scenario.steps[1]).logContains, std::vector<std::u16string>{u"Ошибка"});
     EXPECT_EQ(expectOf(scenario.steps[2]).end, Expectation::End::Rejected);
     EXPECT_EQ(expectOf(scenario.steps[2]).refusal, u"Неккоректное значение цены!");
-    EXPECT_EQ(expectOf(scenario.steps[3]).end, Expectation::End::Unchecked);
+    // The log's checks go with success unless an error or a refusal is named.
+    EXPECT_EQ(expectOf(scenario.steps[3]).end, Expectation::End::Succeeded);
     EXPECT_EQ(expectOf(scenario.steps[3]).log,
               (std::vector<std::u16string>{u"Выполняем... Ждите...", u"Ок..."}));
     EXPECT_EQ(expectOf(scenario.steps[4]).end, Expectation::End::DriverError);
@@ -568,6 +619,118 @@ TEST(ScenarioTest, OnlyARegularFileIsRead) {
             EXPECT_EQ(std::string(error.what()), std::string(file) + ": cannot be read: not a regular file");
         }
     }
+}
+
+// "any" takes one of several outcomes; the log's and the report's checks go
+// with success unless another end is named, and "ok": true says so.
+TEST(ScenarioTest, OutcomesAndImpliedSuccessReadAndWriteBackTheSame) {
+    const auto scenario = parseScenario(R"({"steps": [
+        {"command": "Cancel", "expect": {"any": ["ok", {"error": 14}]}},
+        {"command": "State", "expect": {"ok": true, "log_contains": ["Ок"]}},
+        {"command": "State", "expect": {"log_contains": ["Ок"]}},
+        {"command": "Cancel", "expect": {"any": [{"error": true, "log_contains": ["Ошибка"]}, {"rejected": "x"}]}},
+        {"command": "State", "expect": {"ok": true}}]})");
+    const auto cleanup = expectOf(scenario.steps[0]);
+    ASSERT_EQ(cleanup.any.size(), 2u);
+    EXPECT_EQ(cleanup.any[0], Expectation{});
+    EXPECT_EQ(cleanup.any[1].end, Expectation::End::DriverError);
+    EXPECT_EQ(cleanup.any[1].errorNumber, 14);
+    EXPECT_EQ(expectOf(scenario.steps[1]).end, Expectation::End::Succeeded);
+    EXPECT_EQ(expectOf(scenario.steps[1]), expectOf(scenario.steps[2]));
+    EXPECT_EQ(expectOf(scenario.steps[3]).any.at(0).logContains, std::vector<std::u16string>{u"Ошибка"});
+    EXPECT_EQ(expectOf(scenario.steps[4]), Expectation{});
+    EXPECT_EQ(runner::stepJson(scenario.steps[0]),
+              R"({"command": "Cancel", "expect": {"any": ["ok", {"error": 14}]}})");
+    EXPECT_EQ(runner::stepJson(scenario.steps[1]),
+              R"({"command": "State", "expect": {"log_contains": ["Ок"]}})");
+    ExpectReadsBackTheSame(scenario);
+}
+
+// An expectation that leaves the end unchecked (no scenario says so now) is
+// written as success or any error with its checks, which reads back to the
+// same verdicts for a command the driver ran.
+TEST(ScenarioTest, AnUncheckedEndIsWrittenAsEveryEnd) {
+    runner::Scenario scenario;
+    runner::CommandStep step;
+    step.entry = driver::findCommand("Cancel");
+    step.expect.end = Expectation::End::Unchecked;
+    step.expect.logContains = {u"Выполняем"};
+    scenario.steps.push_back(runner::Step{step, {}});
+    const auto again = parseScenario(runner::scenarioJson(scenario));
+    const auto read = expectOf(again.steps.at(0));
+    ASSERT_EQ(read.any.size(), 2u);
+    for (const auto& seen :
+         {runner::StepRecord{driver::Outcome::Succeeded, {u"Выполняем... Ждите..."}, {}, {}},
+          runner::StepRecord{
+              driver::Outcome::Failed, {u"Выполняем... Ждите...", u"Ошибка: (14) Чек не открыт"}, {}, {}},
+          runner::StepRecord{driver::Outcome::Failed, {u"Ошибка: (14) Чек не открыт"}, {}, {}}})
+        EXPECT_EQ(runner::unmetReason(read, seen).empty(), runner::unmetReason(step.expect, seen).empty());
+}
+
+// Each step keeps the line where it starts, for the reports; texts, nested
+// lists and escaped quotes before it do not throw the count off.
+TEST(ScenarioTest, EveryStepKeepsTheLineWhereItStarts) {
+    const auto scenario =
+        parseScenario("{\"note\": \"a [note] with \\\"steps\\\": [1, 2]\",\n"
+                      " \"steps\": [\n"
+                      "  {\"command\": \"OpenSmen\"},\n"
+                      "\n"
+                      "  {\"command\": \"Sale\", \"name\": \"a\\nb, [c]\",\n"
+                      "   \"fields\": {\"Edit1\": \"x\"}}, {\"read\": \"ModeVx\"},\n"
+                      "  {\"call\": \"Beep\", \"args\": [{\"int32\": 1}, {\"text\": \"}\"}]}\n"
+                      " ],\n"
+                      " \"finally\": [{\"command\": \"Cancel\"},\n"
+                      "   {\"command\": \"SmenReport\"}]}");
+    EXPECT_EQ(scenario.stepLines, (std::vector<std::size_t>{3, 5, 6, 7}));
+    EXPECT_EQ(scenario.finallyLines, (std::vector<std::size_t>{9, 10}));
+}
+
+// The setup steps keep their lines as the others do.
+TEST(ScenarioTest, SetupStepsKeepTheLinesWhereTheyStart) {
+    const auto scenario = parseScenario("{\"setup\": [{\"command\": \"OpenSmen\"},\n"
+                                        "   {\"read\": \"ModeVx\"}],\n"
+                                        " \"steps\": [\n  {\"command\": \"State\"}]}");
+    EXPECT_EQ(scenario.setupLines, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(scenario.stepLines, (std::vector<std::size_t>{4}));
+    EXPECT_TRUE(scenario.finallyLines.empty());
+}
+
+// A bad step names the file and the line where it starts, as editors and CI
+// logs take a reader there.
+TEST(ScenarioTest, ABadStepInAFileNamesItsLine) {
+    const struct {
+        const char* text;
+        std::string message;
+    } cases[] = {
+        {"{\"steps\": [\n  {\"command\": \"OpenSmen\"},\n  {\"command\": \"Cancel\", \"expect\": "
+         "\"fine\"}\n]}",
+         ":3: step 2, Cancel, \"expect\": unknown expectation \"fine\" (the only word is \"ok\")"},
+        {"{\"steps\": [{\"command\": \"OpenSmen\"}],\n \"finally\": [\n\n  {\"command\": \"Cancel\", "
+         "\"command\": "
+         "\"Cancel\"}]}",
+         ":4: finally step 1: the key \"command\" is given twice"},
+        {"{\"steps\": [\n  {\"command\": \"State\", \"expect\": {\"report\": {\"ИНН\": 1}}}]}",
+         ":2: step 1, State, \"expect\", \"report\", \"ИНН\": expected text, got a whole number"},
+        {"{\"setup\": [{\"command\": \"OpenSmen\"},\n  {\"command\": \"OpenCheck\", \"expect\": {\"report\": "
+         "{\"ИНН\": \"1\"}}}],\n \"steps\": [{\"command\": \"State\"}]}",
+         ":2: setup step 2, OpenCheck, \"expect\", \"report\": OpenCheck shows no state report (the commands "
+         "that do: State)"},
+        {"{\"steps\": []}", ": \"steps\": no steps to run"},
+    };
+    const auto file = std::filesystem::temp_directory_path() / "drvtest-scenario-line-test.json";
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << c.text;
+        }
+        try {
+            runner::loadScenario(file);
+            ADD_FAILURE() << c.text << " accepted";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()), file.string() + c.message);
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 } // namespace

@@ -207,7 +207,7 @@ CommandStep CommandStep::read(const Place& place, const Json& step) {
     if (step.contains("fields"))
         out.fields = runner::fields(commandPlace, *out.entry, step["fields"]);
     if (step.contains("expect"))
-        out.expect = readExpectation(commandPlace.at("\"expect\""), step["expect"]);
+        out.expect = readExpectation(commandPlace.at("\"expect\""), step["expect"], out.entry);
     return out;
 }
 

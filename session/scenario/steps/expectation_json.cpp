@@ -1,6 +1,8 @@
 #include "expectation_json.h"
 
 #include "automation/variant.h"
+#include "automation/visible_text.h"
+#include "driver/nearest_label.h"
 
 #include <algorithm>
 #include <limits>
@@ -9,18 +11,54 @@ namespace runner {
 
 namespace {
 
+std::string quotedLabel(std::u16string_view label) {
+    return "\"" + automation::visibleText(automation::toUtf8(label)) + "\"";
+}
+
+// The commands of the catalogue that show a state report, as a message lists them.
+std::string commandsWithReport() {
+    std::vector<std::string> units;
+    for (const auto& entry : driver::catalogue()) {
+        if (entry.showsReport())
+            units.emplace_back(entry.unit);
+    }
+    return joinedWords(units);
+}
+
+// A label the command's report shows, else refused with the nearest one and
+// the whole list: a typo found before anything reaches the device.
+void checkReportLabel(const Place& place, const driver::CatalogueEntry& command, std::u16string_view label) {
+    const auto labels = command.reportLabels;
+    if (std::find(labels.begin(), labels.end(), label) != labels.end())
+        return;
+    std::string known;
+    for (const auto& each : labels)
+        known += (known.empty() ? "" : ", ") + quotedLabel(each);
+    const auto nearest = driver::nearestLabel(label, labels);
+    place.fail("no line " + quotedLabel(label) + " in the report of " + std::string(command.unit) +
+               (nearest ? "; did you mean " + quotedLabel(*nearest) + "?" : std::string()) +
+               " (its labels: " + known + ")");
+}
+
 // The state report's lines by label, each with the value expected.
-std::vector<std::pair<std::u16string, std::u16string>> reportLines(const Place& place, const Json& value) {
+std::vector<std::pair<std::u16string, std::u16string>> reportLines(const Place& place, const Json& value,
+                                                                   const driver::CatalogueEntry* command) {
+    if (command != nullptr && !command->showsReport())
+        place.fail(std::string(command->unit) +
+                   " shows no state report (the commands that do: " + commandsWithReport() + ")");
     if (!value.is_object())
         wrongKind(place, "an object of report labels and their values", value);
     if (value.empty())
         place.fail("no report line named");
     std::vector<std::pair<std::u16string, std::u16string>> out;
     for (const auto& [label, expected] : value.items()) {
-        const Place linePlace = place.at("\"" + label + "\"");
+        const Place linePlace = place.at("\"" + automation::visibleText(label) + "\"");
         if (label.empty())
             linePlace.fail("the label is empty");
-        out.emplace_back(automation::fromUtf8(label), text(linePlace, expected));
+        auto wanted = automation::fromUtf8(label);
+        if (command != nullptr)
+            checkReportLabel(linePlace, *command, wanted);
+        out.emplace_back(std::move(wanted), text(linePlace, expected));
     }
     return out;
 }
@@ -52,32 +90,52 @@ PrintedCheck readPrinted(const Place& place, const Json& value) {
     return check;
 }
 
-} // namespace
+// A list of texts to find, at least one: an empty list would check nothing.
+std::vector<std::u16string> textsToFind(const Place& place, const Json& value) {
+    auto out = texts(place, value);
+    if (out.empty())
+        place.fail("an empty list checks nothing (name a text to find, or leave the key out)");
+    return out;
+}
 
-Expectation readExpectation(const Place& place, const Json& value) {
+// "ok" or one object of checks; `command` (when known) holds the report
+// labels that may be checked.
+Expectation readOne(const Place& place, const Json& value, const driver::CatalogueEntry* command) {
     Expectation expected;
     if (value.is_string()) {
         if (value.get_ref<const std::string&>() != "ok")
-            place.fail("unknown expectation \"" + value.get<std::string>() + "\" (the only word is \"ok\")");
+            place.fail("unknown expectation \"" + automation::visibleText(value.get<std::string>()) +
+                       "\" (the only word is \"ok\")");
         return expected;
     }
     if (!value.is_object())
         wrongKind(place, "\"ok\" or an object", value);
     onlyKnownKeys(place, value,
-                  {"error", "rejected", "log", "log_contains", "report", "printed", "printed_contains"},
+                  {"ok", "error", "rejected", "log", "log_contains", "report", "printed", "printed_contains"},
                   "expectation");
     if (value.empty())
         place.fail("an empty expectation (write \"ok\" or name what to expect)");
-    if (value.contains("error") && value.contains("rejected"))
-        place.fail("\"error\" and \"rejected\" exclude each other");
+    std::vector<std::string> ends;
+    for (const char* end : {"ok", "error", "rejected"}) {
+        if (value.contains(end))
+            ends.push_back("\"" + std::string(end) + "\"");
+    }
+    if (ends.size() > 1) {
+        const std::string last = ends.back();
+        ends.pop_back();
+        place.fail(joinedWords(ends) + " and " + last + " exclude each other");
+    }
+    if (value.contains("ok")) {
+        const Json& ok = value["ok"];
+        if (!ok.is_boolean())
+            wrongKind(place.at("\"ok\""), "true", ok);
+        if (!ok.get<bool>())
+            place.at("\"ok\"").fail("false expects nothing: write {\"error\": true} for any error");
+    }
     if (auto printed = readPrinted(place, value); !printed.empty())
         expected.printed = std::move(printed);
-    // What was printed says nothing of how the command ended: with the
-    // printed checks alone it must still succeed.
-    const bool onlyPrinted = std::all_of(value.items().begin(), value.items().end(), [](const auto& item) {
-        return item.key() == "printed" || item.key() == "printed_contains";
-    });
-    expected.end = onlyPrinted ? Expectation::End::Succeeded : Expectation::End::Unchecked;
+    // The checks of the log, the report and what was printed go with success
+    // unless an error or a refusal is expected.
     if (value.contains("error")) {
         const Json& error = value["error"];
         const Place errorPlace = place.at("\"error\"");
@@ -101,20 +159,78 @@ Expectation readExpectation(const Place& place, const Json& value) {
         expected.end = Expectation::End::Rejected;
         expected.refusal = text(place.at("\"rejected\""), value["rejected"]);
     }
+    // "log": [] stays: it checks that the log is empty.
     if (value.contains("log"))
         expected.log = texts(place.at("\"log\""), value["log"]);
     if (value.contains("log_contains"))
-        expected.logContains = texts(place.at("\"log_contains\""), value["log_contains"]);
+        expected.logContains = textsToFind(place.at("\"log_contains\""), value["log_contains"]);
     if (value.contains("report"))
-        expected.report = reportLines(place.at("\"report\""), value["report"]);
+        expected.report = reportLines(place.at("\"report\""), value["report"], command);
     return expected;
+}
+
+// The outcomes of {"any": [...]}: two or more, none of them an "any" itself.
+std::vector<Expectation> readOutcomes(const Place& place, const Json& value,
+                                      const driver::CatalogueEntry* command) {
+    if (!value.is_array())
+        wrongKind(place, "a list of expectations", value);
+    if (value.size() < 2)
+        place.fail("one of several outcomes needs two or more (for one, write it without \"any\")");
+    std::vector<Expectation> out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const Place itemPlace = place.at("item " + std::to_string(i + 1));
+        if (value[i].is_object() && value[i].contains("any"))
+            itemPlace.fail("\"any\" does not nest (list every outcome in the one \"any\")");
+        out.push_back(readOne(itemPlace, value[i], command));
+    }
+    return out;
+}
+
+// The checks alone, with success and with any error: what an expectation
+// that leaves the end unchecked means for a command the driver ran. (A
+// refusal is written with its message, which the model does not hold then;
+// nothing reads an unchecked end from a scenario any more.)
+std::vector<Expectation> everyEnd(const Expectation& checks) {
+    std::vector<Expectation> out;
+    for (const auto end : {Expectation::End::Succeeded, Expectation::End::DriverError}) {
+        Expectation one = checks;
+        one.end = end;
+        one.errorNumber.reset();
+        one.refusal.reset();
+        out.push_back(std::move(one));
+    }
+    return out;
+}
+
+} // namespace
+
+Expectation readExpectation(const Place& place, const Json& value, const driver::CatalogueEntry* command) {
+    if (value.is_object() && value.contains("any")) {
+        for (const auto& [key, item] : value.items()) {
+            if (key != "any")
+                place.fail("\"" + automation::visibleText(key) +
+                           "\" does not go beside \"any\" (each outcome holds its own checks)");
+        }
+        Expectation expected;
+        expected.any = readOutcomes(place.at("\"any\""), value["any"], command);
+        return expected;
+    }
+    return readOne(place, value, command);
 }
 
 Json expectationJson(const Expectation& expected) {
     using End = Expectation::End;
+    if (!expected.any.empty() || expected.end == End::Unchecked) {
+        const auto outcomes = expected.any.empty() ? everyEnd(expected) : expected.any;
+        Json list = Json::array();
+        for (const auto& outcome : outcomes)
+            list.push_back(expectationJson(outcome));
+        return Json{{"any", std::move(list)}};
+    }
     if (expected.end == End::Succeeded && !expected.log && expected.logContains.empty() &&
         expected.report.empty() && !expected.printed)
         return "ok";
+    // Success goes without saying beside the checks of the log and the report.
     Json out = Json::object();
     if (expected.end == End::DriverError)
         out["error"] = expected.errorNumber ? Json(*expected.errorNumber) : Json(true);
@@ -141,34 +257,51 @@ Json expectationSchema() {
     const Json texts = {{"type", "array"}, {"items", {{"type", "string"}}}};
     const Json errorNumber = {
         {"type", "integer"}, {"minimum", 1}, {"maximum", std::numeric_limits<std::int32_t>::max()}};
-    return {{"anyOf",
-             Json::array({Json{{"const", "ok"}},
-                          Json{{"type", "object"},
-                               {"properties",
-                                {{"error", {{"anyOf", Json::array({Json{{"const", true}}, errorNumber})}}},
-                                 {"rejected", {{"type", "string"}}},
-                                 {"log", texts},
-                                 {"log_contains", texts},
-                                 {"printed",
-                                  {{"type", "array"},
-                                   {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}},
-                                   {"description", "exactly the lines the emulator printed for the last "
-                                                   "document, in order (its member LastDocumentLines)"}}},
-                                 {"printed_contains",
-                                  {{"type", "array"},
-                                   {"minItems", 1},
-                                   {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}},
-                                   {"description", "texts each found in some line the emulator printed for "
-                                                   "the last document"}}},
-                                 {"report",
-                                  {{"type", "object"},
-                                   {"minProperties", 1},
-                                   {"propertyNames", {{"minLength", 1}}},
-                                   {"additionalProperties", {{"type", "string"}}},
-                                   {"description", "state report lines by label, each with its value"}}}}},
-                               {"minProperties", 1},
-                               {"not", {{"required", Json::array({"error", "rejected"})}}},
-                               {"additionalProperties", false}}})}};
+    const Json one = {
+        {"anyOf",
+         Json::array(
+             {Json{{"const", "ok"}},
+              Json{{"type", "object"},
+                   {"properties",
+                    {{"ok",
+                      {{"const", true}, {"description", "success (implied beside log and report checks)"}}},
+                     {"error", {{"anyOf", Json::array({Json{{"const", true}}, errorNumber})}}},
+                     {"rejected", {{"type", "string"}}},
+                     {"log", texts},
+                     {"log_contains", {{"type", "array"}, {"items", {{"type", "string"}}}, {"minItems", 1}}},
+                     {"printed",
+                      {{"type", "array"},
+                       {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}},
+                       {"description", "exactly the lines the emulator printed for the last "
+                                       "document, in order (its member LastDocumentLines)"}}},
+                     {"printed_contains",
+                      {{"type", "array"},
+                       {"minItems", 1},
+                       {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}},
+                       {"description", "texts each found in some line the emulator printed for "
+                                       "the last document"}}},
+                     {"report",
+                      {{"type", "object"},
+                       {"minProperties", 1},
+                       {"propertyNames", {{"minLength", 1}}},
+                       {"additionalProperties", {{"type", "string"}}},
+                       {"description", "state report lines by label, each with its value"}}}}},
+                   {"minProperties", 1},
+                   {"not",
+                    {{"anyOf", Json::array({Json{{"required", Json::array({"ok", "error"})}},
+                                            Json{{"required", Json::array({"ok", "rejected"})}},
+                                            Json{{"required", Json::array({"error", "rejected"})}}})}}},
+                   {"additionalProperties", false}}})}};
+    const Json any = {{"type", "object"},
+                      {"properties",
+                       {{"any",
+                         {{"type", "array"},
+                          {"items", one},
+                          {"minItems", 2},
+                          {"description", "one of these outcomes (a cleanup step's)"}}}}},
+                      {"required", Json::array({"any"})},
+                      {"additionalProperties", false}};
+    return {{"anyOf", Json::array({one, any})}};
 }
 
 } // namespace runner

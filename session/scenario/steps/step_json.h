@@ -7,6 +7,7 @@
 #include "session/scenario/strict_json.h"
 
 #include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,11 @@ namespace runner {
 class ScenarioError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    ScenarioError(const std::string& message, std::size_t line) : std::runtime_error(message), line(line) {}
+
+    // The line of the scenario's text where the step at fault starts; 0 when
+    // the fault is not in a step or the line is unknown.
+    std::size_t line = 0;
 };
 
 // Where in the scenario a check is made, for its message.

@@ -1,4 +1,4 @@
-#include "runner/text_difference.h"
+#include "session/scenario/text_difference.h"
 
 #include <gtest/gtest.h>
 
