@@ -2,6 +2,7 @@
 
 #include "dispatch.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,12 @@ public:
     // Throws automation::Error with a message that names the cause
     // (unknown ProgID, missing module file, module that does not load, ...).
     virtual std::unique_ptr<Dispatch> create(const std::string& progId) = 0;
+
+    // The native id of the window that is to own what the objects show (a
+    // component's settings page), 0 for none. A factory whose objects live in
+    // the caller's process needs nothing: their pages find the caller's
+    // active window themselves.
+    virtual void setOwnerWindow(std::uint64_t /*window*/) {}
 };
 
 // The factory of this platform, with the default registry search

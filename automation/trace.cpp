@@ -282,12 +282,12 @@ std::unique_ptr<Dispatch> TracingObjectFactory::create(const std::string& progId
     return std::make_unique<TracingDispatch>(inner_.create(progId), sink_, secrets_);
 }
 
-std::filesystem::path chosenTraceFile(const std::string& optionValue) {
+std::filesystem::path chosenTraceFile(const std::string& optionValue,
+                                      const std::filesystem::path& fromEnvironment) {
     if (!optionValue.empty()) {
         return optionValue;
     }
-    const char* fromEnvironment = std::getenv("DRVTEST_TRACE");
-    return fromEnvironment != nullptr ? std::filesystem::path(fromEnvironment) : std::filesystem::path();
+    return fromEnvironment;
 }
 
 } // namespace automation

@@ -134,6 +134,7 @@ class TracingObjectFactory : public ObjectFactory {
 public:
     TracingObjectFactory(ObjectFactory& inner, std::shared_ptr<TraceSink> sink, TraceSecrets secrets);
     std::unique_ptr<Dispatch> create(const std::string& progId) override;
+    void setOwnerWindow(std::uint64_t window) override { inner_.setOwnerWindow(window); }
 
 private:
     ObjectFactory& inner_;
@@ -142,7 +143,8 @@ private:
 };
 
 // The trace file the bench was asked for: the --trace option's value when
-// given, else the environment variable DRVTEST_TRACE; empty for no trace.
-std::filesystem::path chosenTraceFile(const std::string& optionValue);
+// given, else `fromEnvironment` (DRVTEST_TRACE); empty for no trace.
+std::filesystem::path chosenTraceFile(const std::string& optionValue,
+                                      const std::filesystem::path& fromEnvironment);
 
 } // namespace automation

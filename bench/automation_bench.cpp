@@ -14,6 +14,7 @@
 #include "driver/catalogue.h"
 #include "driver/command_run.h"
 #include "driver/driver_object.h"
+#include "driver/trace_secrets.h"
 #include "figures.h"
 
 #include <benchmark/benchmark.h>
@@ -244,8 +245,8 @@ public:
 };
 
 void TracedPut(benchmark::State& state) {
-    driver::DriverObject object(
-        std::make_unique<automation::TracingDispatch>(benchObject(), std::make_shared<DroppingSink>()));
+    driver::DriverObject object(std::make_unique<automation::TracingDispatch>(
+        benchObject(), std::make_shared<DroppingSink>(), driver::traceSecrets()));
     std::int32_t speed = 19200;
     for (auto _ : state) {
         object.put("SpeedPort", automation::Variant::byRef(&speed));

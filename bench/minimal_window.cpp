@@ -2,6 +2,7 @@
 // to show a window like the bench's, the same size with a few labels and
 // edits in the same fonts; it quits once its first frame is painted.
 #include "frames/controls.h"
+#include "session/environment.h"
 #include "shell/first_frame.h"
 #include "shell/fonts.h"
 
@@ -30,7 +31,7 @@ int main(int argc, char* argv[]) {
     log->setFont(frames::fontOf("Courier New", 11));
     log->setGeometry(16, 180, 490, 300);
     window.resize(527, 560);
-    shell::quitAfterFirstFrameWhenAsked(window);
+    shell::quitAfterFirstFrameWhenAsked(window, session::readProcessEnvironment().quitAfterFirstFrame);
     window.show();
     return QApplication::exec();
 }

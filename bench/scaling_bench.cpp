@@ -1,6 +1,7 @@
-// What one command costs as the open receipt grows (10 to 10,000 lines) and
-// as the history grows (100 to 100,000 documents), through the driver, the
-// automation layer and the emulator module, each size a register of its own.
+// What one command costs as the open receipt grows (10 to 4,500 lines, near
+// the 5,000 a receipt holds) and as the history grows (100 to 100,000
+// documents), through the driver, the automation layer and the emulator
+// module, each size a register of its own.
 // Google Benchmark interleaves the sizes at random, repetition by repetition,
 // and each size is compared with the smallest pair by pair.
 //
@@ -10,6 +11,7 @@
 // 100,000 documents is made in seconds rather than hours.
 #include "automation/module_host.h"
 #include "automation/variant.h"
+#include "components/emulator/model/device_state.h"
 #include "driver/driver_object.h"
 #include "figures.h"
 
@@ -17,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +35,15 @@ namespace fs = std::filesystem;
 using automation::Variant;
 using Clock = std::chrono::steady_clock;
 
-constexpr int receiptSizes[] = {10, 100, 1000, 10000};
+constexpr int largestReceipt = 4500;
+constexpr int receiptSizes[] = {10, 100, 1000, 2000, 3000, 4000, largestReceipt};
+// A receipt grows by a tenth of its size (at least 20 lines) before it is
+// made again (ReceiptSale); past the emulator's limit its sales would be
+// refused (error 28) and the figure would time a refusal.
+constexpr int receiptGrowth(int size) {
+    return std::max(size / 10, 20);
+}
+static_assert(largestReceipt + receiptGrowth(largestReceipt) <= static_cast<int>(emulator::maxReceiptLines));
 constexpr int historySizes[] = {100, 1000, 10000, 100000};
 constexpr int documentsPerShift = 1000;
 constexpr std::int32_t operatorPassword = 1111; // the emulator's default
@@ -166,7 +177,7 @@ void timeCommand(benchmark::State& state, const std::string& name, Register& reg
 void ReceiptSale(benchmark::State& state, const std::string& name, int size) {
     Register& reg = registerFor(receiptName(size));
     // The receipt stays within a tenth (at least 20 lines) of its size.
-    const int limit = size + std::max(size / 10, 20);
+    const int limit = size + receiptGrowth(size);
     timeCommand(state, name, reg, "Sale", [&] {
         if (reg.lines() >= limit) {
             reg.openReceiptOf(size);
@@ -247,8 +258,8 @@ int main(int argc, char** argv) {
 
     std::printf("\nScaling: one call, the median of each repetition; the figures are medians over the "
                 "repetitions,\nratios pair by pair, spread the middle half\n");
-    printScaling("sale", "ReceiptSale", "lines", 10, 10000);
-    printScaling("state query", "ReceiptQuery", "lines", 10, 10000);
+    printScaling("sale", "ReceiptSale", "lines", 10, largestReceipt);
+    printScaling("state query", "ReceiptQuery", "lines", 10, largestReceipt);
     printScaling("cash deposit (a document)", "HistoryDeposit", "documents", 100, 100000);
     printScaling("state query", "HistoryQuery", "documents", 100, 100000);
     return 0;

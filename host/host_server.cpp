@@ -2,6 +2,7 @@
 
 #include "automation/error.h"
 #include "automation/isolation/protocol.h"
+#include "automation/owner_window.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,8 @@ namespace status = automation::status;
 
 class Server {
 public:
-    Server(Channel& channel, ObjectSource& source) : channel_(channel), source_(source) {}
+    Server(Channel& channel, ObjectSource& source, WindowOwner& owner)
+        : channel_(channel), source_(source), owner_(owner) {}
 
     int run() {
         for (;;) {
@@ -75,6 +77,8 @@ private:
             return lookup(reader);
         case Type::invoke:
             return invoke(reader);
+        case Type::owner:
+            return takeOwner(reader);
         case Type::ping: {
             Writer writer = begin(Type::pong);
             out_.insert(out_.end(), in_.begin(), in_.end());
@@ -135,6 +139,25 @@ private:
         Writer writer = begin(Type::created);
         writer.i32(created);
         writer.text8(message);
+        return send(writer);
+    }
+
+    bool takeOwner(Reader& reader) {
+        std::uint64_t window = 0;
+        if (!protocol::readOwner(reader, window)) {
+            return malformed(reader);
+        }
+        protocol::OwnerAnswer answer;
+        try {
+            answer.message = owner_.take(window);
+        } catch (const std::exception& e) {
+            answer.message = e.what();
+        }
+        if (!answer.message.empty()) {
+            answer.status = status::invalidArg;
+        }
+        Writer writer = begin(Type::ownerTaken);
+        protocol::writeOwnerAnswer(writer, answer);
         return send(writer);
     }
 
@@ -228,6 +251,7 @@ private:
                 u"the component no longer knows the member \"" + name_ + u"\" (its lookup answered " +
                 automation::fromUtf8(automation::statusHex(answer_.status)) + u")";
         } else {
+            owner_.beforeCall();
             answer_.status =
                 object_->invoke(id, flags, args_, wantsResult ? &answer_.result : nullptr, answer_.exception);
         }
@@ -259,6 +283,7 @@ private:
 
     Channel& channel_;
     ObjectSource& source_;
+    WindowOwner& owner_;
     std::uint32_t sequence_ = 0;
     std::vector<unsigned char> in_;
     std::vector<unsigned char> out_;
@@ -271,8 +296,17 @@ private:
 
 } // namespace
 
-int serve(Channel& channel, ObjectSource& source) {
-    return Server(channel, source).run();
+std::string PublishedWindowOwner::take(std::uint64_t window) {
+    automation::publishOwnerWindow(0);
+    if (window > UINT32_MAX) {
+        return "window " + std::to_string(window) + " is no X11 window: its id has more than 32 bits";
+    }
+    automation::publishOwnerWindow(window);
+    return {};
+}
+
+int serve(Channel& channel, ObjectSource& source, WindowOwner& owner) {
+    return Server(channel, source, owner).run();
 }
 
 } // namespace host

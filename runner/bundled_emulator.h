@@ -4,8 +4,8 @@
 // through the registration the driver under test holds (on Windows both
 // serve the driver's one CLSID, so the registry can name only one of them).
 // Finding it is the platform's (runner/posix/bundled_emulator.cpp,
-// runner/windows/bundled_emulator.cpp); creating it is the platform
-// factory's, from the file named (automation::makeModuleObjectFactory).
+// runner/windows/bundled_emulator.cpp); creating it is the
+// component session's, from the file named (session/component_session.h).
 
 #include "automation/isolation/isolated_factory.h"
 #include "automation/object_factory.h"
@@ -25,12 +25,6 @@ using BundledEmulator = automation::ModuleFile;
 // The bundled emulator that serves `progId`. Throws FreshDeviceError
 // (fresh_device.h) naming what was found instead.
 BundledEmulator bundledEmulator(const std::string& progId);
-
-// Creates every object from `emulator`, whatever ProgID is asked for: in a
-// component host of the runner's bitness (with `options`), or in the runner
-// itself when `inProcess`.
-std::unique_ptr<automation::ObjectFactory>
-bundledEmulatorFactory(const BundledEmulator& emulator, bool inProcess, automation::IsolationOptions options);
 
 // The module the bench ships for `progId`: what the registry beside the
 // executable (or in the install tree's share folder) names. Nothing when

@@ -131,7 +131,7 @@ std::filesystem::path referenceTraceFile(const std::filesystem::path& traceFile)
 
 int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
                          const SideFactoryMaker& makeFactory) {
-    const std::filesystem::path traceFile = automation::chosenTraceFile(line.traceFile);
+    const std::filesystem::path traceFile = line.traceFile;
     const std::filesystem::path referenceTrace = referenceTraceFile(traceFile);
     auto junit = std::make_shared<JUnitFile>(line.junitFile);
     std::vector<OutputFile> outputs;

@@ -10,6 +10,9 @@ packages=(
     xvfb xauth fonts-dejavu-core fonts-liberation
     # xdotool, which plays real keys to the window under Xvfb in the tests.
     xdotool
+    # xprop (x11-utils) and a window manager, openbox, for the check that the
+    # component's settings page is transient for the main window.
+    x11-utils openbox
     # python3 writes the manual pages from the programs' --help at build time.
     python3 python3-jsonschema
     # xmllint, which checks the runner's JUnit reports against the junit-10 constraints.

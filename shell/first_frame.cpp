@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 namespace shell {
 namespace {
@@ -40,8 +39,8 @@ private:
 
 } // namespace
 
-void quitAfterFirstFrameWhenAsked(QWidget& window) {
-    if (std::getenv("DRVTEST_QUIT_AFTER_FIRST_FRAME") != nullptr) {
+void quitAfterFirstFrameWhenAsked(QWidget& window, bool asked) {
+    if (asked) {
         qApp->installEventFilter(new FirstFrameWatch(window));
     }
 }

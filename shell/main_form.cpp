@@ -8,6 +8,7 @@
 #include "input_drop.h"
 #include "key_repeat_guard.h"
 #include "message_boxes.h"
+#include "owner_window.h"
 
 #include "automation/component_exit_guard.h"
 #include "automation/component_lookup.h"
@@ -72,6 +73,7 @@ QString toQString(std::u16string_view text) {
 TForm1::TForm1(automation::ObjectFactory& factory, QWidget* parent)
     : QMainWindow(parent), factory_(factory), host_(std::make_unique<shell::WindowCommandHost>(*this)) {
     setObjectName(QStringLiteral("Form1"));
+    shell::handOwnerWindowToFactory(*this, factory_);
     setFont(frames::formFont());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

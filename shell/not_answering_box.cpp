@@ -6,33 +6,18 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <cstdlib>
 #include <string>
 
 namespace shell {
 
 namespace {
 
-constexpr std::chrono::milliseconds defaultAfter{15000};
-
 NotAnsweringBox::Answer& answerSlot() {
     static NotAnsweringBox::Answer answer;
     return answer;
 }
 
-std::chrono::milliseconds configuredAfter() {
-    if (const char* named = std::getenv("DRVTEST_NOT_ANSWERING_MS"); named != nullptr && *named != '\0') {
-        char* end = nullptr;
-        const long long ms = std::strtoll(named, &end, 10);
-        if (end != nullptr && *end == '\0' && ms > 0)
-            return std::chrono::milliseconds(ms);
-    }
-    return defaultAfter;
-}
-
 } // namespace
-
-NotAnsweringBox::NotAnsweringBox() : after_(configuredAfter()) {}
 
 void NotAnsweringBox::setAnswer(Answer answer) {
     answerSlot() = std::move(answer);

@@ -13,7 +13,7 @@
 namespace shell {
 
 // The window's answer to a component that does not answer: after a while
-// (15 s; DRVTEST_NOT_ANSWERING_MS sets it in milliseconds, for tests) a box
+// (`after`: defaultAfter unless the program is told otherwise) a box
 // says so and asks whether to keep waiting or to stop the component.
 // Stopping fails the call, which takes the automation-failure path. The box
 // withdraws itself when the answer comes after all. The main window's input
@@ -22,7 +22,8 @@ class NotAnsweringBox : public automation::SlowAnswerPolicy {
 public:
     enum class Choice { Wait, Stop, Answered };
 
-    NotAnsweringBox();
+    static constexpr std::chrono::milliseconds defaultAfter{15000};
+
     explicit NotAnsweringBox(std::chrono::milliseconds after) : after_(after) {}
 
     // The window the box belongs to.

@@ -4,6 +4,7 @@
 #include "tape_window.h"
 
 #include "platform/console.h"
+#include "session/environment.h"
 #include "shell/first_frame.h"
 #include "shell/fonts.h"
 
@@ -76,6 +77,13 @@ std::string helpText(const QCommandLineParser& parser) {
 
 int main(int argc, char* argv[]) {
     platform::useParentConsole();
+    session::Environment environment;
+    try {
+        environment = session::readProcessEnvironment();
+    } catch (const session::EnvironmentError& error) {
+        std::cerr << "drvtest-tape: " << error.what() << '\n';
+        return 2;
+    }
 #ifndef Q_OS_WIN
     if (asksForNoWindow(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -121,7 +129,7 @@ int main(int argc, char* argv[]) {
     installTranslations(application);
     shell::installFontSubstitutions();
     tape::TapeWindow window(chosen.folder);
-    shell::quitAfterFirstFrameWhenAsked(window);
+    shell::quitAfterFirstFrameWhenAsked(window, environment.quitAfterFirstFrame);
     window.show();
     return QApplication::exec();
 }

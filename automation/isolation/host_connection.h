@@ -51,6 +51,8 @@ public:
     // After an answer that does not read: ends the host and fails the call.
     void malformed(std::string_view during, const std::string& problem);
 
+    const IsolationOptions& options() const { return options_; }
+
     bool ended() const { return !failure_.empty(); }
     // How the host ended, in a sentence: "the component ended during
     // OpenSmen: signal 11 (SIGSEGV)".

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <iostream>
 #include <unordered_map>
 
 namespace automation {
@@ -131,6 +132,11 @@ public:
         if (args.size() > protocol::maxArgs) {
             return status::badParamCount;
         }
+        // Before the call that may show a page: the page then finds its owner.
+        handOwnerWindow();
+        if (host_->ended()) {
+            return gone(status::callFailed, host_->failure(), exception);
+        }
         std::size_t byRef = 0;
         for (const Variant& arg : args) {
             if (!hasTarget(arg)) {
@@ -191,6 +197,40 @@ public:
     }
 
 private:
+    // Hands the host the bench's window when it differs from the one the
+    // host has. The window is a nicety: a host that refuses it or cannot use
+    // it is told on standard error and serves on as before; one that ends
+    // meanwhile fails the call that follows.
+    void handOwnerWindow() {
+        const auto& owner = host_->options().ownerWindow;
+        const std::uint64_t window = owner ? owner->get() : 0;
+        if (window == handedWindow_) {
+            return;
+        }
+        handedWindow_ = window;
+        auto writer = host_->begin(Type::owner);
+        protocol::writeOwner(writer, window);
+        writer.finish();
+        const std::string during = "while it was handed the bench's window " + std::to_string(window);
+        if (!host_->exchange(during)) {
+            if (!host_->ended()) {
+                std::cerr << "drvtest: " << host_->refusal() << std::endl;
+            }
+            return;
+        }
+        protocol::Reader reader(host_->answer());
+        protocol::OwnerAnswer answer;
+        if (!protocol::readOwnerAnswer(reader, answer)) {
+            host_->malformed(during, reader.problem());
+            return;
+        }
+        if (failed(answer.status)) {
+            std::cerr << "drvtest: the component host cannot show the component's windows over the bench's "
+                         "window: "
+                      << answer.message << std::endl;
+        }
+    }
+
     Status gone(Status s, const std::string& account, ExceptionInfo& exception) {
         exception = ExceptionInfo{0, u"drvtest host", fromUtf8(account)};
         return s;
@@ -231,6 +271,7 @@ private:
     std::string lookupFailure_;
     std::string during_;
     protocol::InvokeAnswer answer_;
+    std::uint64_t handedWindow_ = 0; // the host starts with none
 };
 
 } // namespace
@@ -240,10 +281,6 @@ constexpr int benchBitness = sizeof(void*) * 8;
 }
 
 std::filesystem::path hostProgramPath(int bitness) {
-    if (const char* named = std::getenv("DRVTEST_HOST");
-        bitness == benchBitness && named != nullptr && *named != '\0') {
-        return named;
-    }
     const std::filesystem::path program = platform::runningProgram();
     const std::string file = isolation::hostFileName(bitness);
     return program.empty() ? std::filesystem::path(file) : program.parent_path() / file;
@@ -406,7 +443,11 @@ IsolatedObjectFactory::IsolatedObjectFactory(IsolationOptions options)
 
 IsolatedObjectFactory::IsolatedObjectFactory(std::unique_ptr<isolation::IsolationBackend> backend,
                                              IsolationOptions options)
-    : backend_(std::move(backend)), options_(std::move(options)) {}
+    : backend_(std::move(backend)), options_(std::move(options)) {
+    if (!options_.ownerWindow) {
+        options_.ownerWindow = std::make_shared<OwnerWindowId>();
+    }
+}
 
 IsolatedObjectFactory::~IsolatedObjectFactory() = default;
 
@@ -416,6 +457,10 @@ void IsolatedObjectFactory::prepare(const std::string& progId) {
 
 std::unique_ptr<Dispatch> IsolatedObjectFactory::create(const std::string& progId) {
     return backend_->create(progId, options_, pending_);
+}
+
+void IsolatedObjectFactory::setOwnerWindow(std::uint64_t window) {
+    options_.ownerWindow->set(window);
 }
 
 } // namespace automation

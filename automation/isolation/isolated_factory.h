@@ -105,6 +105,9 @@ public:
     void prepare(const std::string& progId);
 
     std::unique_ptr<Dispatch> create(const std::string& progId) override;
+    // Every object of this factory's, made before or after, hands its host
+    // the window before its next call (OwnerWindowId).
+    void setOwnerWindow(std::uint64_t window) override;
 
 private:
     std::unique_ptr<isolation::IsolationBackend> backend_;

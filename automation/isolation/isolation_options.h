@@ -6,6 +6,7 @@
 
 #include "platform/native_handle.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -99,6 +100,21 @@ std::optional<std::uint64_t> parseHostMemoryMiB(std::string_view text);
 // most maxHostMemoryMiB): the limit a host gets unless told otherwise.
 std::uint64_t defaultHostMemoryMiB();
 
+// The bench's main window as the component hosts are to know it: its native
+// id, set by the window once it is shown (and again when its native window
+// changes), read before each call of an object in a host, from whichever
+// thread makes it; 0 while there is none. Each host is handed the id before
+// its next call whenever it differs from the one it has
+// (automation/owner_window.h says what the host does with it).
+class OwnerWindowId {
+public:
+    void set(std::uint64_t window) { window_.store(window, std::memory_order_relaxed); }
+    std::uint64_t get() const { return window_.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::uint64_t> window_{0};
+};
+
 struct IsolationOptions {
     // Null: a call may take as long as it takes.
     std::shared_ptr<SlowAnswerPolicy> slowAnswer;
@@ -113,18 +129,21 @@ struct IsolationOptions {
     // Null: a host that does not end cleanly when let go is only told on
     // standard error.
     std::shared_ptr<ReleaseFailures> releaseFailures;
+    // Null: the hosts get no window to own what their components show
+    // (IsolatedObjectFactory makes one of its own).
+    std::shared_ptr<OwnerWindowId> ownerWindow;
 };
 
 // The memory limit the options give a host, in MiB.
 std::uint64_t memoryLimitMiB(const IsolationOptions& options);
 
-// The component host program: the file DRVTEST_HOST names, else drvtest-host
-// beside the running program (Windows: the host of the bench's own bitness).
+// The component host program beside the running program: drvtest-host
+// (Windows: the host of the bench's own bitness). A program that is told of
+// another (DRVTEST_HOST) puts it in IsolationOptions::hostProgram.
 std::filesystem::path hostProgramPath();
 
 // The host of the given bitness beside the running program (Windows:
-// drvtest-host.exe for 64-bit, drvtest-host32.exe for 32-bit); DRVTEST_HOST
-// names the one of the bench's own bitness instead.
+// drvtest-host.exe for 64-bit, drvtest-host32.exe for 32-bit).
 std::filesystem::path hostProgramPath(int bitness);
 
 } // namespace automation

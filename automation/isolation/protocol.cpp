@@ -16,11 +16,13 @@ bool knownType(std::uint16_t type) {
     case Type::lookup:
     case Type::invoke:
     case Type::ping:
+    case Type::owner:
     case Type::created:
     case Type::progIdList:
     case Type::lookedUp:
     case Type::invoked:
     case Type::pong:
+    case Type::ownerTaken:
     case Type::refused:
         return true;
     }
@@ -47,6 +49,8 @@ Type answerTo(Type request) {
         return Type::invoked;
     case Type::ping:
         return Type::pong;
+    case Type::owner:
+        return Type::ownerTaken;
     default:
         return Type::refused;
     }
@@ -213,6 +217,10 @@ bool Reader::i64(std::int64_t& v) {
     return take(&v, sizeof v, "a 64-bit number");
 }
 
+bool Reader::u64(std::uint64_t& v) {
+    return take(&v, sizeof v, "a 64-bit number");
+}
+
 bool Reader::f64(double& v) {
     return take(&v, sizeof v, "a double");
 }
@@ -326,6 +334,23 @@ bool Reader::atEnd() {
 }
 
 // ---- Messages -----------------------------------------------------------------
+
+void writeOwner(Writer& writer, std::uint64_t window) {
+    writer.u64(window);
+}
+
+bool readOwner(Reader& reader, std::uint64_t& window) {
+    return reader.u64(window) && reader.atEnd();
+}
+
+void writeOwnerAnswer(Writer& writer, const OwnerAnswer& answer) {
+    writer.i32(answer.status);
+    writer.text8(answer.message);
+}
+
+bool readOwnerAnswer(Reader& reader, OwnerAnswer& answer) {
+    return reader.i32(answer.status) && reader.text8(answer.message) && reader.atEnd();
+}
 
 bool readInvokeAnswer(Reader& reader, InvokeAnswer& answer) {
     std::uint32_t count = 0;

@@ -35,6 +35,12 @@
 //              count x value                                values after the call), i32 code,
 //                                                           text16 source, text16 description
 //     ping     any bytes                       -> pong      the same bytes
+//     owner    u64 window (the bench's main    -> ownerTaken i32 status, text8 message
+//              window's native id; 0: none)
+//              The host makes the window known to the component in its
+//              process as the owner of the windows the component shows
+//              (automation/owner_window.h); a window that is none is the
+//              answer's failure, and the host serves on without an owner.
 // and, for any request the host cannot read: refused text8 reason.
 
 #include "automation/dispatch.h"
@@ -63,11 +69,13 @@ enum class Type : std::uint16_t {
     lookup = 3,
     invoke = 4,
     ping = 5,
+    owner = 6,
     created = 0x81,
     progIdList = 0x82,
     lookedUp = 0x83,
     invoked = 0x84,
     pong = 0x85,
+    ownerTaken = 0x86,
     refused = 0x8F,
 };
 
@@ -101,6 +109,7 @@ public:
     void u32(std::uint32_t v);
     void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
     void i64(std::int64_t v);
+    void u64(std::uint64_t v) { i64(static_cast<std::int64_t>(v)); }
     void f64(double v);
     void text16(std::u16string_view text);
     void text8(std::string_view text);
@@ -138,6 +147,7 @@ public:
     bool u32(std::uint32_t& v);
     bool i32(std::int32_t& v);
     bool i64(std::int64_t& v);
+    bool u64(std::uint64_t& v);
     bool f64(double& v);
     bool text16(std::u16string& text);
     bool text8(std::string& text);
@@ -169,6 +179,18 @@ struct InvokeAnswer {
     std::vector<Variant> after; // the by-reference arguments' values after the call
     ExceptionInfo exception;
 };
+
+// The owner request: the bench's window, 0 for none.
+void writeOwner(Writer& writer, std::uint64_t window);
+bool readOwner(Reader& reader, std::uint64_t& window);
+
+// Its answer: whether the host could take the window, and why not.
+struct OwnerAnswer {
+    Status status = status::ok;
+    std::string message;
+};
+void writeOwnerAnswer(Writer& writer, const OwnerAnswer& answer);
+bool readOwnerAnswer(Reader& reader, OwnerAnswer& answer);
 
 // The invoke answer, read into `answer` (whose buffers are reused). False
 // with reader.problem() when malformed.

@@ -1,5 +1,6 @@
 #include "settings_page.h"
 
+#include "automation/owner_window.h"
 #include "checks.h"
 #include "settings_form.h"
 #include "tape.h"
@@ -22,6 +23,9 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <memory>
 
 namespace emulator {
 namespace {
@@ -253,8 +257,29 @@ bool hasDisplay() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// The bench's window that the component host names (automation/owner_window.h),
+// where the platform can reach another process's window (X11, Windows; not
+// Wayland); null when none is named.
+std::unique_ptr<QWindow> ownerFromTheHost() {
+    const auto window = automation::ownerWindow();
+    const QString platform = QGuiApplication::platformName();
+    if (!window || (platform != QLatin1String("xcb") && platform != QLatin1String("windows")))
+        return nullptr;
+    return std::unique_ptr<QWindow>(QWindow::fromWinId(static_cast<WId>(*window)));
+}
+
 int runPage(SettingsPageModel& component) {
-    SettingsPage page(component, QApplication::activeWindow());
+    // The page belongs to the active window of its own process (the bench's,
+    // in-process); with none, to the window the host names, so that the
+    // window manager keeps the page above the bench. The owner outlives the
+    // page.
+    QWidget* const active = QApplication::activeWindow();
+    const std::unique_ptr<QWindow> owner = active == nullptr ? ownerFromTheHost() : nullptr;
+    SettingsPage page(component, active);
+    if (owner) {
+        page.winId(); // the page's native window, to be transient for the owner
+        page.windowHandle()->setTransientParent(owner.get());
+    }
     answerWhenShownIfTold(page);
     return page.exec() == QDialog::Accepted ? 0 : 1;
 }

@@ -158,5 +158,6 @@ int main(int argc, char* argv[]) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     SocketChannel socket(channel);
     ModuleSource modules;
-    return host::serve(socket, modules);
+    host::PublishedWindowOwner owner;
+    return host::serve(socket, modules, owner);
 }

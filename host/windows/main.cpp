@@ -10,6 +10,7 @@
 #include "automation/com/server_file.h"
 #include "automation/error.h"
 #include "host/host_server.h"
+#include "host/windows/hidden_owner.h"
 #include "platform/windows/windows_api.h"
 
 #include <objbase.h>
@@ -132,7 +133,8 @@ int main(int argc, char* argv[]) {
     try {
         PipeChannel pipe(channel);
         ComSource com;
-        return host::serve(pipe, com);
+        host::HiddenOwnerWindow owner;
+        return host::serve(pipe, com, owner);
     } catch (const automation::Error& e) {
         std::fprintf(stderr, "drvtest-host: %s\n", e.what());
         return 2;

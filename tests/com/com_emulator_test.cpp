@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -299,6 +300,88 @@ TEST_P(RefusedSettings, DialogEndsCancelledAndChangesNothing) {
 
     EXPECT_EQ(kkm.driver().readText("NamePort"), automation::fromUtf8(port));
     EXPECT_EQ(fileText(folder / "config/drvtest/emulator.ini"), invalid);
+}
+
+// Who the dialog is owned by, seen as the dialog is made: a hook on this
+// thread, the one that calls the in-process server.
+class DialogOwnerWatch {
+public:
+    DialogOwnerWatch() : hook_(SetWindowsHookExW(WH_CBT, &made, nullptr, GetCurrentThreadId())) {
+        watch = this;
+    }
+    ~DialogOwnerWatch() {
+        UnhookWindowsHookEx(hook_);
+        watch = nullptr;
+    }
+    DialogOwnerWatch(const DialogOwnerWatch&) = delete;
+    DialogOwnerWatch& operator=(const DialogOwnerWatch&) = delete;
+
+    bool hooked() const { return hook_ != nullptr; }
+    // The owner the dialog was made with; nullopt when no dialog was made.
+    std::optional<HWND> owner() const { return owner_; }
+
+private:
+    static LRESULT CALLBACK made(int code, WPARAM window, LPARAM details) {
+        if (code == HCBT_CREATEWND && watch != nullptr && !watch->owner_) {
+            wchar_t name[16] = {};
+            GetClassNameW(reinterpret_cast<HWND>(window), name, 16);
+            if (std::wstring_view(name) == L"#32770") { // the system's dialog class
+                watch->owner_ = reinterpret_cast<CBT_CREATEWNDW*>(details)->lpcs->hwndParent;
+            }
+        }
+        return CallNextHookEx(nullptr, code, window, details);
+    }
+
+    static inline DialogOwnerWatch* watch = nullptr;
+    HHOOK hook_;
+    std::optional<HWND> owner_;
+};
+
+HWND hiddenWindow() {
+    return CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string idOf(HWND window) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(window));
+}
+
+// The dialog is owned by the window the component host names
+// (DRVTEST_OWNER_WINDOW); a name that is no window, or a window gone
+// meanwhile, leaves it to the caller's active window, and it shows all the
+// same.
+TEST_F(EmulatorOverCom, TheSettingsDialogIsOwnedByTheWindowTheHostNames) {
+    const ScopedVariable seam{"DRVTEST_EMULATOR_DIALOG", "accept"};
+    const HWND owner = hiddenWindow();
+    ASSERT_NE(owner, nullptr);
+    const HWND gone = hiddenWindow();
+    ASSERT_NE(gone, nullptr);
+    DestroyWindow(gone);
+    struct Case {
+        const char* name;
+        std::string named;
+        bool ownedByTheNamedWindow; // else by the active window
+    };
+    const Case cases[] = {
+        {"a window", idOf(owner), true},
+        {"none", "", false},
+        {"a window gone", idOf(gone), false},
+        {"no number", "window", false},
+        {"past 64 bits", "99999999999999999999999", false},
+    };
+    Register kkm;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedVariable named{"DRVTEST_OWNER_WINDOW", c.named};
+        // (A modal dialog's owner is active again once the dialog ends.)
+        const HWND expected = c.ownedByTheNamedWindow ? owner : GetActiveWindow();
+        const DialogOwnerWatch watch;
+        ASSERT_TRUE(watch.hooked());
+        EXPECT_EQ(kkm.driver().callInt32("ShowPropPage"), 0);
+        ASSERT_TRUE(watch.owner());
+        EXPECT_EQ(*watch.owner(), expected);
+        EXPECT_NE(*watch.owner(), gone);
+    }
+    DestroyWindow(owner);
 }
 
 // ---- Per-user folders ---------------------------------------------------------

@@ -12,10 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -61,6 +66,50 @@ void expectMatch(const std::string& text, const std::string& pattern) {
 driver::DriverObject hostile(automation::IsolationOptions options = {}) {
     automation::IsolatedObjectFactory factory(std::move(options));
     return driver::DriverObject(factory.create("DrvTest.Hostile"));
+}
+
+// ---- The bench's window, handed to the host ------------------------------------
+
+HWND hiddenWindow() {
+    return CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::uint64_t idOf(HWND window) {
+    return reinterpret_cast<std::uintptr_t>(window);
+}
+
+// What the hostile server says its host names, and its thread's active window.
+std::pair<std::string, std::string> namedAndActive(driver::DriverObject& driver) {
+    const std::string said = automation::toUtf8(driver.readText("OpenSmen"));
+    const auto blank = said.find(' ');
+    return {said.substr(0, blank), blank == std::string::npos ? said : said.substr(blank + 1)};
+}
+
+// The host names a hidden window of its own that the bench's window owns,
+// active on the host's thread during the call; a window that is none (gone
+// meanwhile) leaves the component without an owner, and the calls go on.
+TEST(ComponentHostWindows, TheHostsOwnerWindowIsOwnedByTheBenchsWindow) {
+    const HostileMode mode("owner-window");
+    const HWND bench = hiddenWindow();
+    ASSERT_NE(bench, nullptr);
+    automation::IsolationOptions options;
+    options.ownerWindow = std::make_shared<automation::OwnerWindowId>();
+    driver::DriverObject driver = hostile(options);
+    EXPECT_EQ(namedAndActive(driver), (std::pair<std::string, std::string>{"", "0"}));
+
+    options.ownerWindow->set(idOf(bench));
+    const auto [named, active] = namedAndActive(driver);
+    const auto hostsWindow = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(named)));
+    EXPECT_NE(hostsWindow, bench);
+    EXPECT_EQ(GetWindow(hostsWindow, GW_OWNER), bench);
+    EXPECT_EQ(active, named);
+
+    const HWND gone = hiddenWindow();
+    DestroyWindow(gone);
+    options.ownerWindow->set(idOf(gone));
+    EXPECT_EQ(namedAndActive(driver), (std::pair<std::string, std::string>{"", "0"}));
+    EXPECT_FALSE(IsWindow(hostsWindow)) << "the window owned by the one before is let go";
+    DestroyWindow(bench);
 }
 
 TEST(HostChoice, TheRegistrationDecidesTheHost) {

@@ -9,6 +9,7 @@
 #include "platform/windows/windows_api.h"
 #include "runner/bundled_emulator.h"
 #include "runner/shared_register.h"
+#include "session/component_session.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,10 @@ TEST(ServerFile, TheBundledEmulatorIsTheServerBesideTheProgram) {
     EXPECT_EQ(emulator.module, binFolder() / "drvtest_emulator_com.dll");
     EXPECT_EQ(emulator.classId, emulatorClass);
     for (const bool inProcess : {false, true}) {
-        const auto factory = runner::bundledEmulatorFactory(emulator, inProcess, {});
+        session::ComponentSessionOptions options;
+        options.inProcess = inProcess;
+        options.servingModule = emulator;
+        const auto factory = session::makePlatformFactory(options);
         const auto object = factory->create("AddIn.tarvik_v2019y");
         ASSERT_NE(object, nullptr);
         EXPECT_TRUE(answersByName(*object, u"OpenSmen")) << "in-process: " << inProcess;

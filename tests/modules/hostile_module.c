@@ -43,6 +43,9 @@
  *                   allocation fails (an exception of E_OUTOFMEMORY, the MiB
  *                   it had in its description), or answers the MiB it got
  *                   once it has 1 GiB
+ *   owner-window    no harm: answers the text of DRVTEST_OWNER_WINDOW, the
+ *                   window its host names as the owner of its pages (empty
+ *                   when it names none)
  */
 #include <drvtest/component_abi.h>
 
@@ -484,6 +487,14 @@ static dt_status answering_harm(const char* mode, const dt_invoke_args* args, dt
     }
     if (strcmp(mode, "allocate") == 0) {
         return allocate_until_refused(result, exc);
+    }
+    if (strcmp(mode, "owner-window") == 0) {
+        const char* owner = getenv("DRVTEST_OWNER_WINDOW");
+        if (result != NULL) {
+            result->vt = DT_VT_STR;
+            result->u.str = ascii_str(owner != NULL ? owner : "");
+        }
+        return DT_S_OK;
     }
     *answered = 0;
     return DT_S_OK;

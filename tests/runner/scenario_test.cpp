@@ -23,6 +23,21 @@ std::string errorOf(const std::string& json) {
     return "(accepted)";
 }
 
+// Written and read back, the scenario is the same: its connection and every
+// step's command, member access, name, fields and expectations.
+void ExpectReadsBackTheSame(const runner::Scenario& scenario) {
+    const auto again = parseScenario(runner::scenarioJson(scenario));
+    EXPECT_EQ(again.connection, scenario.connection);
+    ASSERT_EQ(again.steps.size(), scenario.steps.size());
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+        EXPECT_EQ(again.steps[i].command, scenario.steps[i].command) << i;
+        EXPECT_EQ(again.steps[i].access, scenario.steps[i].access) << i;
+        EXPECT_EQ(again.steps[i].name, scenario.steps[i].name) << i;
+        EXPECT_EQ(again.steps[i].fields, scenario.steps[i].fields) << i;
+        EXPECT_EQ(again.steps[i].expect, scenario.steps[i].expect) << i;
+    }
+}
+
 struct BadScenario {
     const char* name;
     std::string json;
@@ -415,14 +430,7 @@ TEST(ScenarioTest, WrittenScenarioReadsBackTheSame) {
         {"command": "Sale", "expect": {"rejected": "Неккоректное значение цены!"}},
         {"command": "State", "expect": {"log_contains": ["Заводской номер"], "log": []}}]})";
     const auto scenario = parseScenario(json);
-    const auto again = parseScenario(runner::scenarioJson(scenario));
-    EXPECT_EQ(again.connection, scenario.connection);
-    ASSERT_EQ(again.steps.size(), scenario.steps.size());
-    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-        EXPECT_EQ(again.steps[i].command, scenario.steps[i].command) << i;
-        EXPECT_EQ(again.steps[i].fields, scenario.steps[i].fields) << i;
-        EXPECT_EQ(again.steps[i].expect, scenario.steps[i].expect) << i;
-    }
+    ExpectReadsBackTheSame(scenario);
 }
 
 TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
@@ -457,14 +465,7 @@ TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
     EXPECT_EQ(scenario.steps[9].expect.report, (std::vector<std::pair<std::u16string, std::u16string>>{
                                                    {u"Номер текущего документа", u"3"}, {u"ИНН", u""}}));
 
-    // Written and read back, every step is the same.
-    const auto again = parseScenario(runner::scenarioJson(scenario));
-    ASSERT_EQ(again.steps.size(), scenario.steps.size());
-    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-        EXPECT_EQ(again.steps[i].access, scenario.steps[i].access) << i;
-        EXPECT_EQ(again.steps[i].name, scenario.steps[i].name) << i;
-        EXPECT_EQ(again.steps[i].expect, scenario.steps[i].expect) << i;
-    }
+    ExpectReadsBackTheSame(scenario);
 }
 
 // Every kind by value and by reference, a call's arguments and answers of a
@@ -511,10 +512,7 @@ TEST(ScenarioTest, EveryKindAndCallArgumentsReadAndWriteBackTheSame) {
     EXPECT_EQ(scenario.steps[12].access.value().answer,
               runner::ExpectedValue(runner::ExactAnswer{Variant(automation::Date{46391.0})}));
 
-    const auto again = parseScenario(runner::scenarioJson(scenario));
-    ASSERT_EQ(again.steps.size(), scenario.steps.size());
-    for (std::size_t i = 0; i < scenario.steps.size(); ++i)
-        EXPECT_EQ(again.steps[i].access, scenario.steps[i].access) << i;
+    ExpectReadsBackTheSame(scenario);
 }
 
 TEST(ScenarioTest, ConnectionSettingsFromTheCommandLineAreCheckedAsTheBlock) {

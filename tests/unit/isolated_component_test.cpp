@@ -722,6 +722,59 @@ TEST(IsolatedComponent, ACrashAtTheReleaseIsReported) {
     }
 }
 
+// ---- The bench's window, handed to the host --------------------------------------
+
+TEST(IsolatedComponent, TheHostNamesTheBenchsWindowToTheComponentAsItChanges) {
+    const HostileMode mode("owner-window");
+    automation::IsolationOptions options;
+    options.ownerWindow = std::make_shared<automation::OwnerWindowId>();
+    const auto driver = isolatedDriver(options);
+    // Before the window has an id, the host names none.
+    EXPECT_EQ(driver->readText("OpenSmen"), u"");
+    options.ownerWindow->set(0x2200007);
+    EXPECT_EQ(driver->readText("OpenSmen"), u"35651591");
+    // Its native window changed.
+    options.ownerWindow->set(77);
+    EXPECT_EQ(driver->readText("OpenSmen"), u"77");
+    options.ownerWindow->set(0);
+    EXPECT_EQ(driver->readText("OpenSmen"), u"");
+}
+
+TEST(IsolatedComponent, TheFactoryHandsItsWindowToObjectsMadeBeforeAndAfter) {
+    const HostileMode mode("owner-window");
+    automation::IsolatedObjectFactory factory(automation::isolation::moduleBackend(
+        [](const std::string&) { return fs::path(DRVTEST_HOSTILE_MODULE); }));
+    driver::DriverObject before(factory.create("AddIn.tarvik_v2019y"));
+    EXPECT_EQ(before.readText("OpenSmen"), u"");
+    // Through the interface the window knows, as the bench's window hands it.
+    automation::ObjectFactory& asTheWindowSeesIt = factory;
+    asTheWindowSeesIt.setOwnerWindow(4194310);
+    driver::DriverObject after(factory.create("AddIn.tarvik_v2019y"));
+    EXPECT_EQ(before.readText("OpenSmen"), u"4194310");
+    EXPECT_EQ(after.readText("OpenSmen"), u"4194310");
+}
+
+// A window id no X11 window can have is refused by the host, said on the
+// bench's standard error, and the calls go on without an owner.
+TEST(IsolatedComponent, AWindowTheHostCannotTakeLeavesTheComponentWithoutOne) {
+    const HostileMode mode("owner-window");
+    automation::IsolationOptions options;
+    options.ownerWindow = std::make_shared<automation::OwnerWindowId>();
+    const auto driver = isolatedDriver(options);
+    options.ownerWindow->set(5);
+    EXPECT_EQ(driver->readText("OpenSmen"), u"5");
+    options.ownerWindow->set(std::uint64_t{1} << 40);
+    testing::internal::CaptureStderr();
+    const std::u16string named = driver->readText("OpenSmen");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(named, u"");
+    EXPECT_NE(said.find("window 1099511627776 is no X11 window"), std::string::npos) << said;
+    // Once said, not again with every call.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(driver->readText("OpenSmen"), u"");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // ---- The host refuses malformed requests ---------------------------------------
 
 class RawHost {
@@ -803,6 +856,55 @@ TEST(ComponentHost, RefusesAMalformedRequestAndServesOn) {
     const auto pong = host.answer();
     EXPECT_EQ(pong.first, static_cast<int>(automation::protocol::Type::pong));
     EXPECT_EQ(pong.second, (std::vector<unsigned char>{1, 2, 3}));
+}
+
+// The owner request: a window taken, one refused with its reason, malformed
+// ones refused; the host serves on after each.
+TEST(ComponentHost, TakesTheBenchsWindowAndRefusesOneItCannotTake) {
+    namespace protocol = automation::protocol;
+    const auto owner = [](std::uint64_t window) {
+        std::vector<unsigned char> payload(sizeof window);
+        std::memcpy(payload.data(), &window, sizeof window);
+        return frame(protocol::Type::owner, payload);
+    };
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> request;
+        protocol::Type answer;
+        automation::Status status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a window", owner(0x2200007), protocol::Type::ownerTaken, status::ok, ""},
+        {"none", owner(0), protocol::Type::ownerTaken, status::ok, ""},
+        {"an id wider than an X11 window's", owner(std::uint64_t{1} << 32), protocol::Type::ownerTaken,
+         status::invalidArg, "window 4294967296 is no X11 window"},
+        {"all ones", owner(~std::uint64_t{0}), protocol::Type::ownerTaken, status::invalidArg,
+         "is no X11 window"},
+        {"a window cut short", frame(protocol::Type::owner, {7, 0, 0}), protocol::Type::refused, status::ok,
+         "a malformed request: the payload ends inside a 64-bit number"},
+        {"bytes after the window", frame(protocol::Type::owner, {7, 0, 0, 0, 0, 0, 0, 0, 9}),
+         protocol::Type::refused, status::ok, "a malformed request: 1 bytes after the end"},
+    };
+    RawHost host;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.send(c.request);
+        const auto [type, payload] = host.answer();
+        ASSERT_EQ(type, static_cast<int>(c.answer));
+        if (c.answer == protocol::Type::refused) {
+            EXPECT_NE(reasonOf(payload).find(c.says), std::string::npos) << reasonOf(payload);
+        } else {
+            protocol::Reader reader(payload);
+            protocol::OwnerAnswer answer;
+            ASSERT_TRUE(protocol::readOwnerAnswer(reader, answer)) << reader.problem();
+            EXPECT_EQ(answer.status, c.status);
+            EXPECT_NE(answer.message.find(c.says), std::string::npos) << answer.message;
+            EXPECT_EQ(answer.message.empty(), c.status == status::ok);
+        }
+        host.send(frame(protocol::Type::ping, {4}));
+        EXPECT_EQ(host.answer().first, static_cast<int>(protocol::Type::pong));
+    }
 }
 
 TEST(ComponentHost, AFrameItCannotFollowEndsIt) {

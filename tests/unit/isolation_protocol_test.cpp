@@ -170,6 +170,63 @@ TEST(IsolationProtocol, MalformedValuesAreRefused) {
     }
 }
 
+TEST(IsolationProtocol, TheOwnerRequestAndItsAnswerReadBack) {
+    EXPECT_EQ(protocol::answerTo(protocol::Type::owner), protocol::Type::ownerTaken);
+    std::vector<unsigned char> buffer;
+    protocol::Writer writer(buffer);
+    for (const std::uint64_t window :
+         {std::uint64_t{0}, std::uint64_t{0x2200007}, std::numeric_limits<std::uint64_t>::max()}) {
+        writer.begin(protocol::Type::owner, 3);
+        protocol::writeOwner(writer, window);
+        ASSERT_TRUE(writer.finish());
+        std::string problem;
+        const auto read = protocol::readHeader(buffer, problem);
+        ASSERT_TRUE(read) << problem;
+        EXPECT_EQ(read->type, protocol::Type::owner);
+        protocol::Reader reader(std::span<const unsigned char>(buffer).subspan(protocol::headerSize));
+        std::uint64_t back = 1;
+        EXPECT_TRUE(protocol::readOwner(reader, back)) << reader.problem();
+        EXPECT_EQ(back, window);
+    }
+    writer.begin(protocol::Type::ownerTaken, 3);
+    protocol::writeOwnerAnswer(writer, {automation::status::invalidArg, "window 7 is no window"});
+    ASSERT_TRUE(writer.finish());
+    protocol::Reader reader(std::span<const unsigned char>(buffer).subspan(protocol::headerSize));
+    protocol::OwnerAnswer answer;
+    EXPECT_TRUE(protocol::readOwnerAnswer(reader, answer)) << reader.problem();
+    EXPECT_EQ(answer.status, automation::status::invalidArg);
+    EXPECT_EQ(answer.message, "window 7 is no window");
+}
+
+TEST(IsolationProtocol, MalformedOwnerRequestsAndAnswersAreRefused) {
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> payload;
+        bool request; // else the answer
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a request without its window", payload({}), true, "ends inside a 64-bit number"},
+        {"a window cut short", payload({7, 0, 0, 0}), true, "ends inside a 64-bit number"},
+        {"a request with bytes after the window", payload({7, 0, 0, 0, 0, 0, 0, 0, 1}), true,
+         "1 bytes after the end"},
+        {"an answer without its message", payload({0, 0, 0, 0}), false, "ends inside a 32-bit number"},
+        {"a message longer than the answer", payload({0, 0, 0, 0, 9, 0, 0, 0, 'a'}), false,
+         "a text of 9 bytes reaches past"},
+        {"an answer with bytes after the message", payload({0, 0, 0, 0, 1, 0, 0, 0, 'a', 'b'}), false,
+         "1 bytes after the end"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        protocol::Reader reader(c.payload);
+        std::uint64_t window = 0;
+        protocol::OwnerAnswer answer;
+        EXPECT_FALSE(c.request ? protocol::readOwner(reader, window)
+                               : protocol::readOwnerAnswer(reader, answer));
+        EXPECT_NE(reader.problem().find(c.problem), std::string::npos) << reader.problem();
+    }
+}
+
 TEST(IsolationProtocol, InvokeAnswersReadBackAndMalformedOnesAreRefused) {
     std::vector<unsigned char> buffer;
     protocol::Writer writer(buffer);

@@ -405,13 +405,10 @@ TEST(TraceFile, IsNotWrittenThroughALinkAnotherUserPlantedInASharedFolder) {
 }
 
 TEST(TraceFile, TheOptionWinsOverTheEnvironment) {
-    ::unsetenv("DRVTEST_TRACE");
-    EXPECT_EQ(automation::chosenTraceFile(""), std::filesystem::path());
-    EXPECT_EQ(automation::chosenTraceFile("a.jsonl"), std::filesystem::path("a.jsonl"));
-    ::setenv("DRVTEST_TRACE", "from-env.jsonl", 1);
-    EXPECT_EQ(automation::chosenTraceFile(""), std::filesystem::path("from-env.jsonl"));
-    EXPECT_EQ(automation::chosenTraceFile("a.jsonl"), std::filesystem::path("a.jsonl"));
-    ::unsetenv("DRVTEST_TRACE");
+    EXPECT_EQ(automation::chosenTraceFile("", {}), std::filesystem::path());
+    EXPECT_EQ(automation::chosenTraceFile("a.jsonl", {}), std::filesystem::path("a.jsonl"));
+    EXPECT_EQ(automation::chosenTraceFile("", "from-env.jsonl"), std::filesystem::path("from-env.jsonl"));
+    EXPECT_EQ(automation::chosenTraceFile("a.jsonl", "from-env.jsonl"), std::filesystem::path("a.jsonl"));
 }
 
 TEST(TraceFactory, WrapsEveryObjectItCreates) {

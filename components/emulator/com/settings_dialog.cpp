@@ -1,5 +1,6 @@
 #include "settings_dialog.h"
 
+#include "automation/owner_window.h"
 #include "automation/variant.h"
 #include "settings_form.h"
 #include "tape.h"
@@ -393,6 +394,20 @@ std::vector<DWORD> dialogTemplate() {
     return aligned;
 }
 
+// The window the dialog is owned by: the one the component host names
+// (automation/owner_window.h), owned by the bench's window, when it names
+// one that is still there; else the caller's active window, as in the
+// caller's own process.
+HWND ownerOfTheDialog() {
+    if (const auto named = automation::ownerWindow(); named && *named <= UINTPTR_MAX) {
+        const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(*named));
+        if (IsWindow(window)) {
+            return window;
+        }
+    }
+    return GetActiveWindow();
+}
+
 HINSTANCE thisModule() {
     HMODULE self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -408,7 +423,7 @@ int showNativeSettingsDialog(EmulatorComponent& component) {
     const std::vector<DWORD> layout = dialogTemplate();
     const INT_PTR result =
         DialogBoxIndirectParamW(thisModule(), reinterpret_cast<LPCDLGTEMPLATEW>(layout.data()),
-                                GetActiveWindow(), &Dialog::procedure, reinterpret_cast<LPARAM>(&dialog));
+                                ownerOfTheDialog(), &Dialog::procedure, reinterpret_cast<LPARAM>(&dialog));
     return result == 0 ? 0 : 1;
 }
 

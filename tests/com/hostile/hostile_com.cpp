@@ -10,6 +10,9 @@
 //   slow            answers after a second and a half
 //   chatter         writes an escape sequence, BEL and CR to its standard
 //                   output, then answers as usual
+//   owner-window    no harm: answers the text of DRVTEST_OWNER_WINDOW (the
+//                   window its host names as the owner of its dialogs), a
+//                   blank and its thread's active window as a number
 // Only a component host survives these; the bench must fail the call and go
 // on.
 #include "com_server.h"
@@ -73,6 +76,11 @@ public:
         const std::string at = environment("DRVTEST_HOSTILE_AT", "OpenSmen");
         if (id >= 1 && static_cast<std::size_t>(id) <= names_.size() &&
             component::sameName(automation::fromUtf8(at), names_[static_cast<std::size_t>(id) - 1])) {
+            if (environment("DRVTEST_HOSTILE_MODE", "") == "owner-window") {
+                const std::string active =
+                    std::to_string(reinterpret_cast<std::uintptr_t>(GetActiveWindow()));
+                return Variant(automation::fromUtf8(environment("DRVTEST_OWNER_WINDOW", "") + " " + active));
+            }
             doHarm();
         }
         return Variant(std::int32_t{0});

@@ -1,0 +1,156 @@
+#include "scenario_workflow.h"
+
+#include "console_host.h"
+#include "console_report.h"
+#include "exit_status.h"
+#include "fresh_device.h"
+#include "junit_file.h"
+#include "report_keeper.h"
+#include "run_setup.h"
+#include "scenario.h"
+#include "scenario_run.h"
+
+#include "automation/component_exit_guard.h"
+#include "automation/object_factory.h"
+#include "automation/trace.h"
+#include "driver/driver_object.h"
+#include "platform/console.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace runner {
+
+namespace {
+
+bool allMet(const std::vector<RunResult>& runs) {
+    return std::all_of(runs.begin(), runs.end(), [](const auto& run) { return run.failed() == 0; });
+}
+
+// Ends the run: the report whole, the new register gone; by the signal
+// that interrupted it, if one did.
+int endRun(Interruption& interruption, const RunEnding& ending, Verdict verdict,
+           const std::shared_ptr<automation::TraceFile>& trace, const std::string& traceFile,
+           const std::optional<RunResult>& afterwards = std::nullopt) {
+    auto runs = ending.keeper->runs();
+    if (afterwards)
+        runs.push_back(*afterwards);
+    const auto held = interruption.holdEnding();
+    interruption.whenForced({});
+    verdict.allMet = allMet(runs);
+    if (!ending.junit->finish(runs))
+        verdict.reportLost = true;
+    ending.removeDevices();
+    if (trace && trace->failed()) {
+        std::cerr << "drvtest-run: the trace " << traceFile << " is incomplete\n";
+        verdict.reportLost = true;
+    }
+    if (const int signal = interruption.signal())
+        endBySignal(signal);
+    return exitStatus(verdict);
+}
+
+} // namespace
+
+int runScenarioFiles(const CommandLine& line, Interruption& interruption,
+                     const session::ComponentSessionOptions& sessionOptions) {
+    const std::string traceFile = sessionOptions.traceFile.string();
+    auto junit = std::make_shared<JUnitFile>(line.junitFile);
+    if (const auto failed = prepareOutputs(line, outputFiles(line, traceFile), *junit))
+        return *failed;
+    auto loaded = loadScenarios(line, *junit);
+    if (!loaded)
+        return exitBadInput;
+    auto& scenarios = loaded->scenarios;
+
+    RunEnding ending{std::make_shared<ReportKeeper>(std::move(loaded->planned)), junit, {}};
+    // Made before the component, let go after it (the emulator holds its
+    // files until then).
+    if (line.freshDevice) {
+        try {
+            ending.devices.push_back(FreshDevice::make(line.progId, line.keepDevice));
+            printKeptDevice(line, *ending.devices.back());
+        } catch (const FreshDeviceError& error) {
+            std::cerr << "drvtest-run: " << error.what() << '\n';
+            ending.keeper->endAll(error.what());
+            junit->finish(ending.keeper->runs());
+            return exitBadInput;
+        }
+    }
+    interruption.whenForced([ending](int signal) { ending.forcedStop(signal); });
+    interruption.stopInOrder(true);
+    const InProcessExitGuard exitGuard(line);
+
+    Verdict verdict;
+    const auto releaseFailures = std::make_shared<automation::ReleaseFailures>();
+    std::optional<session::ComponentSession> components;
+    try {
+        auto withFailures = sessionOptions;
+        withFailures.releaseFailures = releaseFailures;
+        components.emplace(withFailures);
+    } catch (const std::exception& error) {
+        std::cerr << "drvtest-run: " << error.what() << '\n';
+        ending.keeper->endAll(error.what());
+        verdict.componentLost = true;
+        return endRun(interruption, ending, verdict, nullptr, traceFile);
+    }
+
+    ConsoleReport report(std::cout, platform::standardErrorIsTerminal() ? &std::cerr : nullptr);
+    RunOptions options;
+    options.failFast = line.failFast;
+    options.stopCause = [&interruption] { return interruption.cause(); };
+    // A component that ended (or was ended when it stopped answering) ends
+    // its scenario; the next one gets a new object in a new host.
+    std::unique_ptr<driver::DriverObject> driver;
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        if (!interruption.cause().empty()) {
+            ending.keeper->skipRest(interruption.cause());
+            break;
+        }
+        if (scenarios.size() > 1)
+            report.scenarioStarting(line.inputs[i]);
+        ending.keeper->beginRun(i, report);
+        if (!driver) {
+            try {
+                driver = std::make_unique<driver::DriverObject>(components->factory().create(line.progId));
+            } catch (const std::exception& error) {
+                const std::string cause = creationFailure(line.progId, error);
+                std::cerr << "drvtest-run: " << cause << '\n';
+                ending.keeper->endAll(cause);
+                verdict.componentLost = true;
+                break;
+            }
+        }
+        automation::component_exit_guard::ActivityScope activity(line.inputs[i]);
+        ConsoleHost host(*driver, startingConnection(*driver, scenarios[i], line.connection));
+        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
+        runScenario(scenarios[i], host, *ending.keeper, run, options);
+        if (host.lostComponent()) {
+            verdict.componentLost = true;
+            driver.reset();
+        } else if (host.closed()) {
+            ending.keeper->skipRest("an automation failure ended the run in " + line.inputs[i]);
+            break;
+        }
+    }
+    driver.reset();
+    // A component that crashes when it is let go has not done its job either.
+    std::optional<RunResult> release;
+    if (!releaseFailures->empty()) {
+        verdict.componentLost = true;
+        std::string accounts;
+        for (const auto& account : releaseFailures->accounts())
+            accounts += (accounts.empty() ? "" : "; ") + account;
+        release = unfinishedRun(accounts);
+        release->steps.front().name = "letting the component go";
+    }
+    auto runs = ending.keeper->runs();
+    if (release)
+        runs.push_back(*release);
+    report.finish(runs);
+    return endRun(interruption, ending, verdict, components->trace(), traceFile, release);
+}
+
+} // namespace runner
