@@ -32,33 +32,37 @@ Outcome runShiftReport(CommandHost& host, const FrameEntries& entries) {
 
 } // namespace
 
+// Where the password field's initial entry comes from, for docs and help
+// (bench_settings::operatorPassword).
+constexpr std::string_view passwordOrigin =
+    "the bench's operator password: DRVTEST_OPERATOR_PASSWORD when set and "
+    "not empty, else \"password\" in the [operator] section of the bench "
+    "settings (drvtest.ini), else 1111";
+
 CatalogueEntry shiftReport() {
-    return {
-        .unit = "SmenReport",
-        .alias = "shift-report",
-        .method = "Reports",
-        .fields = {{.control = "ComboBox1",
-                    .kind = FieldKind::Index,
-                    .meaning = u"признак операции: 0 без гашения, 1 с гашением (clearing)",
-                    .name = "clearing",
-                    .caption = u"Признак операции:",
-                    .items = {u"Без гашения", u"С гашением"},
-                    .initial = 0,
-                    .member = "TypeReport"},
-                   {.control = "Edit1",
-                    .kind = FieldKind::Text,
-                    .meaning = u"пароль оператора, только цифры (the operator password)",
-                    .name = "password",
-                    .caption = u"Пароль оператора:",
-                    .configuredInitial = bench_settings::operatorPassword,
-                    .configuredFrom = "the bench's operator password: DRVTEST_OPERATOR_PASSWORD when set and "
-                                      "not empty, else \"password\" in the [operator] section of the bench "
-                                      "settings (drvtest.ini), else 1111",
-                    .maxLength = 10,
-                    .secret = true,
-                    .member = "PasswordOper"}},
-        .button = {.number = 7, .row = 13, .caption = u"Сменный отчет", .header = u"СМЕННЫЙ ОТЧЕТ"},
-        .run = runShiftReport};
+    return {.unit = "SmenReport",
+            .alias = "shift-report",
+            .method = "Reports",
+            .fields = {{.control = "ComboBox1",
+                        .kind = FieldKind::Index,
+                        .meaning = u"признак операции: 0 без гашения, 1 с гашением (clearing)",
+                        .name = "clearing",
+                        .caption = u"Признак операции:",
+                        .items = {u"Без гашения", u"С гашением"},
+                        .initial = 0,
+                        .member = "TypeReport"},
+                       {.control = "Edit1",
+                        .kind = FieldKind::Text,
+                        .meaning = u"пароль оператора, только цифры (the operator password)",
+                        .name = "password",
+                        .caption = u"Пароль оператора:",
+                        .configuredInitial = bench_settings::operatorPassword,
+                        .configuredFrom = passwordOrigin,
+                        .maxLength = 10,
+                        .secret = true,
+                        .member = "PasswordOper"}},
+            .button = {.number = 7, .row = 13, .caption = u"Сменный отчет", .header = u"СМЕННЫЙ ОТЧЕТ"},
+            .run = runShiftReport};
 }
 
 } // namespace driver::commands
