@@ -7,13 +7,13 @@
 # second run (CI on the same machine) needs no network.
 set -euo pipefail
 cd "$(dirname "$0")/../tests/schema"
-command -v npm >/dev/null || { echo "npm is not installed (scripts/install-deps.sh installs it)" >&2; exit 1; }
 key=$(sha256sum package-lock.json | cut -c1-16)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/drvtest/schema-validator-$key"
 if [ ! -f "$cache/.complete" ]; then
     # Installed here first, then copied whole into the cache under a name of
     # its own and moved into place: a run killed halfway leaves no cache
     # that looks complete.
+    command -v npm >/dev/null || { echo "npm is not installed (scripts/install-deps.sh installs it)" >&2; exit 1; }
     rm -rf node_modules "$cache".partial.*
     npm ci --ignore-scripts --no-audit --no-fund
     mkdir -p "$(dirname "$cache")"
