@@ -9,6 +9,9 @@ is) or one of a step's own keys "command", "read", "put", "call" (a step,
 wrapped into {"steps": [STEP]}). A block or span that starts like one but does
 not read as JSON is a fault: every example runs.
 
+Each must also be valid under the scenario schema (drvtest-run --schema), when
+python3-jsonschema is installed.
+
 What it must give: every step passes, unless the README quotes the console's
 line of its failure after it (`step 1: ...: FAILED: ...`) before the next
 example: in the rest of its paragraph or table row, or, for a code block, in
@@ -144,6 +147,17 @@ def examples_of(path):
     return examples, problems
 
 
+def schema_validator(program):
+    """The outside validator of the runner's schema, or None without one."""
+    try:
+        import jsonschema
+    except ImportError:
+        print("python3-jsonschema is not installed: the examples are not checked against the schema")
+        return None
+    schema = json.loads(subprocess.run([program, "--schema"], check=True, capture_output=True).stdout)
+    return jsonschema.Draft202012Validator(schema)
+
+
 def run(program, files, environment):
     done = subprocess.run([program, "--fresh-device", *files], env=environment, capture_output=True, timeout=300,
                           check=False)
@@ -168,6 +182,11 @@ def main():
     if rest[:1] == ["--expect-problems"]:
         expected_problem_lines = sorted(int(line) for line in rest[1:])
     examples, problems = examples_of(readme)
+    validator = schema_validator(program)
+    if validator is not None:
+        for example in examples:
+            for error in list(validator.iter_errors(example.scenario))[:1]:
+                problems.append((example.line, f"not valid under the schema: {error.message[:200]}"))
     environment = dict(os.environ)
     with tempfile.TemporaryDirectory() as folder:
         files = []
@@ -203,7 +222,7 @@ def main():
     for line, problem in problems:
         print(f"{readme}:{line}: {problem}")
     if expected_problem_lines is not None:
-        found = sorted(line for line, _ in problems)
+        found = sorted({line for line, _ in problems})
         if found != expected_problem_lines:
             print(f"expected faults on lines {expected_problem_lines}, found them on {found}")
             return 1
