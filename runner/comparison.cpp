@@ -171,8 +171,13 @@ void appendShown(std::vector<std::u16string>& log, std::u16string_view side, con
 // fail one side only, where the accesses already show the difference.
 Step withoutExpectation(const Step& step) {
     Step neutral = step;
-    if (neutral.access)
-        neutral.access->answer.reset();
+    if (auto* read = neutral.as<ReadStep>())
+        read->answer.reset();
+    if (auto* call = neutral.as<CallStep>())
+        call->answer.reset();
+    // Nor what the emulator printed: the reference need not be one.
+    if (auto* command = neutral.as<CommandStep>())
+        command->expect.printed = {};
     return neutral;
 }
 
@@ -189,7 +194,7 @@ SideRun runOnSide(const Step& step, ComparedSide& side) {
     out.endCause = runStep(step, side.host, result);
     side.trace.lines.swap(out.step.accesses);
     out.step.record = std::move(result.record);
-    out.step.accessStep = static_cast<bool>(step.access);
+    out.step.accessStep = step.memberAccess().has_value();
     out.time = result.time;
     return out;
 }
@@ -244,16 +249,18 @@ std::vector<std::string> differencesOf(const StepResult& compared) {
 }
 
 void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSide& reference,
-                     RunObserver& observer, RunResult& run, const ComparisonOptions& options) {
-    const std::size_t count = scenario.steps.size() + scenario.finallySteps.size();
+                     RunListener& listener, RunResult& run, const ComparisonOptions& options) {
+    // The setup steps are compared as the others: a difference there is a
+    // difference of the driver, not a device unfit for the steps.
+    const auto order = runOrder(scenario);
+    const std::size_t count = order.size();
     const auto stopCause = [&options] { return options.stopCause ? options.stopCause() : std::string(); };
     const auto ended = [&] { return driver.host.closed() || reference.host.closed(); };
     bool stopped = false; // by --fail-fast or an interruption: only the "finally" steps run on
     for (std::size_t i = 0; i < count; ++i) {
-        const bool finallyStep = i >= scenario.steps.size();
-        const Step step = withoutExpectation(finallyStep ? scenario.finallySteps[i - scenario.steps.size()]
-                                                         : scenario.steps[i]);
+        const Step step = withoutExpectation(*order[i]);
         StepResult& compared = run.steps[i];
+        const bool finallyStep = compared.finallyStep;
         if (!stopped && !finallyStep && !ended()) {
             if (const auto cause = stopCause(); !cause.empty()) {
                 endRunAt(run, i, cause);
@@ -261,10 +268,10 @@ void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSid
             }
         }
         if (ended() || (stopped && !finallyStep)) {
-            observer.stepFinished(compared);
+            listener.stepFinished(compared);
             continue;
         }
-        observer.stepStarting(i + 1, count, step);
+        listener.stepStarting({i + 1, count, step.title(), step.name});
         const SideRun first = runOnSide(step, driver);
         const SideRun second = runOnSide(step, reference);
         const auto differences = stepDifferences(first.step, second.step, options.ignored);
@@ -295,17 +302,22 @@ void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSid
         }
         if (!endsRun && options.failFast && !differences.empty() && !finallyStep && !stopped) {
             stopped = true;
-            for (std::size_t later = i + 1; later < scenario.steps.size(); ++later)
-                run.steps[later].unmet = "not run: --fail-fast after step " + std::to_string(compared.number);
+            for (std::size_t later = i + 1; later < count; ++later) {
+                if (!run.steps[later].finallyStep)
+                    run.steps[later].unmet = "not run: --fail-fast after " + stepPlace(compared);
+            }
         }
-        observer.stepFinished(compared);
+        listener.stepFinished(compared);
     }
 }
 
 void ComparisonReport::stepFinished(const StepResult& result) {
     eraseProgress();
     auto& out = this->out();
-    out << (result.finallyStep ? "finally " : "step ") << result.number << ": " << result.command
+    out << (result.setupStep     ? "setup "
+            : result.finallyStep ? "finally "
+                                 : "step ")
+        << result.number << ": " << result.command
         << (result.name.empty() ? std::string() : " \"" + result.name + "\"") << ": ";
     if (!result.ran) {
         out << "not compared: " << result.unmet << '\n';

@@ -60,7 +60,7 @@ struct ComparisonOptions {
 // each side showed, under its name. A step at which either side's automation
 // failed or component ended ends the scenario: an error naming the side.
 void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSide& reference,
-                     RunObserver& observer, RunResult& run, const ComparisonOptions& options = {});
+                     RunListener& listener, RunResult& run, const ComparisonOptions& options = {});
 
 // The console's account of a comparison: each step "same" or each
 // difference, and at the end "N same, M different" (", K not compared").
@@ -69,6 +69,7 @@ class ComparisonReport : public ConsoleReport {
 public:
     using ConsoleReport::ConsoleReport;
     void stepFinished(const StepResult& result) override;
+    void sessionEnded(const std::vector<RunResult>& runs) override { summarize(runs); }
     void summarize(const std::vector<RunResult>& runs);
 };
 

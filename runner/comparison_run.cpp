@@ -5,11 +5,11 @@
 #include "exit_status.h"
 #include "fresh_device.h"
 #include "junit_file.h"
-#include "output_files.h"
 #include "report_keeper.h"
 #include "run_setup.h"
-#include "scenario.h"
 #include "scenario_run.h"
+#include "session/output_files.h"
+#include "session/scenario/scenario.h"
 
 #include "shared_register.h"
 
@@ -182,7 +182,10 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
     }
 
     RunEnding ending{
-        std::make_shared<ReportKeeper>(std::move(planned)), junit, {driverDevice, referenceSide.device}};
+        std::make_shared<ReportKeeper>(std::move(planned)), junit, {driverDevice, referenceSide.device}, {}};
+    ending.listeners =
+        std::make_shared<RunListeners>(std::initializer_list<RunListener*>{ending.keeper.get(), junit.get()});
+    RunListeners& listeners = *ending.listeners;
     interruption.whenForced([ending](int signal) { ending.forcedStop(signal); });
     interruption.stopInOrder(true);
     const InProcessExitGuard exitGuard(line);
@@ -195,11 +198,12 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
         referenceSide.open(makeFactory, referenceEmulator, referenceTrace);
     } catch (const std::exception& error) {
         std::cerr << "drvtest-run: " << error.what() << '\n';
-        ending.keeper->endAll(error.what());
+        listeners.endedEarly(error.what());
         componentLost = creationFailed = true;
     }
 
     ComparisonReport report(std::cout, platform::standardErrorIsTerminal() ? &std::cerr : nullptr);
+    listeners.add(report);
     ComparisonOptions options;
     options.failFast = line.failFast;
     options.stopCause = [&interruption] { return interruption.cause(); };
@@ -210,15 +214,14 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
             ending.keeper->skipRest(interruption.cause());
             break;
         }
-        if (scenarios.size() > 1)
-            report.scenarioStarting(line.inputs[i]);
-        ending.keeper->beginRun(i, report);
+        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
+        listeners.runBegun({i, scenarios.size(), line.inputs[i], &run});
         std::string cause = driverSide.ensureObject();
         if (cause.empty())
             cause = referenceSide.ensureObject();
         if (!cause.empty()) {
             std::cerr << "drvtest-run: " << cause << '\n';
-            ending.keeper->endAll(cause);
+            listeners.endedEarly(cause);
             componentLost = creationFailed = true;
             break;
         }
@@ -229,8 +232,8 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
                                   startingConnection(*referenceSide.object, scenarios[i], line.connection));
         ComparedSide first{driverHost, *driverSide.capture};
         ComparedSide second{referenceHost, *referenceSide.capture};
-        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
-        compareScenario(scenarios[i], first, second, *ending.keeper, run, options);
+        compareScenario(scenarios[i], first, second, listeners, run, options);
+        listeners.runEnded(run);
         bool closed = false;
         for (auto* side : {&driverSide, &referenceSide}) {
             const ConsoleHost& host = side == &driverSide ? driverHost : referenceHost;
@@ -261,12 +264,13 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
         release.steps.front().name = "letting the " + side->name + " go";
         runs.push_back(std::move(release));
     }
-    report.summarize(runs);
 
     const auto held = interruption.holdEnding();
     interruption.whenForced({});
+    listeners.sessionEnded(runs);
     const bool agree =
         std::all_of(runs.begin(), runs.end(), [](const RunResult& run) { return run.failed() == 0; });
+    // The report's answer as sessionEnded wrote it.
     if (!junit->finish(runs))
         reportLost = true;
     ending.removeDevices();

@@ -1,18 +1,26 @@
 #include "console_report.h"
-#include "member_access.h"
+#include "session/scenario/member_access.h"
 
 #include "automation/variant.h"
+#include "driver/catalogue.h"
 
 namespace runner {
 
 ConsoleReport::ConsoleReport(std::ostream& out, std::ostream* progress) : out_(out), progress_(progress) {}
 
-void ConsoleReport::stepStarting(std::size_t number, std::size_t count, const Step& step) {
+void ConsoleReport::runBegun(const RunBegun& event) {
+    if (event.count <= 1)
+        return;
+    eraseProgress();
+    out_ << "== " << event.source << '\n';
+}
+
+void ConsoleReport::stepStarting(const StepStarting& step) {
     if (progress_ == nullptr)
         return;
     eraseProgress();
-    const std::string line = "[" + std::to_string(number) + "/" + std::to_string(count) + "] " +
-                             (step.name.empty() ? step.title() : step.name) + " ...";
+    const std::string line = "[" + std::to_string(step.number) + "/" + std::to_string(step.count) + "] " +
+                             (step.name.empty() ? step.title : step.name) + " ...";
     *progress_ << line << std::flush;
     progressWidth_ = line.size();
 }
@@ -27,7 +35,10 @@ void ConsoleReport::eraseProgress() {
 
 void ConsoleReport::stepFinished(const StepResult& result) {
     eraseProgress();
-    out_ << (result.finallyStep ? "finally " : "step ") << result.number << ": " << result.command
+    out_ << (result.setupStep     ? "setup "
+             : result.finallyStep ? "finally "
+                                  : "step ")
+         << result.number << ": " << result.command
          << (result.name.empty() ? std::string() : " \"" + result.name + "\"") << ": "
          << (result.passed() ? std::string("passed") : "FAILED: " + result.unmet) << '\n';
     for (const auto& line : result.record.log)
@@ -42,9 +53,8 @@ void ConsoleReport::stepFinished(const StepResult& result) {
     out_.flush();
 }
 
-void ConsoleReport::scenarioStarting(const std::string& file) {
-    eraseProgress();
-    out_ << "== " << file << '\n';
+void ConsoleReport::sessionEnded(const std::vector<RunResult>& runs) {
+    finish(runs);
 }
 
 void ConsoleReport::finish(const RunResult& run) {
@@ -67,6 +77,22 @@ void ConsoleReport::finish(const std::vector<RunResult>& runs) {
     if (skipped != 0)
         out_ << ", " << skipped << " skipped";
     out_ << '\n' << std::flush;
+}
+
+void ReplayConsole::stepFinished(const StepResult& result) {
+    // The step's name is its line and its access: "line 3: NamePort (put)".
+    for (const auto& difference : result.differences)
+        out_ << result.name << ": " << difference << '\n';
+}
+
+void ReplayConsole::sessionEnded(const std::vector<RunResult>& runs) {
+    std::size_t same = 0;
+    std::size_t different = 0;
+    for (const auto& run : runs) {
+        same += run.passed();
+        different += run.failed();
+    }
+    out_ << same << " same, " << different << " different\n" << std::flush;
 }
 
 namespace {

@@ -3,23 +3,26 @@
 // window would have shown, and whether it met its expectation; a progress
 // line while a step runs (only on a terminal); the totals at the end.
 
-#include "scenario_run.h"
+#include "run_listener.h"
 
 #include <ostream>
 #include <string>
 
 namespace runner {
 
-class ConsoleReport : public RunObserver {
+class ConsoleReport : public RunListener {
 public:
     // `progress` is null when the output is not a terminal.
     ConsoleReport(std::ostream& out, std::ostream* progress);
 
-    void stepStarting(std::size_t number, std::size_t count, const Step& step) override;
+    // Names the scenario when the session has several.
+    void runBegun(const RunBegun& event) override;
+    void stepStarting(const StepStarting& step) override;
     void stepFinished(const StepResult& result) override;
-    // Before each scenario when a run has several.
-    void scenarioStarting(const std::string& file);
-    // "N passed, M failed", over every scenario of the run.
+    // "N passed, M failed", over every scenario of the session.
+    void sessionEnded(const std::vector<RunResult>& runs) override;
+
+    // The totals of one run or of several, as sessionEnded writes them.
     void finish(const RunResult& run);
     void finish(const std::vector<RunResult>& runs);
 
@@ -32,6 +35,18 @@ private:
     std::ostream& out_;
     std::ostream* progress_;
     std::size_t progressWidth_ = 0;
+};
+
+// The console's account of a trace replay: each access that came back
+// different, one line per difference, and at the end "N same, M different".
+class ReplayConsole : public RunListener {
+public:
+    explicit ReplayConsole(std::ostream& out) : out_(out) {}
+    void stepFinished(const StepResult& result) override;
+    void sessionEnded(const std::vector<RunResult>& runs) override;
+
+private:
+    std::ostream& out_;
 };
 
 // The commands with their aliases and fields (both names, kind, limit,

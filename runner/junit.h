@@ -2,7 +2,7 @@
 // A JUnit XML report of a run, as CI systems read it: one test suite, one
 // test case per step.
 
-#include "scenario_run.h"
+#include "run_result.h"
 
 #include <cstddef>
 #include <ostream>

@@ -4,7 +4,7 @@
 // that ends any other way (killed, crashed, stopped by its component) never
 // leaves an earlier green report behind; only a finished run replaces it.
 
-#include "scenario_run.h"
+#include "run_listener.h"
 
 #include <mutex>
 #include <optional>
@@ -13,7 +13,7 @@
 
 namespace runner {
 
-class JUnitFile {
+class JUnitFile : public RunListener {
 public:
     // `file` empty: no report was asked for, and every write succeeds.
     explicit JUnitFile(std::string file);
@@ -27,6 +27,9 @@ public:
     // first one's answer. False (after saying so) when it could not be
     // written.
     bool finish(const std::vector<RunResult>& runs);
+
+    // The session's report, as finish() writes it.
+    void sessionEnded(const std::vector<RunResult>& runs) override { (void)finish(runs); }
 
     const std::string& file() const { return file_; }
 

@@ -1,7 +1,7 @@
 #include "replay.h"
 
 #include "access_comparison.h"
-#include "strict_json.h"
+#include "session/scenario/strict_json.h"
 
 #include "automation/ascii_case.h"
 #include "automation/error.h"
@@ -225,13 +225,16 @@ TraceReplay::TraceReplay(std::istream& trace, std::u16string password) {
         throw TraceError("the trace records no access");
 }
 
-std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const DifferenceSink& onDifference,
-                             std::shared_ptr<automation::TraceSink> trace,
-                             const std::vector<std::u16string>& ignored) const {
+void TraceReplay::replay(std::unique_ptr<automation::Dispatch> object,
+                         const std::function<void(std::size_t)>& before,
+                         const std::function<void(std::size_t, std::vector<std::string>)>& after,
+                         std::shared_ptr<automation::TraceSink> trace,
+                         const std::vector<std::u16string>& ignored) const {
     auto sink = std::make_shared<TraceCapture>(std::move(trace));
     automation::TracingDispatch traced(std::move(object), sink, driver::traceSecrets());
-    std::size_t differing = 0;
-    for (const Access& access : accesses_) {
+    for (std::size_t index = 0; index < accesses_.size(); ++index) {
+        const Access& access = accesses_[index];
+        before(index);
         sink->lines.clear();
         automation::DispId id = 0;
         // The default member is invoked by its id, as it was.
@@ -254,10 +257,11 @@ std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const
         if (std::any_of(ignored.begin(), ignored.end(), [&](const std::u16string& member) {
                 return automation::equalIgnoringAsciiCase(std::u16string_view(member),
                                                           std::u16string_view(access.member));
-            }))
+            })) {
+            after(index, {});
             continue;
+        }
         const Json was = Json::parse(access.recorded);
-        const std::string name = automation::toUtf8(access.member) + " (" + access.kind + ")";
         std::vector<std::string> differences;
         if (sink->lines.empty()) {
             // Only a failed lookup writes a line without an invoke.
@@ -266,11 +270,69 @@ std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const
             const Json now = Json::parse(sink->lines.back());
             differences = accessDifferences(was, now, AccessComparison{{"was", "now"}});
         }
-        for (const auto& what : differences)
-            onDifference(Difference{access.line, name, what});
-        differing += differences.empty() ? 0 : 1;
+        after(index, std::move(differences));
     }
+}
+
+namespace {
+
+std::string accessName(const TraceReplay::Access& access) {
+    return automation::toUtf8(access.member) + " (" + access.kind + ")";
+}
+
+} // namespace
+
+std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, const DifferenceSink& onDifference,
+                             std::shared_ptr<automation::TraceSink> trace,
+                             const std::vector<std::u16string>& ignored) const {
+    std::size_t differing = 0;
+    replay(
+        std::move(object), [](std::size_t) {},
+        [&](std::size_t index, std::vector<std::string> differences) {
+            for (const auto& what : differences)
+                onDifference(Difference{accesses_[index].line, accessName(accesses_[index]), what});
+            differing += differences.empty() ? 0 : 1;
+        },
+        std::move(trace), ignored);
     return differing;
+}
+
+std::size_t TraceReplay::run(std::unique_ptr<automation::Dispatch> object, RunListener& listener,
+                             RunResult& run, std::shared_ptr<automation::TraceSink> trace,
+                             const std::vector<std::u16string>& ignored) const {
+    std::size_t differing = 0;
+    const std::size_t count = run.steps.size();
+    replay(
+        std::move(object),
+        [&](std::size_t index) {
+            listener.stepStarting({index + 1, count, run.steps[index].command, run.steps[index].name});
+        },
+        [&](std::size_t index, std::vector<std::string> differences) {
+            StepResult& step = run.steps[index];
+            step.ran = true;
+            step.unmet.clear();
+            for (const auto& what : differences)
+                step.unmet += (step.unmet.empty() ? "" : "; ") + what;
+            step.differences = std::move(differences);
+            differing += step.differences.empty() ? 0 : 1;
+            listener.stepFinished(step);
+        },
+        std::move(trace), ignored);
+    return differing;
+}
+
+RunResult TraceReplay::plannedRun(std::string suite) const {
+    RunResult run;
+    run.suite = std::move(suite);
+    for (std::size_t i = 0; i < accesses_.size(); ++i) {
+        StepResult step;
+        step.number = i + 1;
+        step.command = accessName(accesses_[i]);
+        step.name = "line " + std::to_string(accesses_[i].line) + ": " + step.command;
+        step.unmet = "not run";
+        run.steps.push_back(std::move(step));
+    }
+    return run;
 }
 
 } // namespace runner

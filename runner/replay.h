@@ -3,6 +3,8 @@
 // again against a component, and what comes back is compared with what the
 // trace saw (a regression check between two versions of a driver).
 
+#include "run_listener.h"
+
 #include "automation/dispatch.h"
 #include "automation/trace.h"
 
@@ -44,6 +46,17 @@ public:
                     std::shared_ptr<automation::TraceSink> trace = nullptr,
                     const std::vector<std::u16string>& ignored = {}) const;
 
+    // As run(), telling `listener` of each access as a step of `run` (as
+    // plannedRun() makes it): it fails, with each difference, when it came
+    // back different.
+    std::size_t run(std::unique_ptr<automation::Dispatch> object, RunListener& listener, RunResult& run,
+                    std::shared_ptr<automation::TraceSink> trace = nullptr,
+                    const std::vector<std::u16string>& ignored = {}) const;
+
+    // The replay as a report shows it: one step per access, named by its
+    // line ("line 3: NamePort (put)"), none run yet.
+    RunResult plannedRun(std::string suite) const;
+
     std::size_t accessCount() const { return accesses_.size(); }
 
     struct Argument {
@@ -61,6 +74,13 @@ public:
     const std::vector<Access>& accesses() const { return accesses_; }
 
 private:
+    // Issues every access, calling `before` before it and `after` with what
+    // came back different (nothing for an ignored member).
+    void replay(std::unique_ptr<automation::Dispatch> object, const std::function<void(std::size_t)>& before,
+                const std::function<void(std::size_t, std::vector<std::string>)>& after,
+                std::shared_ptr<automation::TraceSink> trace,
+                const std::vector<std::u16string>& ignored) const;
+
     std::vector<Access> accesses_;
 };
 

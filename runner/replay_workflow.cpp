@@ -1,9 +1,11 @@
 #include "replay_workflow.h"
 
+#include "console_report.h"
 #include "exit_status.h"
 #include "fresh_device.h"
 #include "junit_file.h"
 #include "replay.h"
+#include "report_keeper.h"
 #include "run_setup.h"
 #include "scenario_run.h"
 
@@ -24,28 +26,6 @@ namespace {
 // Far beyond a day of traced work at the bench; what is larger is a
 // mistake (or a device) that would only exhaust the memory.
 constexpr std::uintmax_t maxTraceBytes = 1u << 30;
-
-// A replay as a report shows it: one test case per access, failed when it
-// came back different.
-RunResult replayRun(const std::string& input, const TraceReplay& replay,
-                    const std::vector<TraceReplay::Difference>& differences) {
-    RunResult run;
-    run.suite = suiteName(input);
-    for (std::size_t i = 0; i < replay.accesses().size(); ++i) {
-        const auto& access = replay.accesses()[i];
-        StepResult step;
-        step.number = i + 1;
-        step.command = automation::toUtf8(access.member) + " (" + access.kind + ")";
-        step.name = "line " + std::to_string(access.line) + ": " + step.command;
-        step.ran = true;
-        for (const auto& difference : differences) {
-            if (difference.line == access.line)
-                step.unmet += (step.unmet.empty() ? "" : "; ") + difference.what;
-        }
-        run.steps.push_back(std::move(step));
-    }
-    return run;
-}
 
 } // namespace
 
@@ -101,6 +81,11 @@ int replayTraceFile(const CommandLine& line, Interruption& interruption,
     for (const auto& member : line.ignoredMembers)
         ignored.push_back(automation::fromUtf8(member));
 
+    // One step per access; the console joins once the component is there.
+    auto run = replay->plannedRun(suiteName(input));
+    ReportKeeper keeper({run});
+    RunListeners listeners{&keeper, junit.get()};
+    listeners.runBegun({0, 1, input, &run});
     std::unique_ptr<automation::ObjectFactory> platform;
     std::shared_ptr<automation::TraceFile> newTrace;
     std::unique_ptr<automation::Dispatch> object;
@@ -112,28 +97,21 @@ int replayTraceFile(const CommandLine& line, Interruption& interruption,
     } catch (const std::exception& error) {
         const std::string cause = creationFailure(line.progId, error);
         std::cerr << "drvtest-run: " << cause << '\n';
-        auto run = replayRun(input, *replay, {});
-        for (auto& step : run.steps)
-            step.ran = false;
-        endRunAt(run, 0, cause);
-        junit->finish({run});
+        listeners.endedEarly(cause);
+        listeners.sessionEnded(keeper.runs());
         return exitComponentLost;
     }
-    std::vector<TraceReplay::Difference> differences;
-    const auto differing = replay->run(
-        std::move(object),
-        [&differences](const TraceReplay::Difference& difference) {
-            std::cout << "line " << difference.line << ": " << difference.access << ": " << difference.what
-                      << '\n';
-            differences.push_back(difference);
-        },
-        newTrace, ignored);
-    std::cout << replay->accessCount() - differing << " same, " << differing << " different\n" << std::flush;
+    ReplayConsole console(std::cout);
+    listeners.add(console);
+    const auto differing = replay->run(std::move(object), listeners, run, newTrace, ignored);
+    listeners.runEnded(run);
     const auto held = interruption.holdEnding();
     interruption.whenForced({});
+    listeners.sessionEnded(keeper.runs());
     Verdict verdict;
     verdict.allMet = differing == 0;
-    verdict.reportLost = !junit->finish({replayRun(input, *replay, differences)});
+    // The report's answer as sessionEnded wrote it.
+    verdict.reportLost = !junit->finish(keeper.runs());
     if (device)
         device->remove();
     if (newTrace && newTrace->failed()) {

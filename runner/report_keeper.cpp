@@ -6,19 +6,17 @@ namespace runner {
 
 ReportKeeper::ReportKeeper(std::vector<RunResult> planned) : runs_(std::move(planned)) {}
 
-void ReportKeeper::beginRun(std::size_t index, RunObserver& passOn) {
+void ReportKeeper::runBegun(const RunBegun& event) {
     const std::lock_guard lock(mutex_);
-    current_ = index;
-    passOn_ = &passOn;
+    current_ = event.index;
 }
 
-void ReportKeeper::stepStarting(std::size_t number, std::size_t count, const Step& step) {
+void ReportKeeper::stepStarting(const StepStarting& step) {
     {
         const std::lock_guard lock(mutex_);
         if (!ended_)
-            running_ = number - 1;
+            running_ = step.number - 1;
     }
-    passOn_->stepStarting(number, count, step);
 }
 
 void ReportKeeper::stepFinished(const StepResult& result) {
@@ -28,13 +26,13 @@ void ReportKeeper::stepFinished(const StepResult& result) {
             return;
         auto& steps = runs_.at(current_).steps;
         const auto kept = std::find_if(steps.begin(), steps.end(), [&](const StepResult& step) {
-            return step.number == result.number && step.finallyStep == result.finallyStep;
+            return step.number == result.number && step.finallyStep == result.finallyStep &&
+                   step.setupStep == result.setupStep;
         });
         if (kept != steps.end())
             *kept = result;
         running_.reset();
     }
-    passOn_->stepFinished(result);
 }
 
 void ReportKeeper::endAll(const std::string& cause) {

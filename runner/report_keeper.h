@@ -3,7 +3,7 @@
 // from at any moment: when the run ends, and when it is interrupted while a
 // step is still running.
 
-#include "scenario_run.h"
+#include "run_listener.h"
 
 #include <mutex>
 #include <optional>
@@ -11,15 +11,15 @@
 
 namespace runner {
 
-class ReportKeeper : public RunObserver {
+class ReportKeeper : public RunListener {
 public:
     // Each scenario's run as planned, none of its steps run yet.
     explicit ReportKeeper(std::vector<RunResult> planned);
 
-    // The run of scenario `index` begins; the observer hears its steps too.
-    void beginRun(std::size_t index, RunObserver& passOn);
-    void stepStarting(std::size_t number, std::size_t count, const Step& step) override;
+    void runBegun(const RunBegun& event) override;
+    void stepStarting(const StepStarting& step) override;
     void stepFinished(const StepResult& result) override;
+    void endedEarly(const std::string& cause) override { endAll(cause); }
 
     // Ends the run here: the step running (else the next one of the current
     // scenario) is an error with `cause`, every step not run yet is skipped.
@@ -37,7 +37,6 @@ private:
     std::size_t current_ = 0;
     std::optional<std::size_t> running_; // the index of the step running
     bool ended_ = false;
-    RunObserver* passOn_ = nullptr;
 };
 
 } // namespace runner

@@ -90,8 +90,12 @@ void RunEnding::removeDevices() const {
 
 void RunEnding::forcedStop(int signal) const {
     const std::string cause = std::string("the run was interrupted by ") + interruptionSignalName(signal);
-    keeper->endAll(cause);
-    junit->finish(keeper->runs());
+    if (listeners)
+        listeners->endedEarly(cause);
+    else
+        keeper->endedEarly(cause);
+    // Only the report: the console stays as it stood when the signal came.
+    junit->sessionEnded(keeper->runs());
     // What a component started would outlive the runner.
     automation::endAllComponentHosts();
     removeDevices();

@@ -7,10 +7,10 @@
 #include "command_line.h"
 #include "fresh_device.h"
 #include "junit_file.h"
-#include "output_files.h"
 #include "report_keeper.h"
-#include "scenario.h"
 #include "scenario_run.h"
+#include "session/output_files.h"
+#include "session/scenario/scenario.h"
 
 #include <memory>
 #include <optional>
@@ -54,6 +54,9 @@ struct RunEnding {
     std::shared_ptr<ReportKeeper> keeper;
     std::shared_ptr<JUnitFile> junit;
     std::vector<std::shared_ptr<FreshDevice>> devices;
+    // The run's listeners, told that it ended early (the keeper among them);
+    // none: the keeper alone is told.
+    std::shared_ptr<RunListeners> listeners;
 
     void removeDevices() const;
     // The run ends at once on `signal`: the step running in error, the rest

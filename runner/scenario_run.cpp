@@ -1,5 +1,7 @@
 #include "scenario_run.h"
 
+#include "step_runs.h"
+
 #include "automation/variant.h"
 
 #include <algorithm>
@@ -8,104 +10,55 @@ namespace runner {
 
 namespace {
 
-StepResult plannedStep(const Step& step, std::size_t number, bool finallyStep) {
+// Where a step stands comes from its list, whoever made the scenario.
+StepResult plannedStep(const Step& step, std::size_t number, bool setupStep, bool finallyStep) {
     StepResult result;
     result.number = number;
     result.command = step.title();
     result.name = step.name;
     result.finallyStep = finallyStep;
+    result.setupStep = setupStep;
     result.unmet = "not run";
     return result;
 }
 
+// Every step after `after` but the "finally" ones is not run, for `cause`.
+void skipUntilFinally(RunResult& run, std::size_t after, const std::string& cause) {
+    for (std::size_t later = after + 1; later < run.steps.size(); ++later) {
+        if (!run.steps[later].finallyStep)
+            run.steps[later].unmet = cause;
+    }
+}
+
 } // namespace
-
-std::size_t RunResult::passed() const {
-    return static_cast<std::size_t>(
-        std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return step.passed(); }));
-}
-
-std::size_t RunResult::skipped() const {
-    return static_cast<std::size_t>(
-        std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return !step.ran; }) -
-        std::count_if(steps.begin(), steps.end(),
-                      [](const StepResult& step) { return !step.ran && step.endedRun; }));
-}
-
-std::size_t RunResult::errors() const {
-    return static_cast<std::size_t>(
-        std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return step.endedRun; }));
-}
 
 RunResult plannedRun(const Scenario& scenario, std::string suite) {
     RunResult run;
     run.suite = std::move(suite);
-    for (std::size_t i = 0; i < scenario.steps.size(); ++i)
-        run.steps.push_back(plannedStep(scenario.steps[i], i + 1, false));
-    for (std::size_t i = 0; i < scenario.finallySteps.size(); ++i)
-        run.steps.push_back(plannedStep(scenario.finallySteps[i], i + 1, true));
+    for (const auto* list : {&scenario.setupSteps, &scenario.steps, &scenario.finallySteps}) {
+        for (std::size_t i = 0; i < list->size(); ++i)
+            run.steps.push_back(
+                plannedStep((*list)[i], i + 1, list == &scenario.setupSteps, list == &scenario.finallySteps));
+    }
     return run;
 }
 
-void endRunAt(RunResult& run, std::size_t index, const std::string& cause) {
-    if (index >= run.steps.size())
-        return;
-    StepResult& ending = run.steps[index];
-    ending.endedRun = true;
-    ending.unmet = cause;
-    const std::string where =
-        (ending.finallyStep ? "finally step " : "step ") + std::to_string(ending.number);
-    for (std::size_t i = index + 1; i < run.steps.size(); ++i) {
-        if (!run.steps[i].ran)
-            run.steps[i].unmet = "not run: the run ended at " + where;
-    }
-}
-
 std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResult& result) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    if (step.access) {
-        auto access = runMemberAccess(host.driver(), *step.access);
-        result.time = Clock::now() - start;
-        result.ran = true;
-        result.record = std::move(access.record);
-        result.unmet = std::move(access.unmet);
-        if (access.componentGone) {
-            host.componentEnded();
-            host.closeMainWindow();
-            return automationFailureReason(result.unmet);
-        }
-        return std::nullopt;
-    }
-    const auto entries = step.entries();
-    host.beginStep();
-    driver::Outcome outcome = driver::Outcome::Aborted;
-    try {
-        outcome = step.command->run(host, entries);
-    } catch (const std::exception& error) {
-        // The command run reports automation failures itself; anything
-        // else escaping it leaves the driver just as unknown.
-        host.output().reportCause(error.what());
-        host.closeMainWindow();
-    }
-    result.time = Clock::now() - start;
-    result.ran = true;
-    result.record = host.endStep(outcome);
-    result.unmet = unmetReason(step.expect, result.record);
-    if (outcome == driver::Outcome::Aborted)
-        return host.cause().empty() ? result.unmet : automationFailureReason(host.cause());
-    return std::nullopt;
+    return std::visit([&](const auto& kind) { return runKind(kind, host, result); }, step.kind);
 }
 
-void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& observer, RunResult& run,
+void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& listener, RunResult& run,
                  const RunOptions& options) {
-    const std::size_t count = scenario.steps.size() + scenario.finallySteps.size();
+    const auto order = runOrder(scenario);
+    const std::size_t count = order.size();
     const auto stopCause = [&options] { return options.stopCause ? options.stopCause() : std::string(); };
-    bool stopped = false; // by --fail-fast or an interruption: only the "finally" steps run on
+    // By --fail-fast, an interruption or a failed setup step: only the
+    // "finally" steps run on.
+    bool stopped = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const bool finallyStep = i >= scenario.steps.size();
-        const Step& step = finallyStep ? scenario.finallySteps[i - scenario.steps.size()] : scenario.steps[i];
+        const Step& step = *order[i];
         StepResult& result = run.steps[i];
+        const bool finallyStep = result.finallyStep;
         if (!stopped && !finallyStep && !host.closed()) {
             if (const auto cause = stopCause(); !cause.empty()) {
                 endRunAt(run, i, cause);
@@ -113,10 +66,10 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& obser
             }
         }
         if (host.closed() || (stopped && !finallyStep)) {
-            observer.stepFinished(result);
+            listener.stepFinished(result);
             continue;
         }
-        observer.stepStarting(i + 1, count, step);
+        listener.stepStarting({i + 1, count, step.title(), step.name});
         bool endsRun = false;
         if (const auto cause = runStep(step, host, result)) {
             endRunAt(run, i, *cause);
@@ -129,18 +82,21 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& obser
                 endsRun = true;
             }
         }
-        if (!endsRun && options.failFast && !result.unmet.empty() && !finallyStep && !stopped) {
+        if (!endsRun && result.setupStep && !result.unmet.empty()) {
+            // The scenario's steps need what the setup makes.
             stopped = true;
-            for (std::size_t later = i + 1; later < scenario.steps.size(); ++later)
-                run.steps[later].unmet = "not run: --fail-fast after step " + std::to_string(result.number);
+            skipUntilFinally(run, i, "not run: " + stepPlace(result) + " failed");
+        } else if (!endsRun && options.failFast && !result.unmet.empty() && !finallyStep && !stopped) {
+            stopped = true;
+            skipUntilFinally(run, i, "not run: --fail-fast after " + stepPlace(result));
         }
-        observer.stepFinished(result);
+        listener.stepFinished(result);
     }
 }
 
-RunResult runScenario(const Scenario& scenario, ConsoleHost& host, RunObserver& observer) {
+RunResult runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& listener) {
     auto run = plannedRun(scenario, {});
-    runScenario(scenario, host, observer, run);
+    runScenario(scenario, host, listener, run);
     return run;
 }
 

@@ -7,8 +7,8 @@
 #include "junit_file.h"
 #include "report_keeper.h"
 #include "run_setup.h"
-#include "scenario.h"
 #include "scenario_run.h"
+#include "session/scenario/scenario.h"
 
 #include "automation/component_exit_guard.h"
 #include "automation/object_factory.h"
@@ -31,7 +31,7 @@ bool allMet(const std::vector<RunResult>& runs) {
 
 // Ends the run: the report whole, the new register gone; by the signal
 // that interrupted it, if one did.
-int endRun(Interruption& interruption, const RunEnding& ending, Verdict verdict,
+int endRun(Interruption& interruption, const RunEnding& ending, RunListener& listeners, Verdict verdict,
            const std::shared_ptr<automation::TraceFile>& trace, const std::string& traceFile,
            const std::optional<RunResult>& afterwards = std::nullopt) {
     auto runs = ending.keeper->runs();
@@ -39,7 +39,9 @@ int endRun(Interruption& interruption, const RunEnding& ending, Verdict verdict,
         runs.push_back(*afterwards);
     const auto held = interruption.holdEnding();
     interruption.whenForced({});
+    listeners.sessionEnded(runs);
     verdict.allMet = allMet(runs);
+    // The report's answer as sessionEnded wrote it.
     if (!ending.junit->finish(runs))
         verdict.reportLost = true;
     ending.removeDevices();
@@ -65,7 +67,12 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption,
         return exitBadInput;
     auto& scenarios = loaded->scenarios;
 
-    RunEnding ending{std::make_shared<ReportKeeper>(std::move(loaded->planned)), junit, {}};
+    RunEnding ending{std::make_shared<ReportKeeper>(std::move(loaded->planned)), junit, {}, {}};
+    // The console joins once the components are there: a run that ends
+    // before has only its report.
+    ending.listeners =
+        std::make_shared<RunListeners>(std::initializer_list<RunListener*>{ending.keeper.get(), junit.get()});
+    RunListeners& listeners = *ending.listeners;
     // Made before the component, let go after it (the emulator holds its
     // files until then).
     if (line.freshDevice) {
@@ -74,8 +81,8 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption,
             printKeptDevice(line, *ending.devices.back());
         } catch (const FreshDeviceError& error) {
             std::cerr << "drvtest-run: " << error.what() << '\n';
-            ending.keeper->endAll(error.what());
-            junit->finish(ending.keeper->runs());
+            listeners.endedEarly(error.what());
+            listeners.sessionEnded(ending.keeper->runs());
             return exitBadInput;
         }
     }
@@ -92,12 +99,13 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption,
         components.emplace(withFailures);
     } catch (const std::exception& error) {
         std::cerr << "drvtest-run: " << error.what() << '\n';
-        ending.keeper->endAll(error.what());
+        listeners.endedEarly(error.what());
         verdict.componentLost = true;
-        return endRun(interruption, ending, verdict, nullptr, traceFile);
+        return endRun(interruption, ending, listeners, verdict, nullptr, traceFile);
     }
 
     ConsoleReport report(std::cout, platform::standardErrorIsTerminal() ? &std::cerr : nullptr);
+    listeners.add(report);
     RunOptions options;
     options.failFast = line.failFast;
     options.stopCause = [&interruption] { return interruption.cause(); };
@@ -109,24 +117,36 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption,
             ending.keeper->skipRest(interruption.cause());
             break;
         }
-        if (scenarios.size() > 1)
-            report.scenarioStarting(line.inputs[i]);
-        ending.keeper->beginRun(i, report);
+        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
+        listeners.runBegun({i, scenarios.size(), line.inputs[i], &run});
+        if (line.freshDeviceEach && i > 0) {
+            // The emulator holds its register's files until it is let go;
+            // the next object, in a new host, starts on the new register.
+            driver.reset();
+            try {
+                ending.devices.front()->renew();
+            } catch (const FreshDeviceError& error) {
+                std::cerr << "drvtest-run: " << error.what() << '\n';
+                listeners.endedEarly(error.what());
+                verdict.componentLost = true;
+                break;
+            }
+        }
         if (!driver) {
             try {
                 driver = std::make_unique<driver::DriverObject>(components->factory().create(line.progId));
             } catch (const std::exception& error) {
                 const std::string cause = creationFailure(line.progId, error);
                 std::cerr << "drvtest-run: " << cause << '\n';
-                ending.keeper->endAll(cause);
+                listeners.endedEarly(cause);
                 verdict.componentLost = true;
                 break;
             }
         }
         automation::component_exit_guard::ActivityScope activity(line.inputs[i]);
         ConsoleHost host(*driver, startingConnection(*driver, scenarios[i], line.connection));
-        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
-        runScenario(scenarios[i], host, *ending.keeper, run, options);
+        runScenario(scenarios[i], host, listeners, run, options);
+        listeners.runEnded(run);
         if (host.lostComponent()) {
             verdict.componentLost = true;
             driver.reset();
@@ -146,11 +166,7 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption,
         release = unfinishedRun(accounts);
         release->steps.front().name = "letting the component go";
     }
-    auto runs = ending.keeper->runs();
-    if (release)
-        runs.push_back(*release);
-    report.finish(runs);
-    return endRun(interruption, ending, verdict, components->trace(), traceFile, release);
+    return endRun(interruption, ending, listeners, verdict, components->trace(), traceFile, release);
 }
 
 } // namespace runner

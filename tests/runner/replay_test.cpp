@@ -1,6 +1,8 @@
 #include "scripted_client.h"
 
+#include "runner/console_report.h"
 #include "runner/replay.h"
+#include "runner/report_keeper.h"
 
 #include "automation/object_factory.h"
 #include "automation/trace.h"
@@ -189,6 +191,50 @@ TEST_F(ReplayTest, EachDifferenceInStatusResultOrByReferenceValueIsReported) {
             "DISP_E_UNKNOWNNAME",
             "line 5: DescriptionError (read): result: was VT_BSTR \"нет\", now null",
         }));
+}
+
+// Told as a run, the replay gives each access as a step: the console shows
+// the same lines as the differences, the keeper holds one failed step per
+// access that differs, each with its differences.
+TEST_F(ReplayTest, AsARunEachAccessIsAStepWithItsDifferences) {
+    const auto trace = recordSession();
+    answerAsRecorded();
+    const auto expected = [&] {
+        scripted::control().setResult("Sale", Variant(std::int32_t{3}));
+        scripted::control().failLookup("DescriptionError");
+    };
+    expected();
+    const auto differences = replay(trace);
+    scripted::control().reset();
+    answerAsRecorded();
+    expected();
+
+    std::istringstream in(trace);
+    const runner::TraceReplay replayed(in, u"2222");
+    auto run = replayed.plannedRun("session");
+    runner::ReportKeeper keeper({run});
+    std::ostringstream console;
+    runner::ReplayConsole shown(console);
+    runner::RunListeners listeners{&keeper, &shown};
+    listeners.runBegun({0, 1, "session.trace", &run});
+    EXPECT_EQ(replayed.run(component(), listeners, run), 2u);
+    listeners.runEnded(run);
+    listeners.sessionEnded(keeper.runs());
+
+    std::string lines;
+    for (const auto& difference : differences)
+        lines += difference + "\n";
+    EXPECT_EQ(console.str(), lines + "3 same, 2 different\n");
+    const auto kept = keeper.runs().front();
+    ASSERT_EQ(kept.steps.size(), 5u);
+    EXPECT_EQ(kept.suite, "session");
+    EXPECT_EQ(kept.steps[3].name, "line 4: Sale (method)");
+    EXPECT_EQ(kept.steps[3].unmet, "result: was VT_I4 0, now VT_I4 3");
+    EXPECT_EQ(kept.steps[4].differences.size(), 2u);
+    EXPECT_EQ(kept.steps[4].unmet, kept.steps[4].differences[0] + "; " + kept.steps[4].differences[1]);
+    for (const std::size_t same : {0u, 1u, 2u})
+        EXPECT_TRUE(kept.steps[same].passed()) << same;
+    EXPECT_EQ(kept.failed(), 2u);
 }
 
 TEST_F(ReplayTest, PasswordThatIsNotANumberCannotStandForAnIntegerPut) {

@@ -1,5 +1,6 @@
-#include "runner/output_files.h"
 #include "runner/report_keeper.h"
+#include "runner/scenario_run.h"
+#include "session/output_files.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,6 @@
 
 namespace {
 
-class Silent : public runner::RunObserver {
-public:
-    void stepStarting(std::size_t, std::size_t, const runner::Step&) override {}
-    void stepFinished(const runner::StepResult&) override {}
-};
-
 runner::Scenario threeSteps() {
     return runner::parseScenario(
         R"({"steps": [{"command": "OpenSmen"}, {"command": "State"}, {"command": "Cancel"}],
@@ -26,15 +21,14 @@ runner::Scenario threeSteps() {
 TEST(ReportKeeperTest, InterruptionMakesTheRunningStepAnErrorAndSkipsTheRest) {
     const auto scenario = threeSteps();
     runner::ReportKeeper keeper({runner::plannedRun(scenario, "a"), runner::plannedRun(scenario, "b")});
-    Silent silent;
-    keeper.beginRun(0, silent);
-    keeper.stepStarting(1, 4, scenario.steps[0]);
+    keeper.runBegun({0, 2, "a.json", nullptr});
+    keeper.stepStarting({1, 4, scenario.steps[0].title(), scenario.steps[0].name});
     runner::StepResult first;
     first.number = 1;
     first.ran = true;
     keeper.stepFinished(first);
-    keeper.stepStarting(2, 4, scenario.steps[1]);
-    keeper.endAll("the run was interrupted by SIGINT");
+    keeper.stepStarting({2, 4, scenario.steps[1].title(), scenario.steps[1].name});
+    keeper.endedEarly("the run was interrupted by SIGINT");
     // The step still finishes in the main thread; the report keeps where the run ended.
     runner::StepResult second;
     second.number = 2;

@@ -381,4 +381,44 @@ TEST_F(ScenarioRunTest, AnInterruptionEndsTheStepRunningAndTheFinallyStepsStillR
     EXPECT_EQ(early.skipped(), 2u);
 }
 
+// What a listener heard, one line per event.
+class HeardEvents : public runner::RunListener {
+public:
+    void stepStarting(const runner::StepStarting& step) override {
+        heard.push_back("starting " + std::to_string(step.number) + "/" + std::to_string(step.count) + " " +
+                        step.title + (step.name.empty() ? "" : " \"" + step.name + "\""));
+    }
+    void stepFinished(const runner::StepResult& result) override {
+        heard.push_back("finished " + std::string(result.finallyStep ? "finally " : "") +
+                        std::to_string(result.number) + (result.passed() ? " passed" : " " + result.unmet));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(ScenarioRunTest, EveryListenerHearsEachStepThatRunsStartAndEveryStepFinishInOrder) {
+    const auto scenario = runner::parseScenario(R"({"steps": [
+        {"command": "OpenCheck", "name": "open"},
+        {"read": "ModeVx", "expect": {"fails": "nothing fails"}},
+        {"command": "Sale"}],
+        "finally": [{"command": "Cancel"}]})");
+    HeardEvents first;
+    HeardEvents second;
+    runner::RunListeners listeners{&first, &second};
+    auto result = runner::plannedRun(scenario, {});
+    runner::RunOptions options;
+    options.failFast = true;
+    runner::runScenario(scenario, *host_, listeners, result, options);
+    const std::vector<std::string> expected{
+        "starting 1/4 OpenCheck \"open\"",
+        "finished 1 passed",
+        "starting 2/4 read ModeVx",
+        "finished 2 read ModeVx: expected a failure with \"nothing fails\", but it succeeded",
+        "finished 3 not run: --fail-fast after step 2",
+        "starting 4/4 Cancel",
+        "finished finally 1 passed",
+    };
+    EXPECT_EQ(first.heard, expected);
+    EXPECT_EQ(second.heard, first.heard);
+}
+
 } // namespace

@@ -7,7 +7,7 @@
 #include "driver/catalogue.h"
 #include "driver/upper_case.h"
 #include "frames/catalogue_frame.h"
-#include "runner/scenario.h"
+#include "session/scenario/scenario.h"
 #include "shell/command_column.h"
 #include "shell/drv_frame.h"
 
@@ -257,7 +257,8 @@ private slots:
 
         const auto scenario = runner::parseScenario(R"({"steps": [{"command": "sale", "fields": {"name": ")" +
                                                     typed.toStdString() + R"("}}]})");
-        QCOMPARE(qText(scenario.steps.at(0).entries().text("Edit1")), shown);
+        QCOMPARE(qText(std::get<runner::CommandStep>(scenario.steps.at(0).kind).entries().text("Edit1")),
+                 shown);
     }
 };
 

@@ -1,4 +1,5 @@
-#include "runner/scenario.h"
+#include "session/scenario/scenario.h"
+#include "step_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,16 @@ void ExpectReadsBackTheSame(const runner::Scenario& scenario) {
     EXPECT_EQ(again.connection, scenario.connection);
     ASSERT_EQ(again.steps.size(), scenario.steps.size());
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-        EXPECT_EQ(again.steps[i].command, scenario.steps[i].command) << i;
-        EXPECT_EQ(again.steps[i].access, scenario.steps[i].access) << i;
+        const auto* command = scenario.steps[i].as<runner::CommandStep>();
+        const auto* commandAgain = again.steps[i].as<runner::CommandStep>();
+        ASSERT_EQ(commandAgain != nullptr, command != nullptr) << i;
+        if (command != nullptr) {
+            EXPECT_EQ(commandAgain->entry, command->entry) << i;
+            EXPECT_EQ(commandAgain->fields, command->fields) << i;
+        }
+        EXPECT_EQ(again.steps[i].memberAccess(), scenario.steps[i].memberAccess()) << i;
         EXPECT_EQ(again.steps[i].name, scenario.steps[i].name) << i;
-        EXPECT_EQ(again.steps[i].fields, scenario.steps[i].fields) << i;
-        EXPECT_EQ(again.steps[i].expect, scenario.steps[i].expect) << i;
+        EXPECT_EQ(expectOf(again.steps[i]), expectOf(scenario.steps[i])) << i;
     }
 }
 
@@ -199,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{
             "UnknownExpectationKey", third(R"({"command": "Cancel", "expect": {"errors": 3}})"),
             "step 3, Cancel, \"expect\": unknown expectation \"errors\" (known: error, rejected, log, "
-            "log_contains, report)"},
+            "log_contains, report, printed, printed_contains)"},
         BadScenario{"ErrorFalse", third(R"({"command": "Cancel", "expect": {"error": false}})"),
                     "step 3, Cancel, \"expect\", \"error\": false expects nothing: write \"ok\" for success"},
         BadScenario{"ErrorAsText", third(R"({"command": "Cancel", "expect": {"error": "3"}})"),
@@ -214,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"NoSteps", R"({"steps": []})", "\"steps\": no steps to run"},
         BadScenario{"StepsMissing", R"({"connection": {}})", "no \"steps\""},
         BadScenario{"UnknownTopKey", R"({"steps": [{"command": "Cancel"}], "name": "x"})",
-                    "unknown key \"name\" (known: $schema, note, connection, steps, finally)"},
+                    "unknown key \"name\" (known: $schema, note, connection, setup, steps, finally)"},
         BadScenario{"NotAnObject", R"([1, 2])", "expected an object with \"steps\", got a list"},
         BadScenario{"ConnectionSpeedNotANumber",
                     R"({"connection": {"speed": "fast"}, "steps": [{"command": "Cancel"}]})",
@@ -310,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{"DuplicateListAfterABadStep", R"({"steps": [5], "finally": [], "finally": []})",
                     "the key \"finally\" is given twice"},
         BadScenario{"UnknownTopKeyAfterABadStep", R"({"steps": [5], "name": "x"})",
-                    "unknown key \"name\" (known: $schema, note, connection, steps, finally)"},
+                    "unknown key \"name\" (known: $schema, note, connection, setup, steps, finally)"},
         BadScenario{"BadConnectionAfterABadStep", R"({"steps": [5], "connection": {"port": ""}})",
                     "\"connection\", \"port\": the port name is empty"},
         BadScenario{
@@ -351,7 +357,7 @@ TEST(ScenarioTest, ReadableNamesAndItemTextsSetTheSameControls) {
                                        "section": "3", "payment_method": "Аванс", "marked": true}},
         {"command": "close", "fields": {"payment_type": "Безналичные", "amount": "91"}},
         {"command": "Sale", "fields": {"Edit1": "Quark ёлка", "ComboBox1": 7}}]})");
-    const auto sale = scenario.steps[0].entries();
+    const auto sale = commandOf(scenario.steps[0]).entries();
     // The goods name field makes capitals of what is typed.
     EXPECT_EQ(sale.text("Edit1"), u"ХЛЕБ РЖАНОЙ");
     EXPECT_EQ(sale.text("Edit2"), u"2");
@@ -359,10 +365,10 @@ TEST(ScenarioTest, ReadableNamesAndItemTextsSetTheSameControls) {
     EXPECT_EQ(sale.index("ComboBox1"), 2);
     EXPECT_EQ(sale.index("ComboBox3"), 2);
     EXPECT_TRUE(sale.tick("CheckBox2"));
-    const auto close = scenario.steps[1].entries();
+    const auto close = commandOf(scenario.steps[1]).entries();
     EXPECT_EQ(close.index("ComboBox1"), 1);
     EXPECT_EQ(close.text("Edit3"), u"91");
-    const auto designer = scenario.steps[2].entries();
+    const auto designer = commandOf(scenario.steps[2]).entries();
     EXPECT_EQ(designer.text("Edit1"), u"QUARK ЁЛКА");
     EXPECT_EQ(designer.index("ComboBox1"), 7);
 }
@@ -371,7 +377,7 @@ TEST(ScenarioTest, TextUpToTheFieldsLimitIsTakenWhole) {
     const std::string name(24, 'z');
     const auto scenario =
         parseScenario(R"({"steps": [{"command": "Sale", "fields": {"name": ")" + name + R"("}}]})");
-    EXPECT_EQ(scenario.steps[0].entries().text("Edit1"), std::u16string(24, u'Z'));
+    EXPECT_EQ(commandOf(scenario.steps[0]).entries().text("Edit1"), std::u16string(24, u'Z'));
 }
 
 TEST(ScenarioTest, DeepNestingIsRefusedNamingTheStep) {
@@ -400,26 +406,26 @@ TEST(ScenarioTest, StepsReadWithTheirFieldsAndExpectations) {
     ASSERT_EQ(scenario.steps.size(), 5u);
 
     const auto& sale = scenario.steps[0];
-    EXPECT_EQ(sale.command->unit, "Sale");
-    EXPECT_EQ(sale.expect, Expectation{});
-    const auto entries = sale.entries();
+    EXPECT_EQ(commandOf(sale).entry->unit, "Sale");
+    EXPECT_EQ(expectOf(sale), Expectation{});
+    const auto entries = commandOf(sale).entries();
     EXPECT_EQ(entries.text("Edit1"), u"ХЛЕБ");
     EXPECT_EQ(entries.index("ComboBox1"), 2);
     EXPECT_FALSE(entries.tick("CheckBox1"));
     // A field left out keeps the frame's initial entry.
-    EXPECT_EQ(entries.text("Edit3"), sale.command->initialEntries().text("Edit3"));
+    EXPECT_EQ(entries.text("Edit3"), commandOf(sale).entry->initialEntries().text("Edit3"));
 
-    EXPECT_EQ(scenario.steps[1].command->unit, "Close");
-    EXPECT_EQ(scenario.steps[1].expect.end, Expectation::End::DriverError);
-    EXPECT_EQ(scenario.steps[1].expect.errorNumber, 103);
-    EXPECT_EQ(scenario.steps[1].expect.logContains, std::vector<std::u16string>{u"Ошибка"});
-    EXPECT_EQ(scenario.steps[2].expect.end, Expectation::End::Rejected);
-    EXPECT_EQ(scenario.steps[2].expect.refusal, u"Неккоректное значение цены!");
-    EXPECT_EQ(scenario.steps[3].expect.end, Expectation::End::Unchecked);
-    EXPECT_EQ(scenario.steps[3].expect.log,
+    EXPECT_EQ(commandOf(scenario.steps[1]).entry->unit, "Close");
+    EXPECT_EQ(expectOf(scenario.steps[1]).end, Expectation::End::DriverError);
+    EXPECT_EQ(expectOf(scenario.steps[1]).errorNumber, 103);
+    EXPECT_EQ(expectOf(scenario.steps[1]).logContains, std::vector<std::u16string>{u"Ошибка"});
+    EXPECT_EQ(expectOf(scenario.steps[2]).end, Expectation::End::Rejected);
+    EXPECT_EQ(expectOf(scenario.steps[2]).refusal, u"Неккоректное значение цены!");
+    EXPECT_EQ(expectOf(scenario.steps[3]).end, Expectation::End::Unchecked);
+    EXPECT_EQ(expectOf(scenario.steps[3]).log,
               (std::vector<std::u16string>{u"Выполняем... Ждите...", u"Ок..."}));
-    EXPECT_EQ(scenario.steps[4].expect.end, Expectation::End::DriverError);
-    EXPECT_FALSE(scenario.steps[4].expect.errorNumber);
+    EXPECT_EQ(expectOf(scenario.steps[4]).end, Expectation::End::DriverError);
+    EXPECT_FALSE(expectOf(scenario.steps[4]).errorNumber);
 }
 
 TEST(ScenarioTest, WrittenScenarioReadsBackTheSame) {
@@ -448,7 +454,7 @@ TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
     ASSERT_EQ(scenario.steps.size(), 10u);
     using Kind = runner::MemberAccess::Kind;
     using runner::PutValue;
-    const auto access = [&](std::size_t i) { return scenario.steps[i].access.value(); };
+    const auto access = [&](std::size_t i) { return scenario.steps[i].memberAccess().value(); };
     EXPECT_EQ(access(0), (runner::MemberAccess{Kind::Read, "ModeVx", {}, {}, {}, {}}));
     EXPECT_EQ(access(1).answer, runner::ExpectedValue(std::u16string(u"Ошибок нет")));
     EXPECT_EQ(scenario.steps[1].name, "no error");
@@ -461,9 +467,9 @@ TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
               (runner::MemberAccess{Kind::Call, "Sale", {}, runner::ExpectedValue(std::int64_t{0}), {}, {}}));
     EXPECT_EQ(access(8), (runner::MemberAccess{Kind::Call, "Beep", {}, {}, {}, {}}));
     EXPECT_EQ(scenario.steps[7].title(), "call Sale");
-    EXPECT_FALSE(scenario.steps[9].access);
-    EXPECT_EQ(scenario.steps[9].expect.report, (std::vector<std::pair<std::u16string, std::u16string>>{
-                                                   {u"Номер текущего документа", u"3"}, {u"ИНН", u""}}));
+    EXPECT_FALSE(scenario.steps[9].memberAccess());
+    EXPECT_EQ(expectOf(scenario.steps[9]).report, (std::vector<std::pair<std::u16string, std::u16string>>{
+                                                      {u"Номер текущего документа", u"3"}, {u"ИНН", u""}}));
 
     ExpectReadsBackTheSame(scenario);
 }
@@ -487,9 +493,9 @@ TEST(ScenarioTest, EveryKindAndCallArgumentsReadAndWriteBackTheSame) {
         {"call": "Now", "expect": {"returns": {"date": "2027-01-04"}}},
         {"read": "Keys", "expect": {"fails": "VT_ARRAY"}}]})");
     ASSERT_EQ(scenario.steps.size(), 14u);
-    EXPECT_EQ(scenario.steps[13].access.value().failure, "VT_ARRAY");
+    EXPECT_EQ(scenario.steps[13].memberAccess().value().failure, "VT_ARRAY");
     using runner::PutValue;
-    const auto value = [&](std::size_t i) { return scenario.steps[i].access.value().value.value(); };
+    const auto value = [&](std::size_t i) { return scenario.steps[i].memberAccess().value().value.value(); };
     EXPECT_EQ(value(0), (PutValue{Variant(std::int16_t{-32768}), false}));
     EXPECT_EQ(value(1), (PutValue{Variant(true), true}));
     EXPECT_EQ(value(2), (PutValue{Variant(0.25), false}));
@@ -500,16 +506,16 @@ TEST(ScenarioTest, EveryKindAndCallArgumentsReadAndWriteBackTheSame) {
     EXPECT_EQ(value(6), (PutValue{Variant(), false}));
     EXPECT_EQ(value(7), (PutValue{Variant(automation::Null{}), false}));
     EXPECT_EQ(value(8), (PutValue{Variant(3.0), true}));
-    const auto add = scenario.steps[9].access.value();
+    const auto add = scenario.steps[9].memberAccess().value();
     ASSERT_TRUE(add.arguments);
     EXPECT_EQ(*add.arguments, (std::vector<PutValue>{{Variant(u"a"), false},
                                                      {Variant(std::int32_t{1}), false},
                                                      {Variant(std::int16_t{7}), true}}));
-    ASSERT_TRUE(scenario.steps[10].access.value().arguments);
-    EXPECT_TRUE(scenario.steps[10].access.value().arguments->empty());
-    EXPECT_EQ(scenario.steps[11].access.value().answer,
+    ASSERT_TRUE(scenario.steps[10].memberAccess().value().arguments);
+    EXPECT_TRUE(scenario.steps[10].memberAccess().value().arguments->empty());
+    EXPECT_EQ(scenario.steps[11].memberAccess().value().answer,
               runner::ExpectedValue(runner::ExactAnswer{Variant(automation::Currency{125000})}));
-    EXPECT_EQ(scenario.steps[12].access.value().answer,
+    EXPECT_EQ(scenario.steps[12].memberAccess().value().answer,
               runner::ExpectedValue(runner::ExactAnswer{Variant(automation::Date{46391.0})}));
 
     ExpectReadsBackTheSame(scenario);

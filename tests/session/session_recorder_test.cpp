@@ -1,4 +1,5 @@
-#include "runner/session_recorder.h"
+#include "session/session_recorder.h"
+#include "step_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +73,8 @@ TEST_F(SessionRecorderTest, EachCommandIsAppendedWithItsChangedFieldsAndOutcome)
 )");
     const auto again = runner::loadScenario(file());
     ASSERT_EQ(again.steps.size(), 3u);
-    EXPECT_EQ(again.steps[1].entries(), sale);
-    EXPECT_EQ(again.steps[2].entries(), close);
+    EXPECT_EQ(commandOf(again.steps[1]).entries(), sale);
+    EXPECT_EQ(commandOf(again.steps[2]).entries(), close);
 }
 
 TEST_F(SessionRecorderTest, TheOperatorPasswordIsNeverWritten) {
@@ -98,11 +99,11 @@ TEST_F(SessionRecorderTest, AWrongPasswordReplaysAsAWrongOne) {
     const auto scenario = runner::parseScenario(R"({"steps": [
         {"command": "SmenReport", "fields": {"password": "***x"}},
         {"command": "SmenReport", "fields": {"password": "***"}}]})");
-    const auto wrong = scenario.steps[0].entries().text("Edit1");
+    const auto wrong = commandOf(scenario.steps[0]).entries().text("Edit1");
     EXPECT_NE(wrong, configured);
     std::int32_t number = 0;
     EXPECT_TRUE(driver::ParseInteger(wrong, number)) << "it passes the field's check";
-    EXPECT_EQ(scenario.steps[1].entries().text("Edit1"), configured);
+    EXPECT_EQ(commandOf(scenario.steps[1]).entries().text("Edit1"), configured);
     // Written back as the marks, never as the values.
     EXPECT_NE(runner::scenarioJson(scenario).find(R"("Edit1": "***x")"), std::string::npos);
 }
@@ -120,7 +121,7 @@ TEST_F(SessionRecorderTest, AppendsToTheScenarioTheFileHolds) {
     const auto again = runner::loadScenario(file());
     ASSERT_EQ(again.steps.size(), 2u);
     EXPECT_EQ(again.steps[0].name, "open");
-    EXPECT_EQ(again.steps[1].command->unit, "Cancel");
+    EXPECT_EQ(commandOf(again.steps[1]).entry->unit, "Cancel");
 }
 
 // A hand-written scenario, "@" where the recorded steps go: the file keeps
@@ -181,8 +182,8 @@ TEST_F(SessionRecorderTest, AppendsInTheFilesOwnWords) {
         EXPECT_EQ(contents(), before + c.separator + added[0] + c.separator + added[1] + after);
         const auto again = runner::loadScenario(file());
         ASSERT_EQ(again.steps.size(), steps + 2);
-        EXPECT_EQ(again.steps[steps].command->unit, "Cancel");
-        EXPECT_EQ(again.steps[steps + 1].entries(), close);
+        EXPECT_EQ(commandOf(again.steps[steps]).entry->unit, "Cancel");
+        EXPECT_EQ(commandOf(again.steps[steps + 1]).entries(), close);
     }
 }
 
@@ -204,7 +205,7 @@ TEST_F(SessionRecorderTest, ACommandWhoseAutomationFailedIsRecordedAsThatFailure
   ]
 }
 )");
-    const auto expected = runner::loadScenario(file()).steps.at(0).expect;
+    const auto expected = expectOf(runner::loadScenario(file()).steps.at(0));
     // Played back against a sound driver, the step fails for want of the failure seen ...
     const runner::StepRecord sound{Outcome::Succeeded, {u"Выполняем... Ждите...", u"Ок..."}, {}, {}};
     EXPECT_EQ(runner::unmetReason(expected, sound),

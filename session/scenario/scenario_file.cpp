@@ -1,0 +1,39 @@
+// A scenario file read whole, checked before it is parsed.
+
+#include "scenario.h"
+
+#include "platform/files/atomic_file.h"
+
+namespace runner {
+
+namespace {
+
+// Far beyond any scenario written or recorded; what is larger is a mistake
+// (or a device) that would only exhaust the memory.
+constexpr std::uintmax_t maxScenarioBytes = 256u << 20;
+
+} // namespace
+
+Scenario loadScenario(const std::filesystem::path& file) {
+    auto read = files::readRegularFile(file, maxScenarioBytes);
+    switch (read.status) {
+    case files::FileRead::Status::Read:
+        break;
+    case files::FileRead::Status::Missing:
+        throw ScenarioError(file.string() + ": cannot be read: there is no such file");
+    case files::FileRead::Status::NotRegular:
+        throw ScenarioError(file.string() + ": cannot be read: not a regular file");
+    case files::FileRead::Status::TooLarge:
+        throw ScenarioError(file.string() + ": cannot be read: larger than " +
+                            std::to_string(maxScenarioBytes >> 20) + " MiB");
+    case files::FileRead::Status::Unreadable:
+        throw ScenarioError(file.string() + ": cannot be read: " + read.reason);
+    }
+    try {
+        return parseScenario(read.content);
+    } catch (const ScenarioError& error) {
+        throw ScenarioError(file.string() + ": " + error.what());
+    }
+}
+
+} // namespace runner

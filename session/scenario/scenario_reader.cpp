@@ -1,0 +1,146 @@
+// Reads a scenario's text: its connection block and its step lists, each
+// step made by its kind's reader (steps/step.h) as soon as it is read.
+
+#include "scenario.h"
+
+#include "list_count.h"
+#include "strict_json.h"
+
+#include <algorithm>
+
+#include <optional>
+
+namespace runner {
+
+namespace {
+
+// The steps of one list ("setup", "steps" or "finally"), each made as soon as the
+// reader has it. The first one that does not read is kept and the rest only
+// counted: the document is still read to its end, so that a fault in its text
+// (or in a key before the list's) is still what is reported, as when the whole
+// document was checked before any step.
+class StepList {
+public:
+    // `expected`: how many steps the text's list holds (list_count.h), so
+    // that they are stored once; more than the text could hold is not
+    // believed.
+    StepList(std::string placePrefix, std::size_t expected, std::size_t textSize)
+        : placePrefix_(std::move(placePrefix)) {
+        constexpr std::size_t smallestStep = 12; // {"call":"A"}
+        steps_.reserve(std::min(expected, textSize / smallestStep));
+    }
+
+    void add(std::size_t index, const Json& value) {
+        ++count_;
+        if (fault_)
+            return;
+        try {
+            steps_.push_back(readStep(Place{placePrefix_ + std::to_string(index + 1)}, value));
+        } catch (const ScenarioError& error) {
+            fault_ = error;
+        }
+    }
+
+    std::size_t count() const { return count_; }
+    // The steps, or the fault of the first that did not read.
+    std::vector<Step> take() {
+        if (fault_)
+            throw *fault_;
+        return std::move(steps_);
+    }
+
+private:
+    std::string placePrefix_;
+    std::vector<Step> steps_;
+    std::size_t count_ = 0;
+    std::optional<ScenarioError> fault_;
+};
+
+// Where in the scenario a path into its JSON leads, in the words the checks use.
+Place placeOf(const JsonPath& path) {
+    Place place;
+    std::size_t next = 0;
+    for (const std::string_view list : {"setup", "steps", "finally"}) {
+        if (path.size() >= 2 && path[0] == JsonPath::value_type(std::string(list)) &&
+            std::holds_alternative<std::size_t>(path[1])) {
+            place = Place{std::string(list == "steps"   ? "step "
+                                      : list == "setup" ? "setup step "
+                                                        : "finally step ") +
+                          std::to_string(std::get<std::size_t>(path[1]) + 1)};
+            next = 2;
+        }
+    }
+    // Keys name the place well enough; list positions below a step would
+    // only repeat "item 1" down a deeply nested value.
+    for (; next < path.size() && std::holds_alternative<std::string>(path[next]); ++next) {
+        place = place.at(std::visit(
+            [](const auto& segment) -> std::string {
+                if constexpr (std::is_same_v<std::decay_t<decltype(segment)>, std::string>)
+                    return "\"" + segment + "\"";
+                else
+                    return "item " + std::to_string(segment + 1);
+            },
+            path[next]));
+    }
+    return place;
+}
+
+} // namespace
+
+Scenario parseScenario(std::string_view json) {
+    StepList steps("step ", listItemCount(json, "steps"), json.size());
+    StepList finallySteps("finally step ", listItemCount(json, "finally"), json.size());
+    StepList setupSteps("setup step ", listItemCount(json, "setup"), json.size());
+    Json root;
+    try {
+        // The step lists are the bulk of a scenario: each step is made as it is
+        // read, so that the document never exists whole next to its steps.
+        root = parseStrictJson(
+            json, {"setup", "steps", "finally"}, [&](std::string_view key, std::size_t index, Json&& item) {
+                (key == "steps" ? steps : key == "setup" ? setupSteps : finallySteps).add(index, item);
+            });
+    } catch (const JsonTextError& error) {
+        if (error.kind == JsonTextError::Kind::Syntax)
+            throw ScenarioError(std::string("not JSON: ") + error.what());
+        placeOf(error.path).fail(error.what());
+    }
+    const Place top;
+    if (!root.is_object())
+        wrongKind(top, "an object with \"steps\"", root);
+    onlyKnownKeys(top, root, {"$schema", "note", "connection", "setup", "steps", "finally"}, "key");
+    Scenario scenario;
+    if (root.contains("connection"))
+        scenario.connection = readConnection(Place{"\"connection\""}, root["connection"]);
+    if (root.contains("setup")) {
+        if (!root["setup"].is_array())
+            wrongKind(Place{"\"setup\""}, "a list", root["setup"]);
+        if (setupSteps.count() == 0)
+            Place{"\"setup\""}.fail("no setup steps (leave \"setup\" out for none)");
+        scenario.setupSteps = setupSteps.take();
+    }
+    if (!root.contains("steps"))
+        top.fail("no \"steps\"");
+    if (!root["steps"].is_array())
+        wrongKind(Place{"\"steps\""}, "a list", root["steps"]);
+    if (steps.count() == 0)
+        Place{"\"steps\""}.fail("no steps to run");
+    scenario.steps = steps.take();
+    if (root.contains("finally")) {
+        if (!root["finally"].is_array())
+            wrongKind(Place{"\"finally\""}, "a list", root["finally"]);
+        scenario.finallySteps = finallySteps.take();
+    }
+    return scenario;
+}
+
+std::vector<const Step*> runOrder(const Scenario& scenario) {
+    std::vector<const Step*> out;
+    out.reserve(scenario.setupSteps.size() + scenario.steps.size() + scenario.finallySteps.size());
+    for (const auto* list : {&scenario.setupSteps, &scenario.steps, &scenario.finallySteps}) {
+        for (const Step& step : *list)
+            out.push_back(&step);
+    }
+    return out;
+}
+
+} // namespace runner

@@ -1,0 +1,50 @@
+#include "read_step.h"
+
+#include "access_step.h"
+
+namespace runner {
+
+MemberAccess ReadStep::access() const {
+    return {.kind = MemberAccess::Kind::Read,
+            .member = member,
+            .value = std::nullopt,
+            .answer = answer,
+            .arguments = arguments,
+            .failure = failure};
+}
+
+ReadStep ReadStep::read(const Place& place, const Json& step) {
+    ReadStep out;
+    const Place readPlace = place.at("\"read\"");
+    const Json& read = step["read"];
+    if (read.is_string()) {
+        out.member = access_step::memberName(readPlace, read.get<std::string>());
+    } else {
+        const auto [member, expected] = access_step::onlyMember(
+            readPlace, read, "a member name, or an object of one member and the value it must read");
+        out.member = member;
+        out.answer = access_step::expectedValue(readPlace.at(member), *expected);
+    }
+    const Place at = access_step::memberPlace(place, MemberAccess::Kind::Read, out.member);
+    out.arguments = access_step::readArguments(at, step);
+    access_step::readExpectation(at, step, MemberAccess::Kind::Read, out.failure, nullptr);
+    return out;
+}
+
+Json ReadStep::json(const StepLabel& label) const {
+    Json line = Json::object();
+    line["read"] = answer ? Json{{member, access_step::expectedJson(*answer)}} : Json(member);
+    access_step::writeArguments(line, arguments);
+    access_step::writeFailure(line, failure);
+    writeLabel(line, label);
+    return line;
+}
+
+void ReadStep::describe(Json& kinds) {
+    namespace schema = access_step::schema;
+    kinds.push_back(schema::step(
+        "read", {{"anyOf", Json::array({schema::memberName(), schema::oneMember(schema::answer())})}},
+        schema::okOrFails(), schema::arguments()));
+}
+
+} // namespace runner
