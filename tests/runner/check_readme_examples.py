@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs every scenario and every step the README shows against the bundled
 emulator, each on a new register (--fresh-device), then all of them together
-in one run, and checks that each does what the README says it does.
+in one run (--fresh-device=each: each file on a new register of its own, as
+the README's scenarios assume), and checks that each does what the README
+says it does.
 
 What counts as an example: a code block, or a `code span` in a paragraph or a
 table row, that reads as a JSON object holding "steps" (a scenario, run as it
@@ -31,7 +33,8 @@ import sys
 import tempfile
 
 STEP_KEYS = ("command", "read", "put", "call")
-LOOKS_LIKE_EXAMPLE = re.compile(r'^\{\s*"(steps|command|read|put|call|\$schema)"')
+# A step's own key first, or a scenario's key anywhere.
+LOOKS_LIKE_EXAMPLE = re.compile(r'^\{\s*"(command|read|put|call)"|^\{[^`]*"(steps|setup|finally)"\s*:')
 STATED_FAILURE = re.compile(r"^(step|finally) \d+: .*: FAILED: ")
 CODE_SPAN = re.compile(r"`([^`]+)`")
 
@@ -159,8 +162,10 @@ def schema_validator(program):
 
 
 def run(program, files, environment):
-    done = subprocess.run([program, "--fresh-device", *files], env=environment, capture_output=True, timeout=300,
-                          check=False)
+    # Each scenario file on a new register of its own, in one run when there
+    # are several.
+    done = subprocess.run([program, "--fresh-device=each", *files], env=environment, capture_output=True,
+                          timeout=300, check=False)
     return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
 
 
@@ -205,7 +210,7 @@ def main():
             if wrong is not None:
                 problems.append((example.line, wrong))
             print(f"line {example.line}: {'as the README says' if wrong is None else 'NOT as the README says'}")
-        # All of them in one run, one after the other on one register: each
+        # All of them in one run of the runner, one after the other: each
         # still does what the README says.
         if files and expected_problem_lines is None:
             status, output, errors = run(program, files, environment)
