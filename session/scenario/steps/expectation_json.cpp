@@ -257,41 +257,42 @@ Json expectationSchema() {
     const Json texts = {{"type", "array"}, {"items", {{"type", "string"}}}};
     const Json errorNumber = {
         {"type", "integer"}, {"minimum", 1}, {"maximum", std::numeric_limits<std::int32_t>::max()}};
-    const Json one = {
-        {"anyOf",
-         Json::array(
-             {Json{{"const", "ok"}},
-              Json{{"type", "object"},
-                   {"properties",
-                    {{"ok",
-                      {{"const", true}, {"description", "success (implied beside log and report checks)"}}},
-                     {"error", {{"anyOf", Json::array({Json{{"const", true}}, errorNumber})}}},
-                     {"rejected", {{"type", "string"}}},
-                     {"log", texts},
-                     {"log_contains", {{"type", "array"}, {"items", {{"type", "string"}}}, {"minItems", 1}}},
-                     {"printed",
-                      {{"type", "array"},
-                       {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}},
-                       {"description", "exactly the lines the emulator printed for the last "
-                                       "document, in order (its member LastDocumentLines)"}}},
-                     {"printed_contains",
-                      {{"type", "array"},
-                       {"minItems", 1},
-                       {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}},
-                       {"description", "texts each found in some line the emulator printed for "
-                                       "the last document"}}},
-                     {"report",
-                      {{"type", "object"},
-                       {"minProperties", 1},
-                       {"propertyNames", {{"minLength", 1}}},
-                       {"additionalProperties", {{"type", "string"}}},
-                       {"description", "state report lines by label, each with its value"}}}}},
-                   {"minProperties", 1},
-                   {"not",
-                    {{"anyOf", Json::array({Json{{"required", Json::array({"ok", "error"})}},
-                                            Json{{"required", Json::array({"ok", "rejected"})}},
-                                            Json{{"required", Json::array({"error", "rejected"})}}})}}},
-                   {"additionalProperties", false}}})}};
+    // Two of the ends named together, each named where it is required, as a
+    // strict validator wants.
+    const auto together = [](const char* a, const char* b) {
+        return Json{{"properties", {{a, true}, {b, true}}}, {"required", Json::array({a, b})}};
+    };
+    const Json printedLines = {{"type", "array"}, {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}}};
+    Json printed = printedLines;
+    printed["description"] =
+        "exactly the lines the emulator printed for the last document, in order (its member "
+        "LastDocumentLines)";
+    Json printedContains = printedLines;
+    printedContains["minItems"] = 1;
+    printedContains["description"] =
+        "texts each found in some line the emulator printed for the last document";
+    const Json checks = {
+        {"type", "object"},
+        {"properties",
+         {{"ok", {{"const", true}, {"description", "success (implied beside the other checks)"}}},
+          {"error", byType("boolean", {{"const", true}}, errorNumber)},
+          {"rejected", {{"type", "string"}}},
+          {"log", texts},
+          {"log_contains", {{"type", "array"}, {"items", {{"type", "string"}}}, {"minItems", 1}}},
+          {"printed", printed},
+          {"printed_contains", printedContains},
+          {"report",
+           {{"type", "object"},
+            {"minProperties", 1},
+            {"propertyNames", {{"type", "string"}, {"minLength", 1}}},
+            {"additionalProperties", {{"type", "string"}}},
+            {"description", "state report lines by label, each with its value"}}}}},
+        {"minProperties", 1},
+        {"not",
+         {{"anyOf", Json::array({together("ok", "error"), together("ok", "rejected"),
+                                 together("error", "rejected")})}}},
+        {"additionalProperties", false}};
+    const Json one = okOr(checks);
     const Json any = {{"type", "object"},
                       {"properties",
                        {{"any",
@@ -301,7 +302,11 @@ Json expectationSchema() {
                           {"description", "one of these outcomes (a cleanup step's)"}}}}},
                       {"required", Json::array({"any"})},
                       {"additionalProperties", false}};
-    return {{"anyOf", Json::array({one, any})}};
+    // An object with "any" is one of several outcomes, any other one outcome:
+    // told apart by the key, so that a validator reports what was meant.
+    const Json anyNamed = {
+        {"type", "object"}, {"properties", {{"any", true}}}, {"required", Json::array({"any"})}};
+    return okOr({{"type", "object"}, {"if", anyNamed}, {"then", any}, {"else", checks}});
 }
 
 } // namespace runner
