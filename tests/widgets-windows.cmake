@@ -53,8 +53,8 @@ target_link_libraries(widget_support PUBLIC shell scripted_client Qt6::Test)
 # report (it checks POSIX file modes) and the fault sweep (one run of every
 # frame per failure: 900 s on Linux) stay on Linux.
 set(windows_widget_tests
-    cash_test close_test command_panel_test desktop_conveniences_test discount_test ean_test inn_test
-    main_window_test open_cancel_test queued_input_test record_test sale_return_test shift_test
+    cash_test close_test command_panel_test command_runs_test desktop_conveniences_test discount_test ean_test
+    inn_test main_window_test open_cancel_test queued_input_test record_test sale_return_test shift_test
     state_test tel_email_test text_test)
 foreach(name IN LISTS windows_widget_tests)
     add_executable(${name} widgets/${name}.cpp)

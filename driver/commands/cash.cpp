@@ -48,26 +48,30 @@ CatalogueEntry cashEntry(const CashKind& kind) {
             }};
 }
 
+// What sets the two commands apart; the rest is cashEntry's.
+constexpr CashKind depositKind{
+    .unit = "Wnesenie",
+    .alias = "deposit",
+    .method = "Deposit",
+    .meaning = u"сумма внесения (the amount)",
+    .caption = u"Сумма внесения:",
+    .button = {.number = 10, .row = 3, .caption = u"Внесение", .header = u"ВНЕСЕНИЕ", .extraCode = 7}};
+constexpr CashKind payoutKind{
+    .unit = "Wyplata",
+    .alias = "payout",
+    .method = "Payment",
+    .meaning = u"сумма выплаты (the amount)",
+    .caption = u"Сумма выплаты:",
+    .button = {.number = 11, .row = 4, .caption = u"Выплата", .header = u"ВЫПЛАТА", .extraCode = 8}};
+
 } // namespace
 
 CatalogueEntry deposit() {
-    return cashEntry(
-        {.unit = "Wnesenie",
-         .alias = "deposit",
-         .method = "Deposit",
-         .meaning = u"сумма внесения (the amount)",
-         .caption = u"Сумма внесения:",
-         .button = {.number = 10, .row = 3, .caption = u"Внесение", .header = u"ВНЕСЕНИЕ", .extraCode = 7}});
+    return cashEntry(depositKind);
 }
 
 CatalogueEntry payout() {
-    return cashEntry(
-        {.unit = "Wyplata",
-         .alias = "payout",
-         .method = "Payment",
-         .meaning = u"сумма выплаты (the amount)",
-         .caption = u"Сумма выплаты:",
-         .button = {.number = 11, .row = 4, .caption = u"Выплата", .header = u"ВЫПЛАТА", .extraCode = 8}});
+    return cashEntry(payoutKind);
 }
 
 } // namespace driver::commands

@@ -35,76 +35,74 @@ struct DeviceState {
 };
 
 DeviceState readState(DriverObject& driver, int& step) {
+    // Each reading marks its step before it asks the driver.
+    const auto atStep = [&](int number) -> DriverObject& {
+        step = number;
+        return driver;
+    };
     DeviceState state;
-    step = 15;
-    state.mode = lowByte(driver.readInt32("ModeVx"));
-    step = 16;
-    state.fiscalMemoryError = lowByte(driver.readInt32("ErrFpVx"));
-    step = 17;
-    state.journalError = lowByte(driver.readInt32("ErrEklz"));
-    step = 18;
+    state.mode = lowByte(atStep(15).readInt32("ModeVx"));
+    state.fiscalMemoryError = lowByte(atStep(16).readInt32("ErrFpVx"));
+    state.journalError = lowByte(atStep(17).readInt32("ErrEklz"));
     // The battery is read again just before its line is written; the report
     // shows that second reading.
-    (void)driver.readInt32("StateBatVx");
-    step = 19;
-    state.currentDocument = low16(driver.readInt32("CurDocVx"));
-    step = 20;
-    state.documentState = lowByte(driver.readInt32("StateDocVx"));
-    step = 21;
-    state.day = lowByte(driver.readInt32("DayKKM"));
-    step = 22;
-    state.month = lowByte(driver.readInt32("MonKKM"));
-    step = 23;
-    state.year = lowByte(driver.readInt32("YearKKM"));
-    step = 24;
-    state.hour = lowByte(driver.readInt32("HourKKM"));
-    step = 25;
-    state.minute = lowByte(driver.readInt32("MinKKM"));
-    step = 26;
-    state.serialNumber = low32(driver.readInt64("NumKKM"));
-    step = 27;
-    state.lastClosedShift = low16(driver.readInt32("LastSmen"));
-    step = 28;
-    state.inn = driver.readText("InnVx");
+    (void)atStep(18).readInt32("StateBatVx");
+    state.currentDocument = low16(atStep(19).readInt32("CurDocVx"));
+    state.documentState = lowByte(atStep(20).readInt32("StateDocVx"));
+    state.day = lowByte(atStep(21).readInt32("DayKKM"));
+    state.month = lowByte(atStep(22).readInt32("MonKKM"));
+    state.year = lowByte(atStep(23).readInt32("YearKKM"));
+    state.hour = lowByte(atStep(24).readInt32("HourKKM"));
+    state.minute = lowByte(atStep(25).readInt32("MinKKM"));
+    state.serialNumber = low32(atStep(26).readInt64("NumKKM"));
+    state.lastClosedShift = low16(atStep(27).readInt32("LastSmen"));
+    state.inn = atStep(28).readText("InnVx");
     return state;
 }
 
+// Writes the report's lines; each marks its step before its value is made.
+class ReportLines {
+public:
+    ReportLines(CommandHost& host, int& step) : host_(host), step_(step) {}
+    ReportLines& atStep(int number) {
+        step_ = number;
+        return *this;
+    }
+    void add(std::u16string_view label, std::u16string_view value) {
+        host_.output().appendReportLine(report::line(label, value));
+    }
+
+private:
+    CommandHost& host_;
+    int& step_;
+};
+
 void writeReport(CommandHost& host, DriverObject& driver, const DeviceState& state, int& step) {
-    const auto addLine = [&host](const std::u16string& line) { host.output().appendReportLine(line); };
-    step = report::modeHasName(state.mode) ? 29 : 30;
-    addLine(report::line(labels::mode, report::modeValue(state.mode)));
-    step = 32;
-    addLine(report::line(labels::fiscalMemoryError, report::decimal(state.fiscalMemoryError)));
-    step = 33;
-    addLine(report::line(labels::journalError, report::decimal(state.journalError)));
+    ReportLines lines(host, step);
+    lines.atStep(report::modeHasName(state.mode) ? 29 : 30).add(labels::mode, report::modeValue(state.mode));
+    lines.atStep(32).add(labels::fiscalMemoryError, report::decimal(state.fiscalMemoryError));
+    lines.atStep(33).add(labels::journalError, report::decimal(state.journalError));
     step = 34;
     const auto battery = lowByte(driver.readInt32("StateBatVx"));
-    step = report::batteryHasName(battery) ? 35 : 36;
-    addLine(report::line(labels::battery, report::batteryValue(battery)));
-    step = 38;
-    addLine(report::line(labels::currentDocument, report::decimal(state.currentDocument)));
-    step = 39;
-    addLine(report::line(labels::documentState, report::documentStateValue(state.documentState)));
+    lines.atStep(report::batteryHasName(battery) ? 35 : 36)
+        .add(labels::battery, report::batteryValue(battery));
+    lines.atStep(38).add(labels::currentDocument, report::decimal(state.currentDocument));
+    lines.atStep(39).add(labels::documentState, report::documentStateValue(state.documentState));
     step = 40;
     const auto day = report::twoDigits(state.day);
     step = 41;
     const auto month = report::twoDigits(state.month);
     step = 42;
     const auto year = report::twoDigits(state.year);
-    step = 43;
-    addLine(report::line(labels::date, day + u"/" + month + u"/" + year));
+    lines.atStep(43).add(labels::date, day + u"/" + month + u"/" + year);
     step = 44;
     const auto hour = report::twoDigits(state.hour);
     step = 45;
     const auto minute = report::twoDigits(state.minute);
-    step = 46;
-    addLine(report::line(labels::time, hour + u":" + minute));
-    step = 47;
-    addLine(report::line(labels::serialNumber, report::decimal(state.serialNumber)));
-    step = 48;
-    addLine(report::line(labels::lastClosedShift, report::decimal(state.lastClosedShift)));
-    step = 49;
-    addLine(report::line(labels::inn, state.inn));
+    lines.atStep(46).add(labels::time, hour + u":" + minute);
+    lines.atStep(47).add(labels::serialNumber, report::decimal(state.serialNumber));
+    lines.atStep(48).add(labels::lastClosedShift, report::decimal(state.lastClosedShift));
+    lines.atStep(49).add(labels::inn, state.inn);
 }
 
 // The guarded part of the query; `step` tells where it is.

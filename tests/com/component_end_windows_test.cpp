@@ -4,8 +4,7 @@
 // standard error), the not-answering question and its Stop, and the
 // question's box withdrawn by itself when the answer comes (the answer's
 // event through QWinEventNotifier). The Linux twin is component_end_test.
-#include "captured_errors.h"
-#include "widget_support.h"
+#include "component_end_checks.h"
 
 #include "automation/isolation/isolated_factory.h"
 #include "frames/catalogue_frame.h"
@@ -14,34 +13,16 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
-
-#include <cstdlib>
 
 using namespace testing_support;
 
 namespace {
 
 constexpr int openShiftButton = 6;
-
-// The hostile server's mode for the hosts started while it lives.
-class HostileMode {
-public:
-    explicit HostileMode(const char* mode) {
-        _putenv_s("DRVTEST_HOSTILE_MODE", mode);
-        _putenv_s("DRVTEST_HOSTILE_AT", "OpenSmen");
-    }
-    ~HostileMode() {
-        _putenv_s("DRVTEST_HOSTILE_MODE", "");
-        _putenv_s("DRVTEST_HOSTILE_AT", "");
-    }
-    HostileMode(const HostileMode&) = delete;
-    HostileMode& operator=(const HostileMode&) = delete;
-};
 
 // The driver's ProgID served by the hostile COM server, in a component host.
 class HostileAsDriver : public automation::ObjectFactory {
@@ -91,26 +72,22 @@ private slots:
     void aComponentThatEndsTakesTheFailurePath() {
         QFETCH(QByteArray, mode);
         QFETCH(QString, cause);
-        const HostileMode hostile(mode.constData());
+        const HostileMode hostile(mode.constData(), "OpenSmen");
         IsolatedBench bench;
         auto* frame = bench.showOpenShift();
         QVERIFY(frame);
         CapturedErrors errors;
         click(frame->executeButton());
-        QTRY_VERIFY(!bench.form.isVisible());
-        QVERIFY(bench.form.closedByFailure());
-        QCOMPARE(bench.boxes.boxes().size(), std::size_t{1});
-        QCOMPARE(bench.boxes.boxes()[0].kind, shell::MessageBoxes::Kind::Error);
-        const QString text = QString::fromStdString(errors.text());
-        const QRegularExpression expected(
-            QStringLiteral("drvtest: automation failure, the bench closes: call of \"OpenSmen\" failed: "
-                           "0x800706BE RPC_S_CALL_FAILED: the component ended during OpenSmen: ") +
-            cause);
-        QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
+        expectTheFailurePath(
+            bench.form, bench.boxes, errors,
+            QRegularExpression(
+                QStringLiteral("drvtest: automation failure, the bench closes: call of \"OpenSmen\" failed: "
+                               "0x800706BE RPC_S_CALL_FAILED: the component ended during OpenSmen: ") +
+                cause));
     }
 
     void aComponentThatDoesNotAnswerIsAskedAboutThenStopped() {
-        const HostileMode hostile("hang");
+        const HostileMode hostile("hang", "OpenSmen");
         automation::IsolationOptions options;
         options.slowAnswer = std::make_shared<shell::NotAnsweringBox>(std::chrono::milliseconds(200));
         IsolatedBench bench(options);
@@ -123,20 +100,11 @@ private slots:
         });
         CapturedErrors errors;
         click(frame->executeButton());
-        QTRY_VERIFY(!bench.form.isVisible());
-        QVERIFY(bench.form.closedByFailure());
-        QCOMPARE(questions.size(), 2);
-        QVERIFY2(questions[0].contains(QStringLiteral("(OpenSmen)")), qPrintable(questions[0]));
-        QVERIFY2(
-            QRegularExpression(QStringLiteral("the component did not answer during OpenSmen for [0-9.]+ s "
-                                              "and was stopped"))
-                .match(QString::fromStdString(errors.text()))
-                .hasMatch(),
-            errors.text().c_str());
+        expectStoppedAfterTheSecondQuestion(bench.form, errors, questions, QStringLiteral("OpenSmen"));
     }
 
     void theQuestionWithdrawsItselfWhenTheAnswerComes() {
-        const HostileMode hostile("slow");
+        const HostileMode hostile("slow", "OpenSmen");
         automation::IsolationOptions options;
         options.slowAnswer = std::make_shared<shell::NotAnsweringBox>(std::chrono::milliseconds(200));
         IsolatedBench bench(options);
@@ -151,10 +119,7 @@ private slots:
         click(frame->executeButton());
         watcher.stop();
         QVERIFY(boxShown);
-        QVERIFY(bench.form.isVisible());
-        QVERIFY(!bench.form.closedByFailure());
-        QVERIFY2(bench.form.commandPanel()->logMemo->toPlainText().contains(QStringLiteral("Ок...")),
-                 qPrintable(bench.form.commandPanel()->logMemo->toPlainText()));
+        expectTheAnswerArrived(bench.form);
     }
 };
 

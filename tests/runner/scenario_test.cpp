@@ -24,6 +24,20 @@ std::string errorOf(const std::string& json) {
     return "(accepted)";
 }
 
+// Written and read back, the scenario is the same: its connection and every
+// step's command, member access, name, fields and expectations.
+void ExpectReadsBackTheSame(const runner::Scenario& scenario) {
+    const auto again = parseScenario(runner::scenarioJson(scenario));
+    EXPECT_EQ(again.connection, scenario.connection);
+    ASSERT_EQ(again.steps.size(), scenario.steps.size());
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+        EXPECT_EQ(again.steps[i].memberAccess(), scenario.steps[i].memberAccess()) << i;
+        EXPECT_EQ(again.steps[i].name, scenario.steps[i].name) << i;
+        EXPECT_EQ(expectOf(again.steps[i]), expectOf(scenario.steps[i])) << i;
+        EXPECT_TRUE(again.steps[i] == scenario.steps[i]) << i << ": " << runner::stepJson(again.steps[i]);
+    }
+}
+
 struct BadScenario {
     const char* name;
     std::string json;
@@ -416,14 +430,7 @@ TEST(ScenarioTest, WrittenScenarioReadsBackTheSame) {
         {"command": "Sale", "expect": {"rejected": "Неккоректное значение цены!"}},
         {"command": "State", "expect": {"log_contains": ["Заводской номер"], "log": []}}]})";
     const auto scenario = parseScenario(json);
-    const auto again = parseScenario(runner::scenarioJson(scenario));
-    EXPECT_EQ(again.connection, scenario.connection);
-    ASSERT_EQ(again.steps.size(), scenario.steps.size());
-    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-        EXPECT_EQ(commandOf(again.steps[i]).entry, commandOf(scenario.steps[i]).entry) << i;
-        EXPECT_EQ(commandOf(again.steps[i]).fields, commandOf(scenario.steps[i]).fields) << i;
-        EXPECT_EQ(expectOf(again.steps[i]), expectOf(scenario.steps[i])) << i;
-    }
+    ExpectReadsBackTheSame(scenario);
 }
 
 TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
@@ -458,14 +465,7 @@ TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
     EXPECT_EQ(expectOf(scenario.steps[9]).report, (std::vector<std::pair<std::u16string, std::u16string>>{
                                                       {u"Номер текущего документа", u"3"}, {u"ИНН", u""}}));
 
-    // Written and read back, every step is the same.
-    const auto again = parseScenario(runner::scenarioJson(scenario));
-    ASSERT_EQ(again.steps.size(), scenario.steps.size());
-    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-        EXPECT_EQ(again.steps[i].memberAccess(), scenario.steps[i].memberAccess()) << i;
-        EXPECT_EQ(again.steps[i].name, scenario.steps[i].name) << i;
-        EXPECT_EQ(expectOf(again.steps[i]), expectOf(scenario.steps[i])) << i;
-    }
+    ExpectReadsBackTheSame(scenario);
 }
 
 // Every kind by value and by reference, a call's arguments and answers of a
@@ -512,10 +512,7 @@ TEST(ScenarioTest, EveryKindAndCallArgumentsReadAndWriteBackTheSame) {
     EXPECT_EQ(scenario.steps[12].memberAccess().value().answer,
               runner::ExpectedValue(runner::ExactAnswer{Variant(automation::Date{46391.0})}));
 
-    const auto again = parseScenario(runner::scenarioJson(scenario));
-    ASSERT_EQ(again.steps.size(), scenario.steps.size());
-    for (std::size_t i = 0; i < scenario.steps.size(); ++i)
-        EXPECT_EQ(again.steps[i].memberAccess(), scenario.steps[i].memberAccess()) << i;
+    ExpectReadsBackTheSame(scenario);
 }
 
 TEST(ScenarioTest, ConnectionSettingsFromTheCommandLineAreCheckedAsTheBlock) {

@@ -9,6 +9,7 @@
 #include "runner/session_recorder.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -46,8 +47,24 @@ void typeText(QWidget* widget, const QString& text) {
     }
 }
 
+void retype(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    edit->setFocus();
+    typeText(edit, text);
+    QCOMPARE(edit->text(), text);
+}
+
 void click(QWidget* button) {
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QWidgetList focusOrder(QWidget* frame) {
+    QWidgetList order;
+    for (QWidget* widget = frame->nextInFocusChain(); widget != frame; widget = widget->nextInFocusChain()) {
+        if (widget->parentWidget() == frame && (widget->focusPolicy() & Qt::TabFocus))
+            order << widget;
+    }
+    return order;
 }
 
 Bench::Bench(Start start, std::function<void(scripted::Control&)> script) {
@@ -97,6 +114,17 @@ QWidget* Bench::showCommand(int buttonNumber) {
     return form_->currentFrame();
 }
 
+QList<int> Bench::disabledCommandButtons() {
+    constexpr int lastButton = 16;
+    constexpr int dispatcherButton = 9;
+    QList<int> disabled;
+    for (int number = 1; number <= lastButton; ++number) {
+        if (number != dispatcherButton && !panel().button(number)->isEnabled())
+            disabled << number;
+    }
+    return disabled;
+}
+
 LockWhileWorking clickAndWatchTheLock(Bench& bench, QPushButton* execute) {
     LockWhileWorking seen;
     auto* memo = bench.logMemo();
@@ -119,6 +147,12 @@ StandardErrorCapture::~StandardErrorCapture() {
 
 QString StandardErrorCapture::text() const {
     return QString::fromStdString(captured_.str());
+}
+
+QStringList afterTheConnection(const QStringList& members) {
+    return QStringList{QStringLiteral("NamePort"), QStringLiteral("SpeedPort"), QStringLiteral("TimeOut"),
+                       QStringLiteral("NumKKM")} +
+           members;
 }
 
 QStringList memberSequence(const QString& from) {

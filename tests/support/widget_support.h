@@ -7,6 +7,7 @@
 
 #include "automation/object_factory.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <vector>
 
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -64,8 +66,15 @@ template <typename T = QWidget> T* child(const QObject* root, const char* name) 
 // Types text key by key into the focused widget (Cyrillic too).
 void typeText(QWidget* widget, const QString& text);
 
+// Empties an edit, gives it the focus and types `text` into it key by key;
+// fails the test when the edit does not end up holding exactly that.
+void retype(QLineEdit* edit, const QString& text);
+
 // Clicks a widget's button with the mouse.
 void click(QWidget* button);
+
+// The frame's own controls that take the focus, in tab order.
+QWidgetList focusOrder(QWidget* frame);
 
 // The bench's main window against the scripted component, started and, by
 // default, unlocked through an accepted settings dialog. With the environment
@@ -89,6 +98,10 @@ public:
     // Presses a command button of the panel by designer number and returns
     // the frame shown.
     QWidget* showCommand(int buttonNumber);
+
+    // The designer numbers of the panel's command buttons that are disabled
+    // (the hidden dispatcher, Button9, is no command button).
+    QList<int> disabledCommandButtons();
 
     BoxRecorder& boxes() { return boxes_; }
 
@@ -124,6 +137,9 @@ private:
     std::ostringstream captured_;
     std::streambuf* previous_;
 };
+
+// The members a command calls: the connection settings first, then `members`.
+QStringList afterTheConnection(const QStringList& members);
 
 // The members of the recorded calls, in order, starting at the first call of
 // `from` (or all when empty).

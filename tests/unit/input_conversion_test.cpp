@@ -42,26 +42,97 @@ std::string Printable(std::u16string_view text) {
     return out + "]";
 }
 
-// Runs every case with an output that already holds a value no case expects,
+// Runs one case with an output that already holds a value no case expects,
 // so that a failure must leave it untouched and a success must overwrite it.
-template <typename Value, std::size_t count>
-void ExpectConversions(bool (*convert)(std::u16string_view, Value&), const Case<Value> (&cases)[count]) {
+template <typename Value>
+void ExpectConversion(bool (*convert)(std::u16string_view, Value&), std::u16string_view text,
+                      std::optional<Value> expected) {
     constexpr Value kEarlier = 0x5A5A5A5;
-    for (const auto& [text, expected] : cases) {
-        SCOPED_TRACE(Printable(text));
-        Value output = kEarlier;
-        const bool converted = convert(text, output);
-        if (expected) {
-            EXPECT_TRUE(converted);
-            EXPECT_EQ(output, *expected);
-        } else {
-            EXPECT_FALSE(converted);
-            EXPECT_EQ(output, kEarlier) << "a failed conversion changed the output";
-        }
+    SCOPED_TRACE(Printable(text));
+    Value output = kEarlier;
+    const bool converted = convert(text, output);
+    if (expected) {
+        EXPECT_TRUE(converted);
+        EXPECT_EQ(output, *expected);
+    } else {
+        EXPECT_FALSE(converted);
+        EXPECT_EQ(output, kEarlier) << "a failed conversion changed the output";
     }
 }
 
+template <typename Value, std::size_t count>
+void ExpectConversions(bool (*convert)(std::u16string_view, Value&), const Case<Value> (&cases)[count]) {
+    for (const auto& [text, expected] : cases)
+        ExpectConversion(convert, text, expected);
+}
+
 constexpr auto kFails = std::nullopt;
+
+// Texts that are no number in any of the forms: every conversion refuses
+// them and leaves its output alone.
+constexpr std::u16string_view kNoNumberAtAll[] = {
+    u"",
+    u" ",
+    u"   ",
+    u"+",
+    u"-",
+    u"+-1",
+    u"-+1",
+    u"--1",
+    u"++1",
+    u"+-5",
+    u"1-",
+    u"1e3",
+    u"12a",
+    u"A",
+    u"abc",
+    u"$",
+    u"0x",
+    // Digits of other scripts, and a code unit
+    // whose low byte is an ASCII digit.
+    u"\uFF11",
+    u"\u0661",
+    u"\u0131",
+    u"1\u0130",
+};
+
+// Only blanks in front are skipped, and only spaces: any other blank, or a
+// space inside or after the number, makes every conversion refuse the text.
+constexpr std::u16string_view kBlanksNotInFront[] = {
+    u"42 ",  u" 42 ",     u"4 2",      u"- 42", u"\t42", u"\t5",
+    u"\n42", u"\u00A042", u"\u300042", u"123 ", u"100 ", u"1 .5",
+};
+
+// A conversion as the rows shared by all of them run it.
+struct Conversion {
+    const char* name;
+    void (*expectRefused)(std::u16string_view text);
+};
+
+template <typename Value, bool (*convert)(std::u16string_view, Value&)>
+void ExpectRefused(std::u16string_view text) {
+    ExpectConversion<Value>(convert, text, kFails);
+}
+
+class EveryConversion : public testing::TestWithParam<Conversion> {};
+
+TEST_P(EveryConversion, RefusesWhatIsNoNumberAtAll) {
+    for (const auto text : kNoNumberAtAll)
+        GetParam().expectRefused(text);
+}
+
+TEST_P(EveryConversion, RefusesBlanksAnywhereButInFront) {
+    for (const auto text : kBlanksNotInFront)
+        GetParam().expectRefused(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InputConversion, EveryConversion,
+    testing::Values(Conversion{"ParseInteger", ExpectRefused<std::int32_t, driver::ParseInteger>},
+                    Conversion{"ParseInt64", ExpectRefused<std::int64_t, driver::ParseInt64>},
+                    Conversion{"ParseAmount", ExpectRefused<std::int32_t, driver::ParseAmount>},
+                    Conversion{"ParseQuantity", ExpectRefused<std::int32_t, driver::ParseQuantity>}),
+    [](const testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
 
 TEST(ParseInteger, ReadsDecimalNumbers) {
     const Case32 cases[] = {
@@ -78,38 +149,21 @@ TEST(ParseInteger, ReadsDecimalNumbers) {
     ExpectConversions(driver::ParseInteger, cases);
 }
 
-TEST(ParseInteger, SkipsOnlyLeadingSpaces) {
+// The blanks it refuses: kBlanksNotInFront.
+TEST(ParseInteger, SkipsLeadingSpaces) {
     const Case32 cases[] = {
-        {u" 42", 42},      {u"   -42", -42},      {u"   $A", 10},        {u"42 ", kFails},
-        {u" 42 ", kFails}, {u"4 2", kFails},      {u"- 42", kFails},     {u"\t42", kFails},
-        {u"\n42", kFails}, {u"\u00A042", kFails}, {u"\u300042", kFails},
+        {u" 42", 42},
+        {u"   -42", -42},
+        {u"   $A", 10},
     };
     ExpectConversions(driver::ParseInteger, cases);
 }
 
-TEST(ParseInteger, RejectsTextsThatAreNotOneWholeNumber) {
+// Besides what no conversion takes (kNoNumberAtAll).
+TEST(ParseInteger, RejectsFractions) {
     const Case32 cases[] = {
-        {u"", kFails},
-        {u" ", kFails},
-        {u"   ", kFails},
-        {u"+", kFails},
-        {u"-", kFails},
-        {u"+-1", kFails},
-        {u"-+1", kFails},
-        {u"--1", kFails},
-        {u"++1", kFails},
-        {u"1-", kFails},
-        {u"1e3", kFails},
         {u"1.0", kFails},
         {u"1,0", kFails},
-        {u"12a", kFails},
-        {u"A", kFails},
-        // Digits of other scripts, and a code unit
-        // whose low byte is an ASCII digit.
-        {u"\uFF11", kFails},
-        {u"\u0661", kFails},
-        {u"\u0131", kFails},
-        {u"1\u0130", kFails},
     };
     ExpectConversions(driver::ParseInteger, cases);
 }
@@ -174,16 +228,9 @@ TEST(ParseInt64, ReadsTheSameFormWithTheWiderRange) {
     ExpectConversions(driver::ParseInt64, cases);
 }
 
-TEST(ParseInt64, RejectsWhatTheNarrowFormRejects) {
+// What the narrow form rejects besides: kNoNumberAtAll, kBlanksNotInFront.
+TEST(ParseInt64, RejectsFractionsAndWhatIsOutsideItsRange) {
     const Case64 cases[] = {
-        {u"", kFails},
-        {u"123 ", kFails},
-        {u"-", kFails},
-        {u"+", kFails},
-        {u"$", kFails},
-        {u"0x", kFails},
-        {u"+-5", kFails},
-        {u"\t5", kFails},
         {u"12.5", kFails},
         {u"9223372036854775808", kFails},
         {u"-9223372036854775809", kFails},
@@ -231,10 +278,13 @@ TEST(ParseAmount, PrefersTheFullStopAsSeparator) {
     ExpectConversions(driver::ParseAmount, cases);
 }
 
-TEST(ParseAmount, RejectsBlanksInsideOrAfterTheNumber) {
+// Besides kNoNumberAtAll and kBlanksNotInFront.
+TEST(ParseAmount, RejectsBlanksOrLettersInTheFraction) {
     const Case32 cases[] = {
-        {u"", kFails},    {u"   ", kFails},  {u"-", kFails},    {u"1.5 ", kFails}, {u"1. 5", kFails},
-        {u"1. ", kFails}, {u"1 .5", kFails}, {u"100 ", kFails}, {u"1.x", kFails},  {u"abc", kFails},
+        {u"1.5 ", kFails},
+        {u"1. 5", kFails},
+        {u"1. ", kFails},
+        {u"1.x", kFails},
     };
     ExpectConversions(driver::ParseAmount, cases);
 }
@@ -266,10 +316,13 @@ TEST(ParseQuantity, ScalesToThousandths) {
     ExpectConversions(driver::ParseQuantity, cases);
 }
 
+// Besides kNoNumberAtAll and kBlanksNotInFront.
 TEST(ParseQuantity, RejectsWhatDoesNotConvert) {
     const Case32 cases[] = {
-        {u"", kFails},      {u" ", kFails},     {u"-", kFails},     {u"1.5 ", kFails},
-        {u"1.25 ", kFails}, {u"1,2.5", kFails}, {u"1.2.3", kFails},
+        {u"1.5 ", kFails},
+        {u"1.25 ", kFails},
+        {u"1,2.5", kFails},
+        {u"1.2.3", kFails},
     };
     ExpectConversions(driver::ParseQuantity, cases);
 }

@@ -32,18 +32,13 @@ private slots:
         Bench bench;
         auto* frame = closeFrame(bench);
         QCOMPARE(frame->size(), QSize(361, 161));
-        const std::tuple<const char*, QPoint, QString> labels[] = {
-            {"Label6", {16, 8}, QStringLiteral("Внимание!")},
-            {"Label7", {16, 20}, QStringLiteral("Значение суммы вводиться через точку.")},
-            {"Label4", {16, 40}, QStringLiteral("Тип оплаты:")},
-            {"Label3", {112, 40}, QStringLiteral("Сумма:")},
-        };
-        for (const auto& [name, position, text] : labels) {
-            auto* label = child<QLabel>(frame, name);
-            QVERIFY2(label && label->isVisible(), name);
-            QCOMPARE(label->pos(), position);
-            QCOMPARE(label->text(), text);
-        }
+        QVERIFY(labelsStandAsPlaced(
+            frame, {
+                       {"Label6", {16, 8}, QStringLiteral("Внимание!")},
+                       {"Label7", {16, 20}, QStringLiteral("Значение суммы вводиться через точку.")},
+                       {"Label4", {16, 40}, QStringLiteral("Тип оплаты:")},
+                       {"Label3", {112, 40}, QStringLiteral("Сумма:")},
+                   }));
         QCOMPARE(textColour(frame->label("Label7")), QColor(0x80, 0, 0));
         QCOMPARE(frame->pickList("ComboBox1")->geometry(), QRect(16, 56, 89, 21));
         QCOMPARE(itemsOf(frame->pickList("ComboBox1")), paymentTypes);
@@ -90,61 +85,6 @@ private slots:
         QCOMPARE(itemsOf(frame->pickList("ComboBox1")), paymentTypes);
         QCOMPARE(frame->pickList("ComboBox1")->currentText(), QStringLiteral("Наличные"));
         QCOMPARE(frame->edit("Edit3")->text(), QStringLiteral("250.75"));
-    }
-
-    void aRejectedSumSendsNothing_data() {
-        QTest::addColumn<QString>("sum");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("blank after the fraction") << QStringLiteral("100.0 ");
-        QTest::newRow("letters") << QStringLiteral("сто");
-    }
-    void aRejectedSumSendsNothing() {
-        QFETCH(QString, sum);
-        Bench bench;
-        auto* frame = closeFrame(bench);
-        frame->edit("Edit3")->setText(sum);
-        frame->executeButton()->setFocus();
-        click(frame->executeButton());
-        const auto message = QStringLiteral("Неккоректное значение суммы!");
-        QCOMPARE(bench.log(), QStringList{message});
-        QCOMPARE(bench.boxes().texts(), QStringList{message});
-        QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
-        QCOMPARE(frame->window()->focusWidget(), frame->edit("Edit3"));
-        QVERIFY(memberSequence().isEmpty());
-        QVERIFY(bench.panel().button(1)->isEnabled());
-        QVERIFY(frame->executeButton()->isEnabled());
-    }
-
-    void aFailureShowsTheDriversDescription() {
-        Bench bench;
-        bench.component().setResult("CloseCheckExt", Variant(std::int32_t{7}));
-        bench.component().setResult("GetLastErr", Variant(std::int32_t{-1}));
-        bench.component().setResult("DescriptionError", Variant(u"Сумма меньше итога"));
-        click(closeFrame(bench)->executeButton());
-        QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."),
-                                           QStringLiteral("Ошибка: (-1) Сумма меньше итога")}));
-        QCOMPARE(memberSequence(QStringLiteral("CloseCheckExt")),
-                 (QStringList{"CloseCheckExt", "GetDescriptionError", "DescriptionError", "GetLastErr"}));
-    }
-
-    void theExecuteButtonIsLockedWhileTheDriverWorks() {
-        Bench bench;
-        auto* execute = closeFrame(bench)->executeButton();
-        const auto seen = clickAndWatchTheLock(bench, execute);
-        QVERIFY(!seen.columnEnabled);
-        QVERIFY(!seen.executeEnabled);
-        QVERIFY(execute->isEnabled());
-    }
-
-    void anAutomationFailureEndsTheProgram() {
-        Bench bench;
-        auto* frame = closeFrame(bench);
-        bench.component().failInvoke("CodePay", automation::status::exception, u"обрыв связи");
-        click(frame->executeButton());
-        QCOMPARE(bench.log(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QVERIFY(!memberSequence().contains(QStringLiteral("SumPay")));
-        QTRY_VERIFY(!bench.form().isVisible());
     }
 };
 

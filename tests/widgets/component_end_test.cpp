@@ -3,8 +3,7 @@
 // path: the box, the window closes, exit status 1, the cause on standard
 // error) and in the runner (the step fails with an error in a complete JUnit
 // report, the trace holds the fatal call, exit status 1).
-#include "captured_errors.h"
-#include "widget_support.h"
+#include "component_end_checks.h"
 
 #include "automation/component_exit_guard.h"
 #include "automation/isolation/module_backend.h"
@@ -22,7 +21,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -47,22 +45,6 @@ const QString crashCause = QStringLiteral("(signal [0-9]+ \\(SIG[A-Z]+\\)|it exi
 #else
 const QString crashCause = QStringLiteral("signal 11 \\(SIGSEGV\\)");
 #endif
-
-// The hostile module's mode for the hosts started while it lives.
-class HostileMode {
-public:
-    HostileMode(const char* mode, const char* at = nullptr) {
-        qputenv("DRVTEST_HOSTILE_MODE", mode);
-        if (at != nullptr)
-            qputenv("DRVTEST_HOSTILE_AT", at);
-    }
-    ~HostileMode() {
-        qunsetenv("DRVTEST_HOSTILE_MODE");
-        qunsetenv("DRVTEST_HOSTILE_AT");
-    }
-    HostileMode(const HostileMode&) = delete;
-    HostileMode& operator=(const HostileMode&) = delete;
-};
 
 // The window against the hostile module in a component host, unlocked.
 struct IsolatedBench {
@@ -215,16 +197,12 @@ private slots:
         QVERIFY(frame);
         CapturedErrors errors;
         click(frame->executeButton());
-        QTRY_VERIFY(!bench.form.isVisible());
-        QVERIFY(bench.form.closedByFailure());
-        QCOMPARE(bench.boxes.boxes().size(), std::size_t{1});
-        QCOMPARE(bench.boxes.boxes()[0].kind, shell::MessageBoxes::Kind::Error);
-        const QString text = QString::fromStdString(errors.text());
-        const QRegularExpression expected(
-            QStringLiteral("^drvtest: automation failure, the bench closes: call of \"OpenSmen\" failed: "
-                           "0x800706BE RPC_S_CALL_FAILED: the component ended during OpenSmen: ") +
-            cause + QStringLiteral("\n"));
-        QVERIFY2(expected.match(text).hasMatch(), qPrintable(text));
+        expectTheFailurePath(
+            bench.form, bench.boxes, errors,
+            QRegularExpression(
+                QStringLiteral("^drvtest: automation failure, the bench closes: call of \"OpenSmen\" failed: "
+                               "0x800706BE RPC_S_CALL_FAILED: the component ended during OpenSmen: ") +
+                cause + QStringLiteral("\n")));
     }
 
     void aComponentThatEndsInAMenuCommandClosesTheWindowToo() {
@@ -290,17 +268,8 @@ private slots:
         });
         CapturedErrors errors;
         click(frame->executeButton());
-        QTRY_VERIFY(!bench.form.isVisible());
-        QVERIFY(bench.form.closedByFailure());
-        QCOMPARE(questions.size(), 2);
-        QVERIFY2(questions[0].contains(QStringLiteral("(OpenSmen)")), qPrintable(questions[0]));
+        expectStoppedAfterTheSecondQuestion(bench.form, errors, questions, QStringLiteral("OpenSmen"));
         QVERIFY(inputDropped);
-        QVERIFY2(QRegularExpression(
-                     QStringLiteral("the component did not answer during OpenSmen for [0-9.]+ s and "
-                                    "was stopped"))
-                     .match(QString::fromStdString(errors.text()))
-                     .hasMatch(),
-                 errors.text().c_str());
     }
 
     void theQuestionWithdrawsItselfWhenTheAnswerComes() {
@@ -310,10 +279,7 @@ private slots:
         IsolatedBench bench(options);
         auto* frame = bench.showOpenShift();
         click(frame->executeButton());
-        QVERIFY(bench.form.isVisible());
-        QVERIFY(!bench.form.closedByFailure());
-        QVERIFY2(bench.form.commandPanel()->logMemo->toPlainText().contains(QStringLiteral("Ок...")),
-                 qPrintable(bench.form.commandPanel()->logMemo->toPlainText()));
+        expectTheAnswerArrived(bench.form);
     }
 
     void theBenchEndsWithStatusOneWhenTheComponentEndsAtStartUp_data() {

@@ -28,19 +28,14 @@ private slots:
         Bench bench;
         auto* frame = discountFrame(bench);
         QCOMPARE(frame->size(), QSize(361, 161));
-        const std::tuple<const char*, QPoint, QString> labels[] = {
-            {"Label6", {16, 8}, QStringLiteral("Внимание!")},
-            {"Label7", {16, 20}, QStringLiteral("Ставка вводится через точку.")},
-            {"Label4", {16, 40}, QStringLiteral("Тип:")},
-            {"Label1", {96, 40}, QStringLiteral("Аттрибут:")},
-            {"Label2", {192, 40}, QStringLiteral("Ставка (%) или сумма:")},
-        };
-        for (const auto& [name, position, text] : labels) {
-            auto* label = child<QLabel>(frame, name);
-            QVERIFY2(label && label->isVisible(), name);
-            QCOMPARE(label->pos(), position);
-            QCOMPARE(label->text(), text);
-        }
+        QVERIFY(labelsStandAsPlaced(frame,
+                                    {
+                                        {"Label6", {16, 8}, QStringLiteral("Внимание!")},
+                                        {"Label7", {16, 20}, QStringLiteral("Ставка вводится через точку.")},
+                                        {"Label4", {16, 40}, QStringLiteral("Тип:")},
+                                        {"Label1", {96, 40}, QStringLiteral("Аттрибут:")},
+                                        {"Label2", {192, 40}, QStringLiteral("Ставка (%) или сумма:")},
+                                    }));
         QVERIFY(frame->label("Label6")->font().bold());
         QCOMPARE(textColour(frame->label("Label6")), QColor(0x80, 0, 0));
         QCOMPARE(frame->pickList("ComboBox1")->geometry(), QRect(16, 56, 73, 21));
@@ -101,62 +96,6 @@ private slots:
         QCOMPARE(frame->pickList("ComboBox1")->currentText(), QStringLiteral("Надбавка"));
         QCOMPARE(frame->pickList("ComboBox2")->currentText(), QStringLiteral("Продажа"));
         QCOMPARE(frame->edit("Edit2")->text(), QStringLiteral("7"));
-    }
-
-    void aRejectedRateSendsNothing_data() {
-        QTest::addColumn<QString>("rate");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("words") << QStringLiteral("пять");
-        QTest::newRow("two separators") << QStringLiteral("1.2.3");
-        QTest::newRow("too large") << QStringLiteral("21474836.48");
-    }
-    void aRejectedRateSendsNothing() {
-        QFETCH(QString, rate);
-        Bench bench;
-        auto* frame = discountFrame(bench);
-        frame->edit("Edit2")->setText(rate);
-        frame->executeButton()->setFocus();
-        click(frame->executeButton());
-        const auto message = QStringLiteral("Неккоректное значение ставки!");
-        QCOMPARE(bench.log(), QStringList{message});
-        QCOMPARE(bench.boxes().texts(), QStringList{message});
-        QCOMPARE(bench.boxes().boxes()[0].kind, shell::MessageBoxes::Kind::Error);
-        QCOMPARE(frame->window()->focusWidget(), frame->edit("Edit2"));
-        QVERIFY(memberSequence().isEmpty());
-        QVERIFY(bench.panel().button(1)->isEnabled());
-        QVERIFY(frame->executeButton()->isEnabled());
-    }
-
-    void aFailureShowsTheDriversDescription() {
-        Bench bench;
-        bench.component().setResult("Discount", Variant(std::int32_t{0x10C}));
-        bench.component().setResult("GetLastErr", Variant(std::int32_t{12}));
-        bench.component().setResult("DescriptionError", Variant(u"Скидка больше итога"));
-        click(discountFrame(bench)->executeButton());
-        QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."),
-                                           QStringLiteral("Ошибка: (12) Скидка больше итога")}));
-        QCOMPARE(memberSequence(QStringLiteral("Discount")),
-                 (QStringList{"Discount", "GetDescriptionError", "DescriptionError", "GetLastErr"}));
-    }
-
-    void theExecuteButtonIsLockedWhileTheDriverWorks() {
-        Bench bench;
-        auto* execute = discountFrame(bench)->executeButton();
-        const auto seen = clickAndWatchTheLock(bench, execute);
-        QVERIFY(!seen.columnEnabled);
-        QVERIFY(!seen.executeEnabled);
-        QVERIFY(execute->isEnabled());
-    }
-
-    void anAutomationFailureEndsTheProgram() {
-        Bench bench;
-        auto* frame = discountFrame(bench);
-        bench.component().failInvoke("StavkaDiscount", automation::status::exception, u"обрыв связи");
-        click(frame->executeButton());
-        QCOMPARE(bench.log(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QVERIFY(!memberSequence().contains(QStringLiteral("AttrDiscount")));
-        QTRY_VERIFY(!bench.form().isVisible());
     }
 };
 

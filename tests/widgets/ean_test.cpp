@@ -16,29 +16,12 @@ namespace {
 
 constexpr int eanButton = 15;
 
-// The frame's controls that take the focus, in tab order.
-QWidgetList focusOrder(QWidget* frame) {
-    QWidgetList order;
-    for (QWidget* widget = frame->nextInFocusChain(); widget != frame; widget = widget->nextInFocusChain()) {
-        if (widget->parentWidget() == frame && (widget->focusPolicy() & Qt::TabFocus))
-            order << widget;
-    }
-    return order;
-}
-
 // The EAN-13 check digit of the first twelve digits: weights 1 and 3 from the left.
 int checkDigit(const QString& firstTwelve) {
     int sum = 0;
     for (int i = 0; i < 12; ++i)
         sum += firstTwelve[i].digitValue() * (i % 2 == 0 ? 1 : 3);
     return (10 - sum % 10) % 10;
-}
-
-void retype(QLineEdit* edit, const QString& text) {
-    edit->clear();
-    edit->setFocus();
-    typeText(edit, text);
-    QCOMPARE(edit->text(), text);
 }
 
 const QString lengthMessage = QStringLiteral("Длина введеной строки не соответствует длине кода EAN!");
@@ -95,9 +78,7 @@ private slots:
 
         QCOMPARE(bench.log(),
                  (QStringList{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")}));
-        QCOMPARE(memberSequence(), (QStringList{QStringLiteral("NamePort"), QStringLiteral("SpeedPort"),
-                                                QStringLiteral("TimeOut"), QStringLiteral("NumKKM"),
-                                                QStringLiteral("Text"), QStringLiteral("PrintEan")}));
+        QCOMPARE(memberSequence(), afterTheConnection({QStringLiteral("Text"), QStringLiteral("PrintEan")}));
         const auto text = bench.component().calls()[4];
         QVERIFY(text.isPut);
         QCOMPARE(text.args[0].vt, std::uint16_t{8});
@@ -136,10 +117,7 @@ private slots:
         QVERIFY(bench.component().calls().empty());
         QVERIFY(edit->hasFocus());
         QCOMPARE(edit->text(), code);
-        for (int number = 1; number <= 16; ++number) {
-            if (number != 9)
-                QVERIFY(bench.panel().button(number)->isEnabled());
-        }
+        QCOMPARE(bench.disabledCommandButtons(), QList<int>{});
     }
 
     void nothingLongerThan33CharactersCanBeTyped() {
@@ -149,46 +127,6 @@ private slots:
         edit->setFocus();
         typeText(edit, QString(40, QLatin1Char('7')));
         QCOMPARE(edit->text(), QString(33, QLatin1Char('7')));
-    }
-
-    // Unlike the other commands, any non-zero value fails, 256 included.
-    void theWholeResultIsTested_data() {
-        QTest::addColumn<int>("value");
-        QTest::addColumn<int>("lastError");
-        QTest::addColumn<QString>("description");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("256") << 256 << 7 << QStringLiteral("Неверный код")
-                             << QStringLiteral("Ошибка: (7) Неверный код");
-        QTest::newRow("1") << 1 << -1 << QStringLiteral("сбой") << QStringLiteral("Ошибка: (-1) сбой");
-        QTest::newRow("-256") << -256 << 300 << QString() << QStringLiteral("Ошибка: (300) ");
-    }
-    void theWholeResultIsTested() {
-        QFETCH(int, value);
-        QFETCH(int, lastError);
-        QFETCH(QString, description);
-        QFETCH(QString, line);
-        Bench bench;
-        bench.component().setResult("PrintEan", Variant(std::int32_t{value}));
-        bench.component().setResult("GetLastErr", Variant(std::int32_t{lastError}));
-        bench.component().setResult("DescriptionError", Variant(description.toStdU16String()));
-        click(child<QPushButton>(bench.showCommand(eanButton), "Button1"));
-
-        QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."), line}));
-        QCOMPARE(memberSequence(QStringLiteral("PrintEan")),
-                 (QStringList{QStringLiteral("PrintEan"), QStringLiteral("GetDescriptionError"),
-                              QStringLiteral("DescriptionError"), QStringLiteral("GetLastErr")}));
-        QVERIFY(bench.boxes().boxes().empty());
-        QVERIFY(bench.panel().button(eanButton)->isEnabled());
-    }
-
-    void aFailedCallEndsTheProgram() {
-        Bench bench;
-        bench.component().failInvoke("PrintEan", automation::status::exception, u"нет бумаги");
-        click(child<QPushButton>(bench.showCommand(eanButton), "Button1"));
-        QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."),
-                                           QStringLiteral("Внутрення ошибка драйвера!")}));
-        QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QTRY_VERIFY(!bench.form().isVisible());
     }
 };
 

@@ -20,23 +20,6 @@ namespace {
 constexpr std::uint16_t byRef = 0x4000;
 constexpr int innButton = 14;
 
-// The frame's controls that take the focus, in tab order.
-QWidgetList focusOrder(QWidget* frame) {
-    QWidgetList order;
-    for (QWidget* widget = frame->nextInFocusChain(); widget != frame; widget = widget->nextInFocusChain()) {
-        if (widget->parentWidget() == frame && (widget->focusPolicy() & Qt::TabFocus))
-            order << widget;
-    }
-    return order;
-}
-
-void retype(QLineEdit* edit, const QString& text) {
-    edit->clear();
-    edit->setFocus();
-    typeText(edit, text);
-    QCOMPARE(edit->text(), text);
-}
-
 } // namespace
 
 class InnTest : public QObject {
@@ -111,11 +94,9 @@ private slots:
 
         QCOMPARE(bench.log(),
                  (QStringList{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")}));
-        QCOMPARE(
-            memberSequence(),
-            (QStringList{QStringLiteral("NamePort"), QStringLiteral("SpeedPort"), QStringLiteral("TimeOut"),
-                         QStringLiteral("NumKKM"), QStringLiteral("IsInn"), QStringLiteral("Text"),
-                         QStringLiteral("Inn_V2019Y"), QStringLiteral("InputInnClient")}));
+        QCOMPARE(memberSequence(),
+                 afterTheConnection({QStringLiteral("IsInn"), QStringLiteral("Text"),
+                                     QStringLiteral("Inn_V2019Y"), QStringLiteral("InputInnClient")}));
         const auto calls = bench.component().calls();
         QVERIFY(calls[4].isPut && calls[5].isPut && calls[6].isPut);
         QCOMPARE(calls[4].args[0].vt, std::uint16_t{17 | byRef});
@@ -172,35 +153,6 @@ private slots:
         QVERIFY(bench.component().calls().empty());
         QVERIFY(name->hasFocus());
         QCOMPARE(child<QLineEdit>(frame, "Edit2")->text(), inn);
-    }
-
-    void onlyTheResultCodeIsReported_data() {
-        QTest::addColumn<int>("value");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("256") << 256 << QStringLiteral("Ок...");
-        QTest::newRow("300") << 300 << QStringLiteral("Ошибка: (44) ");
-        QTest::newRow("2") << 2 << QStringLiteral("Ошибка: (2) ");
-    }
-    void onlyTheResultCodeIsReported() {
-        QFETCH(int, value);
-        QFETCH(QString, line);
-        Bench bench;
-        bench.component().setResult("InputInnClient", Variant(std::int32_t{value}));
-        click(child<QPushButton>(bench.showCommand(innButton), "Button1"));
-        QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."), line}));
-        QCOMPARE(memberSequence(QStringLiteral("InputInnClient")),
-                 QStringList{QStringLiteral("InputInnClient")});
-        QVERIFY(bench.panel().button(innButton)->isEnabled());
-    }
-
-    void aFailedPutOfTheInnEndsTheProgram() {
-        Bench bench;
-        bench.component().failInvoke("Inn_V2019Y", automation::status::typeMismatch);
-        click(child<QPushButton>(bench.showCommand(innButton), "Button1"));
-        QCOMPARE(bench.log(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QVERIFY(!memberSequence().contains(QStringLiteral("InputInnClient")));
-        QTRY_VERIFY(!bench.form().isVisible());
     }
 };
 

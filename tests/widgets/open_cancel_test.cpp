@@ -59,9 +59,7 @@ private slots:
 
         QCOMPARE(bench.log(),
                  (QStringList{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")}));
-        QCOMPARE(memberSequence(),
-                 (QStringList{QStringLiteral("NamePort"), QStringLiteral("SpeedPort"),
-                              QStringLiteral("TimeOut"), QStringLiteral("NumKKM"), method}));
+        QCOMPARE(memberSequence(), afterTheConnection({method}));
         const auto calls = bench.component().calls();
         const std::uint16_t connectionKinds[] = {8 | byRef, 3 | byRef, 3 | byRef, 3 | byRef};
         const Variant connectionValues[] = {Variant(std::u16string(u"COM4")), Variant(std::int32_t{9600}),

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace receipt_expectations {
@@ -52,6 +53,31 @@ inline bool receivedPutsThenCall(const std::vector<Put>& puts, const char* metho
     if (call.member != method || call.isPut) {
         qWarning() << "then" << QString::fromStdString(call.member) << "instead of" << method;
         return false;
+    }
+    return true;
+}
+
+// A label of a frame: where the form puts it and what it shows.
+struct PlacedLabel {
+    const char* name;
+    QPoint position;
+    QString text;
+};
+
+// Whether each label is shown where the form puts it, with its text; false
+// (after reporting) on the first that is not.
+inline bool labelsStandAsPlaced(const QWidget* frame, std::initializer_list<PlacedLabel> labels) {
+    for (const auto& [name, position, text] : labels) {
+        const auto* label = testing_support::child<QLabel>(frame, name);
+        if (!label || !label->isVisible() || label->pos() != position || label->text() != text) {
+            if (label) {
+                qWarning() << name << "visible" << label->isVisible() << "at" << label->pos() << label->text()
+                           << "expected at" << position << text;
+            } else {
+                qWarning() << name << "missing";
+            }
+            return false;
+        }
     }
     return true;
 }

@@ -70,24 +70,19 @@ private slots:
         auto* frame = itemFrame(bench, button);
         QCOMPARE(frame->size(), QSize(361, 161));
 
-        const std::tuple<const char*, QPoint, QString> labels[] = {
-            {"Label6", {16, 8}, QStringLiteral("Внимание!")},
-            {"Label7", {16, 20}, QStringLiteral("Количество и цена вводятся через точку.")},
-            {"Label10", {309, 3}, QStringLiteral("v2019y")},
-            {"Label1", {16, 40}, QStringLiteral("Наименование:")},
-            {"Label2", {16, 80}, QStringLiteral("Кол-во:")},
-            {"Label3", {72, 80}, QStringLiteral("Цена:")},
-            {"Label4", {138, 80}, QStringLiteral("Секция:")},
-            {"Label11", {207, 80}, QStringLiteral("Способ расчета:")},
-            {"Label8", {16, 132}, QStringLiteral("Нажмите \"Выполнить\"")},
-            {"Label9", {16, 144}, QStringLiteral("для выполнения операции.")},
-        };
-        for (const auto& [name, position, text] : labels) {
-            auto* label = child<QLabel>(frame, name);
-            QVERIFY2(label && label->isVisible(), name);
-            QCOMPARE(label->pos(), position);
-            QCOMPARE(label->text(), text);
-        }
+        QVERIFY(labelsStandAsPlaced(
+            frame, {
+                       {"Label6", {16, 8}, QStringLiteral("Внимание!")},
+                       {"Label7", {16, 20}, QStringLiteral("Количество и цена вводятся через точку.")},
+                       {"Label10", {309, 3}, QStringLiteral("v2019y")},
+                       {"Label1", {16, 40}, QStringLiteral("Наименование:")},
+                       {"Label2", {16, 80}, QStringLiteral("Кол-во:")},
+                       {"Label3", {72, 80}, QStringLiteral("Цена:")},
+                       {"Label4", {138, 80}, QStringLiteral("Секция:")},
+                       {"Label11", {207, 80}, QStringLiteral("Способ расчета:")},
+                       {"Label8", {16, 132}, QStringLiteral("Нажмите \"Выполнить\"")},
+                       {"Label9", {16, 144}, QStringLiteral("для выполнения операции.")},
+                   }));
         QVERIFY(frame->label("Label6")->font().bold());
         QCOMPARE(textColour(frame->label("Label7")), QColor(0x80, 0, 0));
         QVERIFY(frame->label("Label10")->font().bold());

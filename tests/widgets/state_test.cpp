@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 using automation::Variant;
 using namespace testing_support;
@@ -42,21 +43,25 @@ struct DeviceAnswers {
     QString inn = QStringLiteral("7707083893");
 
     void answer(scripted::Control& component) const {
-        component.setResult("GetStateVx", Variant(std::int32_t{0}));
-        component.setResult("ModeVx", Variant(mode));
-        component.setResult("ErrFpVx", Variant(fiscalMemoryError));
-        component.setResult("ErrEklz", Variant(journalError));
-        component.setResult("StateBatVx", Variant(battery));
-        component.setResult("CurDocVx", Variant(currentDocument));
-        component.setResult("StateDocVx", Variant(documentState));
-        component.setResult("DayKKM", Variant(day));
-        component.setResult("MonKKM", Variant(month));
-        component.setResult("YearKKM", Variant(year));
-        component.setResult("HourKKM", Variant(hour));
-        component.setResult("MinKKM", Variant(minute));
-        component.setResult("NumKKM", Variant(serialNumber));
-        component.setResult("LastSmen", Variant(lastClosedShift));
-        component.setResult("InnVx", Variant(inn.toStdU16String()));
+        const std::pair<const char*, Variant> answers[] = {
+            {"GetStateVx", Variant(std::int32_t{0})},
+            {"ModeVx", Variant(mode)},
+            {"ErrFpVx", Variant(fiscalMemoryError)},
+            {"ErrEklz", Variant(journalError)},
+            {"StateBatVx", Variant(battery)},
+            {"CurDocVx", Variant(currentDocument)},
+            {"StateDocVx", Variant(documentState)},
+            {"DayKKM", Variant(day)},
+            {"MonKKM", Variant(month)},
+            {"YearKKM", Variant(year)},
+            {"HourKKM", Variant(hour)},
+            {"MinKKM", Variant(minute)},
+            {"NumKKM", Variant(serialNumber)},
+            {"LastSmen", Variant(lastClosedShift)},
+            {"InnVx", Variant(inn.toStdU16String())},
+        };
+        for (const auto& [member, value] : answers)
+            component.setResult(member, value);
     }
 };
 
@@ -274,6 +279,15 @@ private slots:
                                      << 0;
         QTest::newRow("last error") << QStringLiteral("GetLastErr") << 0 << false << 1 << 11 << callLog << 0;
         QTest::newRow("mode") << QStringLiteral("ModeVx") << 0 << false << 0 << 15 << readLog << 0;
+        // Every other reading names its own step.
+        const std::pair<const char*, int> readings[] = {
+            {"ErrFpVx", 16}, {"ErrEklz", 17}, {"CurDocVx", 19}, {"StateDocVx", 20}, {"MonKKM", 22},
+            {"YearKKM", 23}, {"HourKKM", 24}, {"MinKKM", 25},   {"LastSmen", 27},
+        };
+        for (const auto& [reading, readingStep] : readings) {
+            QTest::newRow(reading) << QString::fromLatin1(reading) << 0 << false << 0 << readingStep
+                                   << readLog << 0;
+        }
         QTest::newRow("first battery reading")
             << QStringLiteral("StateBatVx") << 1 << false << 0 << 18 << readLog << 0;
         QTest::newRow("day not a number") << QStringLiteral("DayKKM") << 0 << true << 0 << 21 << readLog << 0;

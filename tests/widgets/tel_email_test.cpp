@@ -17,16 +17,6 @@ namespace {
 
 constexpr int contactButton = 13;
 
-// The frame's controls that take the focus, in tab order.
-QWidgetList focusOrder(QWidget* frame) {
-    QWidgetList order;
-    for (QWidget* widget = frame->nextInFocusChain(); widget != frame; widget = widget->nextInFocusChain()) {
-        if (widget->parentWidget() == frame && (widget->focusPolicy() & Qt::TabFocus))
-            order << widget;
-    }
-    return order;
-}
-
 } // namespace
 
 class TelEmailTest : public QObject {
@@ -94,10 +84,8 @@ private slots:
 
         QCOMPARE(bench.log(),
                  (QStringList{QStringLiteral("Выполняем... Ждите..."), QStringLiteral("Ок...")}));
-        QCOMPARE(memberSequence(), (QStringList{QStringLiteral("NamePort"), QStringLiteral("SpeedPort"),
-                                                QStringLiteral("TimeOut"), QStringLiteral("NumKKM"),
-                                                QStringLiteral("TypeTelEmail"), QStringLiteral("Text"),
-                                                QStringLiteral("InputTelEmail")}));
+        QCOMPARE(memberSequence(), afterTheConnection({QStringLiteral("TypeTelEmail"), QStringLiteral("Text"),
+                                                       QStringLiteral("InputTelEmail")}));
         const auto calls = bench.component().calls();
         QVERIFY(calls[4].isPut && calls[5].isPut);
         QCOMPARE(calls[4].args[0].vt, std::uint16_t{3});
@@ -118,35 +106,6 @@ private slots:
         QCOMPARE(edit->text(), typed.left(33));
         click(child<QPushButton>(frame, "Button1"));
         QVERIFY(bench.component().calls()[5].args[0].value == Variant(typed.left(33).toStdU16String()));
-    }
-
-    void onlyTheResultCodeIsReported_data() {
-        QTest::addColumn<int>("value");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("256") << 256 << QStringLiteral("Ок...");
-        QTest::newRow("300") << 300 << QStringLiteral("Ошибка: (44) ");
-        QTest::newRow("1") << 1 << QStringLiteral("Ошибка: (1) ");
-    }
-    void onlyTheResultCodeIsReported() {
-        QFETCH(int, value);
-        QFETCH(QString, line);
-        Bench bench;
-        bench.component().setResult("InputTelEmail", Variant(std::int32_t{value}));
-        click(child<QPushButton>(bench.showCommand(contactButton), "Button1"));
-        QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."), line}));
-        QCOMPARE(memberSequence(QStringLiteral("InputTelEmail")),
-                 QStringList{QStringLiteral("InputTelEmail")});
-        QVERIFY(bench.panel().button(contactButton)->isEnabled());
-    }
-
-    void aFailedPutOfTheTextEndsTheProgram() {
-        Bench bench;
-        bench.component().failInvoke("Text", automation::status::exception, u"слишком длинно");
-        click(child<QPushButton>(bench.showCommand(contactButton), "Button1"));
-        QCOMPARE(bench.log(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QVERIFY(!memberSequence().contains(QStringLiteral("InputTelEmail")));
-        QTRY_VERIFY(!bench.form().isVisible());
     }
 };
 

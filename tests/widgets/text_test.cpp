@@ -67,19 +67,14 @@ private slots:
         Bench bench;
         auto* frame = textFrame(bench);
         QCOMPARE(frame->size(), QSize(361, 161));
-        const std::tuple<const char*, QPoint, QString> labels[] = {
-            {"Label6", {16, 8}, QStringLiteral("Внимание!")},
-            {"Label7", {16, 20}, QStringLiteral("Наименование не более 24 символов.")},
-            {"Label1", {16, 40}, QStringLiteral("Текст:")},
-            {"Label2", {16, 83}, QStringLiteral("Признак текста для отчета:")},
-            {"Label3", {223, 83}, QStringLiteral("Номер строки:")},
-        };
-        for (const auto& [name, position, text] : labels) {
-            auto* label = child<QLabel>(frame, name);
-            QVERIFY2(label && label->isVisible(), name);
-            QCOMPARE(label->pos(), position);
-            QCOMPARE(label->text(), text);
-        }
+        QVERIFY(labelsStandAsPlaced(
+            frame, {
+                       {"Label6", {16, 8}, QStringLiteral("Внимание!")},
+                       {"Label7", {16, 20}, QStringLiteral("Наименование не более 24 символов.")},
+                       {"Label1", {16, 40}, QStringLiteral("Текст:")},
+                       {"Label2", {16, 83}, QStringLiteral("Признак текста для отчета:")},
+                       {"Label3", {223, 83}, QStringLiteral("Номер строки:")},
+                   }));
         QCOMPARE(textColour(frame->label("Label7")), QColor(0x80, 0, 0));
         QCOMPARE(frame->edit("Edit1")->geometry(), QRect(16, 56, 201, 21));
         QCOMPARE(frame->edit("Edit1")->text(), QStringLiteral("ТЕКСТ НА ПЕЧАТЬ"));
@@ -242,43 +237,6 @@ private slots:
         QVERIFY(bench.log().isEmpty());
         QVERIFY(bench.form().isVisible());
         QVERIFY(bench.panel().button(1)->isEnabled());
-    }
-
-    void aFailureShowsTheResultCodeOnly_data() {
-        QTest::addColumn<int>("value");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("code 3") << 3 << QStringLiteral("Ошибка: (3) ");
-        QTest::newRow("300 keeps its low byte") << 300 << QStringLiteral("Ошибка: (44) ");
-        QTest::newRow("256 is success") << 256 << QStringLiteral("Ок...");
-    }
-    void aFailureShowsTheResultCodeOnly() {
-        QFETCH(int, value);
-        QFETCH(QString, line);
-        Bench bench;
-        bench.component().setResult("PrintText", Variant(std::int32_t{value}));
-        click(textFrame(bench)->executeButton());
-        QCOMPARE(bench.log(), (QStringList{QStringLiteral("Выполняем... Ждите..."), line}));
-        QCOMPARE(memberSequence(QStringLiteral("PrintText")), QStringList{"PrintText"});
-    }
-
-    void theExecuteButtonIsLockedWhileTheDriverWorks() {
-        Bench bench;
-        auto* execute = textFrame(bench)->executeButton();
-        const auto seen = clickAndWatchTheLock(bench, execute);
-        QVERIFY(!seen.columnEnabled);
-        QVERIFY(!seen.executeEnabled);
-        QVERIFY(execute->isEnabled());
-    }
-
-    void anAutomationFailureEndsTheProgram() {
-        Bench bench;
-        auto* frame = textFrame(bench);
-        bench.component().failInvoke("NumStr_V2019Y", automation::status::exception, u"обрыв связи");
-        click(frame->executeButton());
-        QCOMPARE(bench.log(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QCOMPARE(bench.boxes().texts(), QStringList{QStringLiteral("Внутрення ошибка драйвера!")});
-        QVERIFY(!memberSequence().contains(QStringLiteral("FlagTextReport")));
-        QTRY_VERIFY(!bench.form().isVisible());
     }
 };
 
