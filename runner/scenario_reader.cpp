@@ -2,6 +2,7 @@
 // step made by its kind's reader (steps/step.h) as soon as it is read.
 
 #include "scenario.h"
+#include "scenario_values.h"
 
 #include "strict_json.h"
 
@@ -77,7 +78,7 @@ Place placeOf(const JsonPath& path) {
 
 } // namespace
 
-Scenario parseScenario(std::string_view json) {
+Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
     StepList steps("step ", false);
     StepList finallySteps("finally step ", true);
     Json root;
@@ -96,7 +97,7 @@ Scenario parseScenario(std::string_view json) {
     const Place top;
     if (!root.is_object())
         wrongKind(top, "an object with \"steps\"", root);
-    onlyKnownKeys(top, root, {"$schema", "note", "connection", "steps", "finally"}, "key");
+    onlyKnownKeys(top, root, {"$schema", "note", "connection", "vars", "table", "steps", "finally"}, "key");
     Scenario scenario;
     if (root.contains("connection"))
         scenario.connection = readConnection(Place{"\"connection\""}, root["connection"]);
@@ -112,6 +113,8 @@ Scenario parseScenario(std::string_view json) {
             wrongKind(Place{"\"finally\""}, "a list", root["finally"]);
         scenario.finallySteps = finallySteps.take();
     }
+    readScenarioValues(root, scenario, inputs);
+    checkValueUses(scenario);
     return scenario;
 }
 

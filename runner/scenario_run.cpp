@@ -1,5 +1,6 @@
 #include "scenario_run.h"
 
+#include "scenario_values.h"
 #include "step_runs.h"
 
 #include "automation/variant.h"
@@ -36,8 +37,31 @@ std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResu
     return std::visit([&](const auto& kind) { return runKind(kind, host, result); }, step.kind);
 }
 
+namespace {
+
+// The step as it runs with the run's values (in `read` when it uses
+// values); none, with `result` failed naming the use, when the values do not
+// make a step.
+const Step* stepToRun(const Step& step, const Values& values, std::optional<Step>& read, StepResult& result) {
+    if (!step.pattern)
+        return &step;
+    try {
+        read = stepWithValues(step, Place{}, values);
+        return &*read;
+    } catch (const SubstitutionError& error) {
+        result.unmet = error.what();
+    } catch (const ScenarioError& error) {
+        result.unmet = std::string("with the run's values: ") + error.what();
+    }
+    result.ran = true;
+    return nullptr;
+}
+
+} // namespace
+
 void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& listener, RunResult& run,
-                 const RunOptions& options) {
+                 const RunOptions& options, std::size_t row) {
+    Values values = startingValues(scenario, row);
     const std::size_t count = scenario.steps.size() + scenario.finallySteps.size();
     const auto stopCause = [&options] { return options.stopCause ? options.stopCause() : std::string(); };
     bool stopped = false; // by --fail-fast or an interruption: only the "finally" steps run on
@@ -57,9 +81,15 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& liste
         }
         listener.stepStarting({i + 1, count, step.title(), step.name});
         bool endsRun = false;
-        if (const auto cause = runStep(step, host, result)) {
+        std::optional<Step> read;
+        const Step* toRun = stepToRun(step, values, read, result);
+        if (!toRun) {
+            // Nothing reached the device: the run goes on as after an unmet step.
+        } else if (const auto cause = runStep(*toRun, host, result)) {
             endRunAt(run, i, *cause);
             endsRun = true;
+        } else if (const auto unsaved = saveValues(step.saves, result, values); !unsaved.empty()) {
+            result.unmet += (result.unmet.empty() ? "" : "; ") + unsaved;
         }
         if (!endsRun && !finallyStep) {
             if (const auto cause = stopCause(); !cause.empty()) {

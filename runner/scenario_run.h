@@ -38,9 +38,12 @@ std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResu
 // Every step runs exactly as the window runs its command, then the
 // "finally" steps. An automation failure is an error of its step and ends
 // the run: the steps after it, "finally" ones included, are not run (the
-// driver is in an unknown state).
+// driver is in an unknown state). The run starts with the vars and the
+// values of the table's row `row`; a step that uses values is read with
+// them as it runs (one whose values are missing fails, naming them), and
+// what a step saves is there for the steps after it.
 void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& listener, RunResult& run,
-                 const RunOptions& options = {});
+                 const RunOptions& options = {}, std::size_t row = 0);
 RunResult runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& listener);
 
 } // namespace runner

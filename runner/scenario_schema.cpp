@@ -1,6 +1,7 @@
 #include "scenario_schema.h"
 
 #include "scenario.h"
+#include "scenario_values.h"
 #include "steps/expectation_json.h"
 
 namespace runner {
@@ -17,6 +18,8 @@ std::string scenarioSchema() {
                           {{"$schema", {{"type", "string"}}},
                            {"note", {{"type", "string"}}},
                            {"connection", {{"$ref", "#/$defs/connection"}}},
+                           {"vars", varsSchema()},
+                           {"table", tableSchema()},
                            {"steps", required},
                            {"finally", stepList}}},
                          {"required", Json::array({"steps"})},

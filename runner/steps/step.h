@@ -12,6 +12,7 @@
 #include "command_step.h"
 #include "put_step.h"
 #include "read_step.h"
+#include "substitution.h"
 
 #include <optional>
 #include <string>
@@ -21,10 +22,25 @@ namespace runner {
 
 using StepKind = std::variant<CommandStep, ReadStep, PutStep, CallStep>;
 
+// What a step keeps for the steps after it ("save"): a read's or a call's
+// answer under one name, a report's lines by their labels.
+struct StepSaves {
+    std::optional<std::string> answer;                           // {"read": ..., "save": "doc"}
+    std::vector<std::pair<std::string, std::u16string>> lines; // name, report label
+
+    bool empty() const { return !answer && lines.empty(); }
+    bool operator==(const StepSaves&) const = default;
+};
+
 struct Step {
     StepKind kind;
     std::string name;         // the step's own name, for the output and reports; may be empty
     bool finallyStep = false; // one of the steps that run whatever failed
+    StepSaves saves;
+    // The step as written, when its texts use values (${name}): its kind is
+    // read again from it, with the values of the run, as it runs. `kind` is
+    // then the one checked before the run.
+    std::optional<Json> pattern;
 
     // What the step does, for the output: the command's unit name, or
     // "read NameMember" and the like.
@@ -40,8 +56,15 @@ struct Step {
 };
 
 // Reads one step (its kind found by its key) at `place` ("step 3"). Throws
-// ScenarioError naming the step and the field.
+// ScenarioError naming the step and the field. A step that uses values
+// keeps its pattern; its kind is read by stepWithValues.
 Step readStep(const Place& place, const Json& value, bool finallyStep);
+// `step` with its kind read from its pattern with `values` (a step without
+// a pattern is itself). Throws SubstitutionError for a use without a value
+// (unless `unknown` replaces it), ScenarioError for what does not read then.
+Step stepWithValues(const Step& step, const Place& place, const Values& values, const Unknown& unknown = {});
+// The names the step saves, in order.
+std::vector<std::string> savedNames(const Step& step);
 // One step on one line; a note, when given, goes with it.
 Json stepLine(const Step& step, std::string_view note = {});
 // The schema of a step: one alternative per command of the catalogue, then
