@@ -11,9 +11,9 @@
 #include "automation/trace.h"
 #include "driver/driver_object.h"
 #include "platform/console.h"
-#include "runner/session_recorder.h"
 #include "session/component_session.h"
 #include "session/environment.h"
+#include "session/session_recorder.h"
 #include "shell/not_answering_box.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 
 #include "command_line.h"
 
-#include "runner/session_recorder.h"
 #include "session/component_session.h"
 #include "session/environment.h"
+#include "session/session_recorder.h"
 #include "shell/not_answering_box.h"
 
 #include <QApplication>

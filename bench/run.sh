@@ -9,6 +9,9 @@
 # BENCH_BUILD_TYPE (default RelWithDebInfo), BENCH_JOBS (build jobs,
 # default 2), BENCH_DATA_DIR (the scaling benchmark's folder, default
 # /dev/shm when there is one).
+#
+# bench/compare.sh BEFORE_BUILD AFTER_BUILD runs the programs of two such
+# builds side by side, interleaved, and prints each figure's ratio.
 set -euo pipefail
 
 pairs="${1:-30}"

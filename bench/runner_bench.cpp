@@ -9,8 +9,8 @@
 #include "figures.h"
 
 #include "runner/console_report.h"
-#include "runner/scenario.h"
 #include "runner/scenario_run.h"
+#include "session/scenario/scenario.h"
 
 #include "automation/isolation/isolated_factory.h"
 #include "automation/object_factory.h"

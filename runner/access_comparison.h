@@ -4,7 +4,7 @@
 // result and each by-reference argument's value after the call, and on
 // request each argument as sent.
 
-#include "strict_json.h"
+#include "session/scenario/strict_json.h"
 
 #include "automation/trace.h"
 

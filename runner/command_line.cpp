@@ -2,7 +2,7 @@
 
 #include "automation/isolation/isolated_factory.h"
 #include "driver/driver_object.h"
-#include "steps/substitution.h"
+#include "session/scenario/steps/substitution.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // What drvtest-run was asked to do on its command line.
 
-#include "scenario.h"
+#include "session/scenario/scenario.h"
 
 #include "driver/driver_object.h"
 

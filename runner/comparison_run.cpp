@@ -5,12 +5,12 @@
 #include "exit_status.h"
 #include "fresh_device.h"
 #include "junit_file.h"
-#include "output_files.h"
 #include "report_keeper.h"
 #include "run_setup.h"
-#include "scenario.h"
 #include "scenario_run.h"
-#include "scenario_values.h"
+#include "session/output_files.h"
+#include "session/scenario/scenario.h"
+#include "session/scenario/scenario_values.h"
 
 #include "shared_register.h"
 

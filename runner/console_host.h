@@ -2,8 +2,8 @@
 // The command host of the headless runner: no window, no boxes. It keeps what
 // each step shows (log lines, report lines, box texts) for the step's output.
 
-#include "expectation.h"
-#include "scenario.h"
+#include "session/scenario/expectation.h"
+#include "session/scenario/scenario.h"
 
 #include "driver/command_run.h"
 #include "driver/connection.h"

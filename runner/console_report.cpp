@@ -1,5 +1,5 @@
 #include "console_report.h"
-#include "member_access.h"
+#include "session/scenario/member_access.h"
 
 #include "automation/variant.h"
 #include "driver/catalogue.h"

@@ -1,7 +1,7 @@
 #include "junit_file.h"
 
 #include "junit.h"
-#include "output_files.h"
+#include "session/output_files.h"
 
 #include <iostream>
 #include <sstream>

@@ -11,8 +11,8 @@
 #include "junit_file.h"
 #include "replay_workflow.h"
 #include "run_setup.h"
-#include "scenario_schema.h"
 #include "scenario_workflow.h"
+#include "session/scenario/scenario_schema.h"
 #include "session_options.h"
 
 #include "automation/isolation/isolated_factory.h"

@@ -1,7 +1,7 @@
 #include "replay.h"
 
 #include "access_comparison.h"
-#include "strict_json.h"
+#include "session/scenario/strict_json.h"
 
 #include "automation/ascii_case.h"
 #include "automation/error.h"

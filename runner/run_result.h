@@ -2,7 +2,7 @@
 // What a run gives, step by step, for the console and the reports: the
 // same for a scenario run, a comparison and a trace replay.
 
-#include "expectation.h"
+#include "session/scenario/expectation.h"
 
 #include <chrono>
 #include <cstddef>

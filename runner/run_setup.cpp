@@ -2,7 +2,8 @@
 
 #include "exit_status.h"
 #include "interruption.h"
-#include "scenario_values.h"
+
+#include "session/scenario/scenario_values.h"
 
 #include "automation/component_exit_guard.h"
 #include "automation/isolation/isolated_factory.h"

@@ -7,10 +7,10 @@
 #include "command_line.h"
 #include "fresh_device.h"
 #include "junit_file.h"
-#include "output_files.h"
 #include "report_keeper.h"
-#include "scenario.h"
 #include "scenario_run.h"
+#include "session/output_files.h"
+#include "session/scenario/scenario.h"
 
 #include <memory>
 #include <optional>

@@ -1,9 +1,11 @@
 #include "scenario_run.h"
 
-#include "scenario_values.h"
 #include "step_runs.h"
 
+#include "session/scenario/scenario_values.h"
+
 #include "automation/variant.h"
+#include "driver/state_report.h"
 
 #include <algorithm>
 
@@ -39,11 +41,15 @@ std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResu
 
 namespace {
 
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
 // The step as it runs with the run's values (in `read` when it uses
 // values); none, with `result` failed naming the use, when the values do not
 // make a step.
 const Step* stepToRun(const Step& step, const Values& values, std::optional<Step>& read, StepResult& result) {
-    if (!step.pattern)
+    if (!step.pattern())
         return &step;
     try {
         read = stepWithValues(step, Place{}, values);
@@ -55,6 +61,37 @@ const Step* stepToRun(const Step& step, const Values& values, std::optional<Step
     }
     result.ran = true;
     return nullptr;
+}
+
+// Keeps what `saves` names from the step's result in `values`: the answer
+// as text, the report lines' values. Why a save could not be made; empty
+// when all were.
+std::string saveValues(const StepSaves& saves, const StepResult& result, Values& values) {
+    std::string problems;
+    const auto problem = [&problems](const std::string& text) { problems += (problems.empty() ? "" : "; ") + text; };
+    if (saves.answer) {
+        if (result.answer)
+            values[*saves.answer] = *result.answer;
+        else
+            problem("nothing to save as " + inQuotes(*saves.answer) + ": the step gave no answer");
+    }
+    for (const auto& [name, label] : saves.lines) {
+        std::optional<std::u16string> value;
+        for (const auto& line : result.record.report) {
+            const auto parsed = driver::state_report::parseLine(line);
+            if (parsed && parsed->label == label) {
+                value = parsed->value;
+                break;
+            }
+        }
+        if (value)
+            values[name] = automation::toUtf8(*value);
+        else
+            problem("nothing to save as " + inQuotes(name) + ": the report has no line " +
+                    inQuotes(automation::toUtf8(label)) +
+                    (result.record.report.empty() ? " (no report was shown)" : ""));
+    }
+    return problems;
 }
 
 } // namespace
@@ -88,8 +125,9 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& liste
         } else if (const auto cause = runStep(*toRun, host, result)) {
             endRunAt(run, i, *cause);
             endsRun = true;
-        } else if (const auto unsaved = saveValues(step.saves, result, values); !unsaved.empty()) {
-            result.unmet += (result.unmet.empty() ? "" : "; ") + unsaved;
+        } else if (const auto* saves = step.saves()) {
+            if (const auto unsaved = saveValues(*saves, result, values); !unsaved.empty())
+                result.unmet += (result.unmet.empty() ? "" : "; ") + unsaved;
         }
         if (!endsRun && !finallyStep) {
             if (const auto cause = stopCause(); !cause.empty()) {

@@ -3,9 +3,9 @@
 // tells its listener about each.
 
 #include "console_host.h"
-#include "expectation.h"
 #include "run_listener.h"
-#include "scenario.h"
+#include "session/scenario/expectation.h"
+#include "session/scenario/scenario.h"
 
 #include <chrono>
 #include <functional>

@@ -7,9 +7,9 @@
 #include "junit_file.h"
 #include "report_keeper.h"
 #include "run_setup.h"
-#include "scenario.h"
 #include "scenario_run.h"
-#include "scenario_values.h"
+#include "session/scenario/scenario.h"
+#include "session/scenario/scenario_values.h"
 
 #include "automation/component_exit_guard.h"
 #include "automation/object_factory.h"

@@ -5,7 +5,7 @@
 
 #include "command_line.h"
 #include "fresh_device.h"
-#include "output_files.h"
+#include "session/output_files.h"
 
 #include <exception>
 #include <string>

@@ -4,7 +4,7 @@
 // command, it hands the command to the session recorder. It only listens: the
 // window runs every command itself, exactly as it does without recording.
 
-#include "runner/session_recorder.h"
+#include "session/session_recorder.h"
 
 #include "driver/catalogue.h"
 #include "driver/command_run.h"

@@ -1,6 +1,6 @@
-#include "runner/output_files.h"
 #include "runner/report_keeper.h"
 #include "runner/scenario_run.h"
+#include "session/output_files.h"
 
 #include <gtest/gtest.h>
 

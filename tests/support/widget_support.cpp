@@ -6,7 +6,7 @@
 #include "shell/drv_frame.h"
 #include "shell/fonts.h"
 
-#include "runner/session_recorder.h"
+#include "session/session_recorder.h"
 
 #include <QApplication>
 #include <QLineEdit>

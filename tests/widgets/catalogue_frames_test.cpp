@@ -7,7 +7,7 @@
 #include "driver/catalogue.h"
 #include "driver/upper_case.h"
 #include "frames/catalogue_frame.h"
-#include "runner/scenario.h"
+#include "session/scenario/scenario.h"
 #include "shell/command_column.h"
 #include "shell/drv_frame.h"
 

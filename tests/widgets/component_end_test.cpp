@@ -11,9 +11,9 @@
 #include "frames/catalogue_frame.h"
 #include "runner/console_host.h"
 #include "runner/console_report.h"
-#include "runner/scenario.h"
 #include "runner/scenario_run.h"
-#include "runner/session_recorder.h"
+#include "session/scenario/scenario.h"
+#include "session/session_recorder.h"
 #include "shell/drv_frame.h"
 #include "shell/not_answering_box.h"
 

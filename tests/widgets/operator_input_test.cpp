@@ -7,7 +7,7 @@
 
 #include "automation/error.h"
 #include "frames/catalogue_frame.h"
-#include "runner/scenario.h"
+#include "session/scenario/scenario.h"
 #include "shell/drv_frame.h"
 
 #include <QAbstractItemView>

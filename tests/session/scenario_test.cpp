@@ -1,4 +1,4 @@
-#include "runner/scenario.h"
+#include "session/scenario/scenario.h"
 #include "step_parts.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +31,16 @@ void ExpectReadsBackTheSame(const runner::Scenario& scenario) {
     EXPECT_EQ(again.connection, scenario.connection);
     ASSERT_EQ(again.steps.size(), scenario.steps.size());
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+        const auto* command = scenario.steps[i].as<runner::CommandStep>();
+        const auto* commandAgain = again.steps[i].as<runner::CommandStep>();
+        ASSERT_EQ(commandAgain != nullptr, command != nullptr) << i;
+        if (command != nullptr) {
+            EXPECT_EQ(commandAgain->entry, command->entry) << i;
+            EXPECT_EQ(commandAgain->fields, command->fields) << i;
+        }
         EXPECT_EQ(again.steps[i].memberAccess(), scenario.steps[i].memberAccess()) << i;
         EXPECT_EQ(again.steps[i].name, scenario.steps[i].name) << i;
         EXPECT_EQ(expectOf(again.steps[i]), expectOf(scenario.steps[i])) << i;
-        EXPECT_TRUE(again.steps[i] == scenario.steps[i]) << i << ": " << runner::stepJson(again.steps[i]);
     }
 }
 

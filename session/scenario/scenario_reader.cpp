@@ -19,15 +19,14 @@ namespace {
 // document was checked before any step.
 class StepList {
 public:
-    StepList(std::string placePrefix, bool finallySteps)
-        : placePrefix_(std::move(placePrefix)), finallySteps_(finallySteps) {}
+    explicit StepList(std::string placePrefix) : placePrefix_(std::move(placePrefix)) {}
 
     void add(std::size_t index, const Json& value) {
         ++count_;
         if (fault_)
             return;
         try {
-            steps_.push_back(readStep(Place{placePrefix_ + std::to_string(index + 1)}, value, finallySteps_));
+            steps_.push_back(readStep(Place{placePrefix_ + std::to_string(index + 1)}, value));
         } catch (const ScenarioError& error) {
             fault_ = error;
         }
@@ -43,7 +42,6 @@ public:
 
 private:
     std::string placePrefix_;
-    bool finallySteps_;
     std::vector<Step> steps_;
     std::size_t count_ = 0;
     std::optional<ScenarioError> fault_;
@@ -79,8 +77,8 @@ Place placeOf(const JsonPath& path) {
 } // namespace
 
 Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
-    StepList steps("step ", false);
-    StepList finallySteps("finally step ", true);
+    StepList steps("step ");
+    StepList finallySteps("finally step ");
     Json root;
     try {
         // The step lists are the bulk of a scenario: each step is made as it is

@@ -167,6 +167,8 @@ PutValue putValue(const Place& place, const Json& value) {
                     kind->byReference};
 }
 
+namespace {
+
 // A call's positional arguments, each a value of a kind named.
 std::vector<PutValue> callArguments(const Place& place, const Json& value) {
     if (!value.is_array())
@@ -179,6 +181,8 @@ std::vector<PutValue> callArguments(const Place& place, const Json& value) {
         out.push_back(putValue(place.at("argument " + std::to_string(i + 1)), value[i]));
     return out;
 }
+
+} // namespace
 
 Json expectedJson(const ExpectedValue& value) {
     return std::visit(

@@ -4,7 +4,7 @@
 // A keyword it does not know fails the check, so that a schema growing past
 // it is never passed unread (CI validates the examples with a full validator).
 
-#include "runner/strict_json.h"
+#include "session/scenario/strict_json.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "session_recorder.h"
 
-#include "output_files.h"
-#include "strict_json.h"
+#include "session/output_files.h"
+#include "session/scenario/strict_json.h"
 
 #include "automation/error.h"
 #include "automation/file_checks.h"
@@ -230,7 +230,7 @@ SessionRecorder::SessionRecorder(std::filesystem::path file) : file_(writtenFile
 
 void SessionRecorder::record(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
                              const StepRecord& seen, std::string_view failureCause) {
-    const Step step{CommandStep{&command, changedFields(command, entries), expectationOf(seen)}, {}, false, {}, {}};
+    const Step step{CommandStep{&command, changedFields(command, entries), expectationOf(seen)}, {}, {}};
     const std::string note =
         seen.outcome == driver::Outcome::Aborted ? failureNote(failureCause) : std::string();
     head_ += separator_;

@@ -163,14 +163,14 @@ StepSaves readSaves(const Place& stepPlace, const Json& value) {
 
 } // namespace
 
-Step readStep(const Place& place, const Json& value, bool finallyStep) {
+Step readStep(const Place& place, const Json& value) {
     if (!value.is_object())
         wrongKind(place, "an object", value);
     onlyKnownKeys(place, value, knownKeys(), "key");
     const KindReader reader = kindReader(place, value);
     Step out;
-    out.finallyStep = finallyStep;
     out.name = stepName(place, value);
+    StepValues values;
     if (holdsValueMarks(value)) {
         (void)usedNames(place, value);
         forEachKind([&](auto kind) {
@@ -178,18 +178,20 @@ Step readStep(const Place& place, const Json& value, bool finallyStep) {
             if (value.contains(Kind::key) && value[Kind::key].is_string() && holdsValueMarks(value[Kind::key]))
                 place.at(inQuotes(Kind::key)).fail("the name of a command or a member cannot use values");
         });
-        out.pattern = value;
+        values.pattern = value;
     } else {
         out.kind = reader(place, value);
     }
-    out.saves = readSaves(place, value);
+    values.saves = readSaves(place, value);
+    if (values.pattern || !values.saves.empty())
+        out.values = std::move(values);
     return out;
 }
 
 Step stepWithValues(const Step& step, const Place& place, const Values& values, const Unknown& unknown) {
-    if (!step.pattern)
+    if (!step.pattern())
         return step;
-    const Json json = substituted(*step.pattern, values, unknown);
+    const Json json = substituted(*step.pattern(), values, unknown);
     Step out = step;
     out.kind = kindReader(place, json)(place, json);
     return out;
@@ -197,29 +199,32 @@ Step stepWithValues(const Step& step, const Place& place, const Values& values, 
 
 std::vector<std::string> savedNames(const Step& step) {
     std::vector<std::string> names;
-    if (step.saves.answer)
-        names.push_back(*step.saves.answer);
-    for (const auto& [name, label] : step.saves.lines)
-        names.push_back(name);
+    if (const auto* saves = step.saves()) {
+        if (saves->answer)
+            names.push_back(*saves->answer);
+        for (const auto& [name, label] : saves->lines)
+            names.push_back(name);
+    }
     return names;
 }
 
 Json stepLine(const Step& step, std::string_view note) {
     // A step that uses values is written as it was: its kind holds only
     // what one set of values made of it.
-    if (step.pattern) {
-        Json line = *step.pattern;
+    if (const auto* pattern = step.pattern()) {
+        Json line = *pattern;
         if (!note.empty())
             line["note"] = std::string(note);
         return line;
     }
     const StepLabel label{step.name, note};
     Json line = std::visit([&](const auto& kind) { return kind.json(label); }, step.kind);
-    if (step.saves.answer)
-        line[saveKey] = *step.saves.answer;
-    if (!step.saves.lines.empty()) {
+    const auto* saves = step.saves();
+    if (saves && saves->answer)
+        line[saveKey] = *saves->answer;
+    if (saves && !saves->lines.empty()) {
         Json lines = Json::object();
-        for (const auto& [name, label] : step.saves.lines)
+        for (const auto& [name, label] : saves->lines)
             lines[name] = automation::toUtf8(label);
         line[saveKey] = std::move(lines);
     }

@@ -5,7 +5,7 @@
 
 #include "step_json.h"
 
-#include "runner/expectation.h"
+#include "session/scenario/expectation.h"
 
 #include "driver/catalogue.h"
 

@@ -3,7 +3,6 @@
 #include "automation/variant.h"
 #include "automation/visible_text.h"
 #include "driver/catalogue.h"
-#include "driver/state_report.h"
 
 #include <algorithm>
 
@@ -206,10 +205,10 @@ void readVars(const Place& place, const Json& vars, Values& out) {
 // The names a command step's secret fields use.
 void findSecretNames(const Step& step, std::set<std::string>& names) {
     const auto* command = step.as<CommandStep>();
-    if (!step.pattern || command == nullptr || !step.pattern->contains("fields") ||
-        !(*step.pattern)["fields"].is_object())
+    const Json* pattern = step.pattern();
+    if (pattern == nullptr || command == nullptr || !pattern->contains("fields") || !(*pattern)["fields"].is_object())
         return;
-    for (const auto& [field, value] : (*step.pattern)["fields"].items()) {
+    for (const auto& [field, value] : (*pattern)["fields"].items()) {
         const auto* spec = driver::findField(*command->entry, field);
         if (spec == nullptr || !spec->secret)
             continue;
@@ -250,8 +249,8 @@ void checkValueUses(Scenario& scenario) {
         for (std::size_t i = 0; i < list->size(); ++i) {
             Step& step = (*list)[i];
             const Place place{prefix + std::to_string(i + 1)};
-            if (step.pattern) {
-                for (const auto& name : usedNames(place, *step.pattern)) {
+            if (step.pattern()) {
+                for (const auto& name : usedNames(place, *step.pattern())) {
                     if (!given(name) && !saved.contains(name))
                         place.fail("${" + name + "} is never given: no var, no column of the table, no earlier "
                                    "step saves it");
@@ -307,34 +306,6 @@ std::string runSuiteName(const std::string& base, const Scenario& scenario, std:
     return base + " [row " + std::to_string(row + 1) + ": " + label + "]";
 }
 
-std::string saveValues(const StepSaves& saves, const StepResult& result, Values& values) {
-    std::string problems;
-    const auto problem = [&problems](const std::string& text) { problems += (problems.empty() ? "" : "; ") + text; };
-    if (saves.answer) {
-        if (result.answer)
-            values[*saves.answer] = *result.answer;
-        else
-            problem("nothing to save as " + inQuotes(*saves.answer) + ": the step gave no answer");
-    }
-    for (const auto& [name, label] : saves.lines) {
-        std::optional<std::u16string> value;
-        for (const auto& line : result.record.report) {
-            const auto parsed = driver::state_report::parseLine(line);
-            if (parsed && parsed->label == label) {
-                value = parsed->value;
-                break;
-            }
-        }
-        if (value)
-            values[name] = automation::toUtf8(*value);
-        else
-            problem("nothing to save as " + inQuotes(name) + ": the report has no line " +
-                    inQuotes(automation::toUtf8(label)) +
-                    (result.record.report.empty() ? " (no report was shown)" : ""));
-    }
-    return problems;
-}
-
 void listRuns(std::ostream& out, const std::string& suite, const Scenario& scenario) {
     for (std::size_t row = 0; row < runCount(scenario); ++row) {
         Values known = startingValues(scenario, row);
@@ -345,7 +316,7 @@ void listRuns(std::ostream& out, const std::string& suite, const Scenario& scena
             const std::string prefix = list == &scenario.steps ? "step " : "finally step ";
             for (std::size_t i = 0; i < list->size(); ++i) {
                 const Step& step = (*list)[i];
-                const Json line = step.pattern ? substituted(*step.pattern, known, Unknown{std::nullopt, true})
+                const Json line = step.pattern() ? substituted(*step.pattern(), known, Unknown{std::nullopt, true})
                                                : stepLine(step);
                 out << automation::visibleText(run + ": " + prefix + std::to_string(i + 1) + ": " + inlineJson(line))
                     << '\n';
@@ -359,7 +330,7 @@ std::string notComparable(const Scenario& scenario) {
         return "a comparison runs a scenario once: its \"table\" is not compared";
     for (const auto* list : {&scenario.steps, &scenario.finallySteps}) {
         for (const auto& step : *list) {
-            if (!step.saves.empty())
+            if (step.saves() != nullptr)
                 return "a comparison runs each step on two components: a \"save\" would keep one's answer";
         }
     }

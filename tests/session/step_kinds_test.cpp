@@ -4,8 +4,8 @@
 
 #include "schema_check.h"
 
-#include "runner/scenario.h"
-#include "runner/scenario_schema.h"
+#include "session/scenario/scenario.h"
+#include "session/scenario/scenario_schema.h"
 
 #include <gtest/gtest.h>
 

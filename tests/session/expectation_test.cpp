@@ -1,4 +1,4 @@
-#include "runner/expectation.h"
+#include "session/scenario/expectation.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // object may hold. A kind's reader fails with a ScenarioError that names the
 // step and the field.
 
-#include "runner/strict_json.h"
+#include "session/scenario/strict_json.h"
 
 #include <array>
 #include <initializer_list>

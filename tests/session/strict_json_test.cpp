@@ -1,4 +1,4 @@
-#include "runner/strict_json.h"
+#include "session/scenario/strict_json.h"
 
 #include <gtest/gtest.h>
 

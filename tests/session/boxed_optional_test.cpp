@@ -1,4 +1,4 @@
-#include "runner/boxed_optional.h"
+#include "session/scenario/boxed_optional.h"
 
 #include <gtest/gtest.h>
 

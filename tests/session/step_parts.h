@@ -1,7 +1,7 @@
 #pragma once
 // The parts of a scenario's steps as the tests look at them.
 
-#include "runner/scenario.h"
+#include "session/scenario/scenario.h"
 
 #include <variant>
 

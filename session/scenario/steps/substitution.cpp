@@ -1,6 +1,6 @@
 #include "substitution.h"
 
-#include "runner/member_access.h"
+#include "session/scenario/member_access.h"
 
 #include <algorithm>
 #include <charconv>

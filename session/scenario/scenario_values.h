@@ -3,7 +3,6 @@
 // "table" (inline rows, or a CSV or JSON file beside the scenario: one run
 // per row), what its steps save, and the checks of every use before the run.
 
-#include "run_result.h"
 #include "scenario.h"
 
 #include <cstddef>
@@ -28,11 +27,6 @@ Values startingValues(const Scenario& scenario, std::size_t row);
 // The run's suite: `base` for a scenario without a table, else `base` with
 // the row's number and its "name" column or its values (a secret's hidden).
 std::string runSuiteName(const std::string& base, const Scenario& scenario, std::size_t row);
-
-// Keeps what `saves` names from the step's result in `values`: the answer
-// as text, the report lines' values. Why a save could not be made; empty
-// when all were.
-std::string saveValues(const StepSaves& saves, const StepResult& result, Values& values);
 
 // Every step each run of the scenario makes, one a line, with what is known
 // before the run put in (a secret's value never).

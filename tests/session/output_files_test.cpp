@@ -1,4 +1,4 @@
-#include "runner/output_files.h"
+#include "session/output_files.h"
 
 #include <gtest/gtest.h>
 

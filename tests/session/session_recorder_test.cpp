@@ -1,4 +1,4 @@
-#include "runner/session_recorder.h"
+#include "session/session_recorder.h"
 #include "step_parts.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // keeps its own words: the new steps go after its last step, and not a
 // character of what it holds changes.
 
-#include "expectation.h"
-#include "scenario.h"
+#include "session/scenario/expectation.h"
+#include "session/scenario/scenario.h"
 
 #include "driver/catalogue.h"
 

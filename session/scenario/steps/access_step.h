@@ -6,7 +6,7 @@
 
 #include "step_json.h"
 
-#include "runner/member_access.h"
+#include "session/scenario/member_access.h"
 
 #include <optional>
 #include <string>
