@@ -13,11 +13,11 @@ namespace runner {
 
 namespace {
 
-StepResult plannedStep(const Step& step, std::size_t number, bool finallyStep) {
+StepResult plannedStep(const Step& step, const std::string& name, std::size_t number, bool finallyStep) {
     StepResult result;
     result.number = number;
     result.command = step.title();
-    result.name = step.name;
+    result.name = name;
     result.finallyStep = finallyStep;
     result.unmet = "not run";
     return result;
@@ -25,13 +25,14 @@ StepResult plannedStep(const Step& step, std::size_t number, bool finallyStep) {
 
 } // namespace
 
-RunResult plannedRun(const Scenario& scenario, std::string suite) {
+RunResult plannedRun(const Scenario& scenario, std::string suite, std::size_t row) {
     RunResult run;
     run.suite = std::move(suite);
     for (std::size_t i = 0; i < scenario.steps.size(); ++i)
-        run.steps.push_back(plannedStep(scenario.steps[i], i + 1, false));
+        run.steps.push_back(plannedStep(scenario.steps[i], shownName(scenario.steps[i], scenario, row), i + 1, false));
     for (std::size_t i = 0; i < scenario.finallySteps.size(); ++i)
-        run.steps.push_back(plannedStep(scenario.finallySteps[i], i + 1, true));
+        run.steps.push_back(
+            plannedStep(scenario.finallySteps[i], shownName(scenario.finallySteps[i], scenario, row), i + 1, true));
     return run;
 }
 
@@ -116,7 +117,7 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& liste
             listener.stepFinished(result);
             continue;
         }
-        listener.stepStarting({i + 1, count, step.title(), step.name});
+        listener.stepStarting({i + 1, count, step.title(), result.name});
         bool endsRun = false;
         std::optional<Step> read;
         const Step* toRun = stepToRun(step, values, read, result);

@@ -26,8 +26,8 @@ struct RunOptions {
 };
 
 // Every step of the run, none run yet: what a report holds when the run
-// ends before it begins.
-RunResult plannedRun(const Scenario& scenario, std::string suite);
+// ends before it begins. The steps' names are those of the table's row `row`.
+RunResult plannedRun(const Scenario& scenario, std::string suite, std::size_t row = 0);
 
 // Runs one step on `host` exactly as the window runs its command (or makes
 // the member access) and fills `result` in: ran, time, what it showed and

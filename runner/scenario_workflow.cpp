@@ -140,7 +140,7 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption,
             ending.keeper->skipRest(interruption.cause());
             break;
         }
-        auto run = plannedRun(scenarios[i], runSuiteName(suiteName(line.inputs[i]), scenarios[i], row));
+        auto run = plannedRun(scenarios[i], runSuiteName(suiteName(line.inputs[i]), scenarios[i], row), row);
         listeners.runBegun({index, runs.size(), line.inputs[i], &run});
         if (!driver) {
             try {

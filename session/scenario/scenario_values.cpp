@@ -306,18 +306,50 @@ std::string runSuiteName(const std::string& base, const Scenario& scenario, std:
     return base + " [row " + std::to_string(row + 1) + ": " + label + "]";
 }
 
+namespace {
+
+// What run `row` knows before it runs, that may be shown: the vars and the
+// row's values but the secrets.
+Values shownValues(const Scenario& scenario, std::size_t row) {
+    Values known = startingValues(scenario, row);
+    for (const auto& name : scenario.secretNames)
+        known.erase(name);
+    return known;
+}
+
+// The step as run `row` would make it: read with its values, in the words
+// of the writer, when they are all known before the run and none is a
+// secret; else as written, what is known put in.
+Json shownStep(const Step& step, const Values& known) {
+    const Json* pattern = step.pattern();
+    if (pattern == nullptr)
+        return stepLine(step);
+    const auto names = usedNames(Place{}, *pattern);
+    const bool allKnown = std::all_of(names.begin(), names.end(), [&](const auto& name) { return known.contains(name); });
+    if (!allKnown)
+        return substituted(*pattern, known, Unknown{std::nullopt, true});
+    Step read = stepWithValues(step, Place{}, known);
+    read.values->pattern.reset();
+    read.name = substituted(std::string_view(step.name), known);
+    return stepLine(read);
+}
+
+} // namespace
+
+std::string shownName(const Step& step, const Scenario& scenario, std::size_t row) {
+    if (step.pattern() == nullptr || step.name.find('$') == std::string::npos)
+        return step.name;
+    return substituted(std::string_view(step.name), shownValues(scenario, row), Unknown{std::nullopt, true});
+}
+
 void listRuns(std::ostream& out, const std::string& suite, const Scenario& scenario) {
     for (std::size_t row = 0; row < runCount(scenario); ++row) {
-        Values known = startingValues(scenario, row);
-        for (const auto& name : scenario.secretNames)
-            known.erase(name);
+        const Values known = shownValues(scenario, row);
         const std::string run = runSuiteName(suite, scenario, row);
         for (const auto* list : {&scenario.steps, &scenario.finallySteps}) {
             const std::string prefix = list == &scenario.steps ? "step " : "finally step ";
             for (std::size_t i = 0; i < list->size(); ++i) {
-                const Step& step = (*list)[i];
-                const Json line = step.pattern() ? substituted(*step.pattern(), known, Unknown{std::nullopt, true})
-                                               : stepLine(step);
+                const Json line = shownStep((*list)[i], known);
                 out << automation::visibleText(run + ": " + prefix + std::to_string(i + 1) + ": " + inlineJson(line))
                     << '\n';
             }

@@ -28,6 +28,10 @@ Values startingValues(const Scenario& scenario, std::size_t row);
 // the row's number and its "name" column or its values (a secret's hidden).
 std::string runSuiteName(const std::string& base, const Scenario& scenario, std::size_t row);
 
+// The step's name in run `row`: its uses of the vars and the row's values
+// put in (a name saved as the run goes, or a secret, stays as written).
+std::string shownName(const Step& step, const Scenario& scenario, std::size_t row);
+
 // Every step each run of the scenario makes, one a line, with what is known
 // before the run put in (a secret's value never).
 void listRuns(std::ostream& out, const std::string& suite, const Scenario& scenario);
