@@ -150,7 +150,8 @@ Json csvRows(const std::string& file, std::string_view text) {
         const auto& record = records[r];
         if (record.values.size() != header.values.size())
             throw ScenarioError(file + ":" + std::to_string(record.line) + ": " +
-                                std::to_string(record.values.size()) + " values, the header names " +
+                                std::to_string(record.values.size()) +
+                                (record.values.size() == 1 ? " value" : " values") + ", the header names " +
                                 std::to_string(header.values.size()));
         Json row = Json::object();
         for (std::size_t i = 0; i < record.values.size(); ++i)

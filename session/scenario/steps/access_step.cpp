@@ -365,8 +365,11 @@ Json step(const char* key, const Json& value, const Json& expect, const Json& ar
     Json properties = labelSchema();
     properties[key] = value;
     properties["expect"] = expect;
-    if (!args.is_null())
+    // A read and a call take arguments and answer: their answer may be saved.
+    if (!args.is_null()) {
         properties["args"] = args;
+        properties["save"] = answerSaveSchema();
+    }
     return Json{{"type", "object"},
                 {"properties", properties},
                 {"required", Json::array({key})},

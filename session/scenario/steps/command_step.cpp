@@ -158,6 +158,8 @@ Json commandSchema(const driver::CatalogueEntry& entry) {
     stepProperties.update(labelSchema());
     stepProperties["fields"] = fields;
     stepProperties["expect"] = {{"$ref", "#/$defs/expect"}};
+    if (entry.showsReport())
+        stepProperties["save"] = reportSaveSchema(entry.reportLabels);
     return {{"type", "object"},
             {"properties", stepProperties},
             {"required", Json::array({"command"})},

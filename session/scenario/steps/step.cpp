@@ -120,8 +120,10 @@ std::string labelList(std::span<const std::u16string_view> labels) {
 // report the command shows.
 std::vector<std::pair<std::string, std::u16string>> reportSaves(const Place& place, const Json& save,
                                                                 const driver::CatalogueEntry* entry) {
-    if (!save.is_object() || save.empty())
+    if (!save.is_object())
         wrongKind(place, "an object of names and the report labels whose values they save", save);
+    if (save.empty())
+        place.fail("nothing to save (name each value and its report line: {\"doc\": \"Номер текущего документа\"})");
     if (entry != nullptr && !entry->showsReport())
         place.fail(std::string(entry->unit) + " shows no report to save lines from");
     std::vector<std::pair<std::string, std::u16string>> out;
@@ -231,46 +233,9 @@ Json stepLine(const Step& step, std::string_view note) {
     return line;
 }
 
-namespace {
-
-Json valueNameSchema() {
-    return {{"type", "string"}, {"pattern", "^[A-Za-z][A-Za-z0-9_]{0,254}$"}};
-}
-
-// The "save" a kind's step may carry: a read's or a call's answer under a
-// name, a report's lines (of the command's own report) by label.
-std::optional<Json> saveSchema(const Json& kind) {
-    const Json& properties = kind["properties"];
-    if (properties.contains(ReadStep::key) || properties.contains(CallStep::key))
-    {
-        Json name = valueNameSchema();
-        name["description"] = "the answer, as text, kept under this name for ${name} in later steps";
-        return name;
-    }
-    if (!properties.contains(CommandStep::key))
-        return std::nullopt;
-    const auto* entry = driver::findCommand(properties[CommandStep::key]["enum"][0].get<std::string>());
-    if (entry == nullptr || !entry->showsReport())
-        return std::nullopt;
-    Json labels = Json::array();
-    for (const auto label : entry->reportLabels)
-        labels.push_back(automation::toUtf8(label));
-    return Json{{"type", "object"},
-                {"minProperties", 1},
-                {"propertyNames", valueNameSchema()},
-                {"additionalProperties", {{"enum", labels}}},
-                {"description", "names and the report lines whose values they keep for ${name} in later steps"}};
-}
-
-} // namespace
-
 Json stepSchemas() {
     Json kinds = Json::array();
     forEachKind([&](auto kind) { decltype(kind)::type::describe(kinds); });
-    for (auto& kind : kinds) {
-        if (auto save = saveSchema(kind))
-            kind["properties"][saveKey] = std::move(*save);
-    }
     return kinds;
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,5 +61,10 @@ std::string stepName(const Place& place, const Json& step);
 void writeLabel(Json& line, const StepLabel& label);
 // The schema of the name and the note, the properties every kind starts from.
 Json labelSchema();
+// The schema of a step's "save" (steps/step.h reads it for every kind): of
+// an answer under a name (a read, a call), of a report's lines by label (a
+// command that shows one, with its labels).
+Json answerSaveSchema();
+Json reportSaveSchema(std::span<const std::u16string_view> labels);
 
 } // namespace runner
