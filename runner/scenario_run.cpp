@@ -46,6 +46,14 @@ std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+// The step's name with the values the run has when the step starts (a
+// secret's never).
+std::string nameWithValues(const Step& step, const Scenario& scenario, Values values) {
+    for (const auto& name : scenario.secretNames)
+        values.erase(name);
+    return substituted(std::string_view(step.name), values, Unknown{std::nullopt, true});
+}
+
 // The step as it runs with the run's values (in `read` when it uses
 // values); none, with `result` failed naming the use, when the values do not
 // make a step.
@@ -117,6 +125,8 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& liste
             listener.stepFinished(result);
             continue;
         }
+        if (step.pattern() && step.name.find('$') != std::string::npos)
+            result.name = nameWithValues(step, scenario, values);
         listener.stepStarting({i + 1, count, step.title(), result.name});
         bool endsRun = false;
         std::optional<Step> read;

@@ -294,12 +294,18 @@ Json kindValue(automation::VarKind kind) {
     return {{"type", "null"}};
 }
 
+// A number, or a text using values that stands for one when the step runs.
+Json valueOrUse(const Json& value) {
+    const bool number = value["type"] == "integer" || value["type"] == "number";
+    return number ? Json{{"anyOf", Json::array({value, valueUseSchema()})}} : value;
+}
+
 // {"int32": 5} and the other kinds of the words given.
 Json namedValue(const std::vector<std::string>& words) {
     Json kinds = Json::array();
     for (const auto& word : words) {
         kinds.push_back({{"type", "object"},
-                         {"properties", {{word, kindValue(namedKind(word)->kind)}}},
+                         {"properties", {{word, valueOrUse(kindValue(namedKind(word)->kind))}}},
                          {"required", Json::array({word})},
                          {"additionalProperties", false}});
     }

@@ -117,7 +117,7 @@ Json pickListSchema(const driver::FieldSpec& field) {
         texts.push_back(automation::toUtf8(item));
     return {
         {"anyOf", Json::array({Json{{"type", "integer"}, {"minimum", 0}, {"maximum", field.items.size() - 1}},
-                               Json{{"enum", texts}}})}};
+                               Json{{"enum", texts}}, valueUseSchema()})}};
 }
 
 Json fieldSchema(const driver::FieldSpec& field, const driver::FrameEntries& initial) {

@@ -121,6 +121,12 @@ Json valueNameSchema() {
 
 } // namespace
 
+Json valueUseSchema() {
+    return {{"type", "string"},
+            {"pattern", "\\$\\{[A-Za-z][A-Za-z0-9_]*([+-][0-9]+)?\\}"},
+            {"description", "a text using values: ${name}, ${name+1}"}};
+}
+
 Json answerSaveSchema() {
     Json name = valueNameSchema();
     name["description"] = "the answer, as text, kept under this name for ${name} in later steps";

@@ -65,6 +65,9 @@ Json labelSchema();
 // an answer under a name (a read, a call), of a report's lines by label (a
 // command that shows one, with its labels).
 Json answerSaveSchema();
+// A text that uses values (${name}), where a number or a pick list's item
+// goes: what it stands for is checked when the values are known.
+Json valueUseSchema();
 Json reportSaveSchema(std::span<const std::u16string_view> labels);
 
 } // namespace runner
