@@ -172,8 +172,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 const auto equals = value.find('=');
                 const std::string varName = value.substr(0, equals);
                 if (equals == std::string::npos || !isValueName(varName))
-                    return invalid("--var needs NAME=VALUE, the name ASCII letters, digits and underscores, a "
-                                   "letter first; got \"" + value + "\"");
+                    return invalid(
+                        "--var needs NAME=VALUE, the name ASCII letters, digits and underscores, a "
+                        "letter first; got \"" +
+                        value + "\"");
                 line.vars.emplace_back(varName, value.substr(equals + 1));
                 break;
             }
@@ -214,7 +216,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (line.list && (replay || comparison))
-        return invalid("--list shows the steps of a scenario run; give scenarios without --replay or --compare-with");
+        return invalid(
+            "--list shows the steps of a scenario run; give scenarios without --replay or --compare-with");
     if (!line.vars.empty() && replay)
         return invalid("--var gives a scenario's values; a replay sends what the trace holds");
     line.action = line.list    ? CommandLine::Action::List

@@ -66,7 +66,8 @@ std::optional<LoadedScenarios> loadScenarios(const CommandLine& line, JUnitFile&
             loaded.scenarios.push_back(loadScenario(input, line.vars));
             const auto& scenario = loaded.scenarios.back();
             for (std::size_t row = 0; row < runCount(scenario); ++row)
-                loaded.planned.push_back(plannedRun(scenario, runSuiteName(suiteName(input), scenario, row), row));
+                loaded.planned.push_back(
+                    plannedRun(scenario, runSuiteName(suiteName(input), scenario, row), row));
         } catch (const ScenarioError& error) {
             std::cerr << "drvtest-run: bad scenario: " << error.what() << '\n';
             loaded.planned.push_back(refusedScenario(input, error.what()));

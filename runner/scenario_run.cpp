@@ -29,10 +29,11 @@ RunResult plannedRun(const Scenario& scenario, std::string suite, std::size_t ro
     RunResult run;
     run.suite = std::move(suite);
     for (std::size_t i = 0; i < scenario.steps.size(); ++i)
-        run.steps.push_back(plannedStep(scenario.steps[i], shownName(scenario.steps[i], scenario, row), i + 1, false));
-    for (std::size_t i = 0; i < scenario.finallySteps.size(); ++i)
         run.steps.push_back(
-            plannedStep(scenario.finallySteps[i], shownName(scenario.finallySteps[i], scenario, row), i + 1, true));
+            plannedStep(scenario.steps[i], shownName(scenario.steps[i], scenario, row), i + 1, false));
+    for (std::size_t i = 0; i < scenario.finallySteps.size(); ++i)
+        run.steps.push_back(plannedStep(scenario.finallySteps[i],
+                                        shownName(scenario.finallySteps[i], scenario, row), i + 1, true));
     return run;
 }
 
@@ -77,7 +78,9 @@ const Step* stepToRun(const Step& step, const Values& values, std::optional<Step
 // when all were.
 std::string saveValues(const StepSaves& saves, const StepResult& result, Values& values) {
     std::string problems;
-    const auto problem = [&problems](const std::string& text) { problems += (problems.empty() ? "" : "; ") + text; };
+    const auto problem = [&problems](const std::string& text) {
+        problems += (problems.empty() ? "" : "; ") + text;
+    };
     if (saves.answer) {
         if (result.answer)
             values[*saves.answer] = *result.answer;

@@ -24,8 +24,8 @@ std::string readInputFile(const std::filesystem::path& file, std::uintmax_t maxB
     case files::FileRead::Status::NotRegular:
         throw ScenarioError(file.string() + ": cannot be read: not a regular file");
     case files::FileRead::Status::TooLarge:
-        throw ScenarioError(file.string() + ": cannot be read: larger than " + std::to_string(maxBytes >> 20) +
-                            " MiB");
+        throw ScenarioError(file.string() + ": cannot be read: larger than " +
+                            std::to_string(maxBytes >> 20) + " MiB");
     case files::FileRead::Status::Unreadable:
         break;
     }

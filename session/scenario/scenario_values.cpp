@@ -44,16 +44,18 @@ void readRows(const Place& place, const Json& rows, Scenario& scenario) {
         Values values;
         for (const auto& [name, value] : row.items()) {
             checkValueName(at, name);
-            if (i > 0 && std::find(scenario.columns.begin(), scenario.columns.end(), name) == scenario.columns.end())
-                at.fail("unknown column " + inQuotes(name) + " (the first row's: " + joinedWords(scenario.columns) +
-                        ")");
+            if (i > 0 &&
+                std::find(scenario.columns.begin(), scenario.columns.end(), name) == scenario.columns.end())
+                at.fail("unknown column " + inQuotes(name) +
+                        " (the first row's: " + joinedWords(scenario.columns) + ")");
             if (i == 0)
                 scenario.columns.push_back(name);
             values[name] = automation::toUtf8(text(at.at(inQuotes(name)), value));
         }
         for (const auto& column : scenario.columns) {
             if (!values.contains(column))
-                at.fail("no " + inQuotes(column) + " (the first row's columns: " + joinedWords(scenario.columns) + ")");
+                at.fail("no " + inQuotes(column) +
+                        " (the first row's columns: " + joinedWords(scenario.columns) + ")");
         }
         scenario.table.push_back(std::move(values));
     }
@@ -181,7 +183,8 @@ void checkTableFile(const Place& place, const std::string& name) {
                    "or .json)");
 }
 
-void readTable(const Place& place, const Json& table, Scenario& scenario, const std::filesystem::path& folder) {
+void readTable(const Place& place, const Json& table, Scenario& scenario,
+               const std::filesystem::path& folder) {
     if (!table.is_string()) {
         readRows(place, table, scenario);
         return;
@@ -207,7 +210,8 @@ void readVars(const Place& place, const Json& vars, Values& out) {
 void findSecretNames(const Step& step, std::set<std::string>& names) {
     const auto* command = step.as<CommandStep>();
     const Json* pattern = step.pattern();
-    if (pattern == nullptr || command == nullptr || !pattern->contains("fields") || !(*pattern)["fields"].is_object())
+    if (pattern == nullptr || command == nullptr || !pattern->contains("fields") ||
+        !(*pattern)["fields"].is_object())
         return;
     for (const auto& [field, value] : (*pattern)["fields"].items()) {
         const auto* spec = driver::findField(*command->entry, field);
@@ -253,13 +257,15 @@ void checkValueUses(Scenario& scenario) {
             if (step.pattern()) {
                 for (const auto& name : usedNames(place, *step.pattern())) {
                     if (!given(name) && !saved.contains(name))
-                        place.fail("${" + name + "} is never given: no var, no column of the table, no earlier "
+                        place.fail("${" + name +
+                                   "} is never given: no var, no column of the table, no earlier "
                                    "step saves it");
                 }
                 const Unknown standIn{std::string(savedStandIn), false};
                 for (std::size_t row = 0; row < rows; ++row) {
-                    const Place at =
-                        scenario.table.empty() ? place : Place{"table row " + std::to_string(row + 1)}.at(place.text);
+                    const Place at = scenario.table.empty()
+                                         ? place
+                                         : Place{"table row " + std::to_string(row + 1)}.at(place.text);
                     try {
                         auto checked = stepWithValues(step, at, startingValues(scenario, row), standIn);
                         if (row == 0)
@@ -326,7 +332,8 @@ Json shownStep(const Step& step, const Values& known) {
     if (pattern == nullptr)
         return stepLine(step);
     const auto names = usedNames(Place{}, *pattern);
-    const bool allKnown = std::all_of(names.begin(), names.end(), [&](const auto& name) { return known.contains(name); });
+    const bool allKnown =
+        std::all_of(names.begin(), names.end(), [&](const auto& name) { return known.contains(name); });
     if (!allKnown)
         return substituted(*pattern, known, Unknown{std::nullopt, true});
     Step read = stepWithValues(step, Place{}, known);
@@ -351,7 +358,8 @@ void listRuns(std::ostream& out, const std::string& suite, const Scenario& scena
             const std::string prefix = list == &scenario.steps ? "step " : "finally step ";
             for (std::size_t i = 0; i < list->size(); ++i) {
                 const Json line = shownStep((*list)[i], known);
-                out << automation::visibleText(run + ": " + prefix + std::to_string(i + 1) + ": " + inlineJson(line))
+                out << automation::visibleText(run + ": " + prefix + std::to_string(i + 1) + ": " +
+                                               inlineJson(line))
                     << '\n';
             }
         }
@@ -405,8 +413,9 @@ Json tableSchema() {
                       {"additionalProperties", {{"type", "string"}}}};
     return {{"anyOf", Json::array({Json{{"type", "array"}, {"minItems", 1}, {"items", row}},
                                    Json{{"type", "string"}, {"pattern", "^[^/\\\\:]+\\.(csv|json)$"}}})},
-            {"description", "the scenario runs once per row, its values used as ${column}: the rows, or a CSV "
-                            "(with a header row) or JSON file beside the scenario"}};
+            {"description",
+             "the scenario runs once per row, its values used as ${column}: the rows, or a CSV "
+             "(with a header row) or JSON file beside the scenario"}};
 }
 
 } // namespace runner

@@ -83,14 +83,16 @@ TEST_F(ValuesRunTest, AUseWithoutAValueFailsItsStepNamingItAndSendsNothing) {
         {"put": {"Number": {"int32": "${title}"}}},
         {"put": {"Note": {"text": "${title}"}}}]})");
     ASSERT_EQ(result.steps.size(), 6u);
-    EXPECT_NE(result.steps[0].unmet.find("nothing to save as \"doc\": the step gave no answer"), std::string::npos)
+    EXPECT_NE(result.steps[0].unmet.find("nothing to save as \"doc\": the step gave no answer"),
+              std::string::npos)
         << result.steps[0].unmet;
     EXPECT_EQ(result.steps[1].unmet, "${doc} has no value yet (nothing saved it before this step)");
     EXPECT_TRUE(result.steps[1].ran);
     EXPECT_TRUE(result.steps[2].passed()) << result.steps[2].unmet;
     EXPECT_EQ(result.steps[3].unmet, "${title} is \"хлеб\", not a whole number to count on from");
-    EXPECT_EQ(result.steps[4].unmet, "with the run's values: \"put\", Number, \"int32\": expected a whole number from "
-                                     "-2147483648 to 2147483647, got text");
+    EXPECT_EQ(result.steps[4].unmet,
+              "with the run's values: \"put\", Number, \"int32\": expected a whole number from "
+              "-2147483648 to 2147483647, got text");
     EXPECT_TRUE(result.steps[5].passed()) << result.steps[5].unmet;
     EXPECT_TRUE(putsTo("Number").empty());
     EXPECT_EQ(putsTo("Note"), (std::vector<Variant>{Variant(u"хлеб")}));
@@ -104,8 +106,8 @@ TEST_F(ValuesRunTest, ASavedValueTooLongForItsFieldFailsTheStepBeforeItsCommandI
         {"read": "Title", "save": "title"},
         {"command": "Text", "fields": {"line": "${title}"}}]})");
     ASSERT_EQ(result.steps.size(), 2u);
-    EXPECT_EQ(result.steps[1].unmet,
-              "with the run's values: Text, field \"line\": the text is 30 characters long, the field takes at most 24");
+    EXPECT_EQ(result.steps[1].unmet, "with the run's values: Text, field \"line\": the text is 30 characters "
+                                     "long, the field takes at most 24");
     EXPECT_TRUE(scripted::callsTo(std::string(driver::findCommand("Text")->method)).empty());
 }
 
@@ -121,7 +123,7 @@ TEST_F(ValuesRunTest, EachRowRunsWithItsOwnValuesOverTheVars) {
     EXPECT_EQ(first.steps[0].name, "хлеб");
     EXPECT_EQ(second.steps[0].name, "сыр");
     EXPECT_EQ(putsTo("Price"), (std::vector<Variant>{Variant(automation::Currency{455000}),
-                                                      Variant(automation::Currency{3000000})}));
+                                                     Variant(automation::Currency{3000000})}));
     EXPECT_EQ(putsTo("Note"), (std::vector<Variant>{Variant(u"хлеб, шт"), Variant(u"сыр, шт")}));
 }
 

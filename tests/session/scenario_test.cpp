@@ -139,9 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{
             "NumberForATickBox", third(R"({"command": "Text", "fields": {"CheckBox1": 1}})"),
             "step 3, Text, field \"CheckBox1\": expected true or false (a tick box), got a whole number"},
-        BadScenario{"UnknownStepKey", third(R"({"command": "Cancel", "expected": "ok"})"),
-                    "step 3: unknown key \"expected\" (known: command, read, put, call, name, note, save, fields, "
-                    "expect, args)"},
+        BadScenario{
+            "UnknownStepKey", third(R"({"command": "Cancel", "expected": "ok"})"),
+            "step 3: unknown key \"expected\" (known: command, read, put, call, name, note, save, fields, "
+            "expect, args)"},
         BadScenario{"NoCommand", third(R"({"fields": {}})"),
                     "step 3: no \"command\" (or \"read\", \"put\", \"call\" for one member)"},
         BadScenario{"CommandAndRead", third(R"({"command": "State", "read": "ModeVx"})"),

@@ -44,14 +44,16 @@ TEST_P(SubstitutionTest, PutsEachUseValueIn) {
     EXPECT_EQ(runner::substituted(std::string_view(GetParam().text), values), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SubstitutionTest,
-    testing::Values(Substitution{"${doc}", "57"}, Substitution{"№${doc}, ${name}", "№57, хлеб"},
-                    Substitution{"${doc+1}", "58"}, Substitution{"${doc-57}", "0"}, Substitution{"${neg+5}", "2"},
-                    Substitution{"${neg-1}", "-4"}, Substitution{"${doc}${doc}", "5757"},
-                    Substitution{"[${empty}]", "[]"}, Substitution{"$${doc}", "${doc}"},
-                    Substitution{"$$${doc}", "$${doc}"}, Substitution{"$${", "${"}, Substitution{"$doc {doc}", "$doc {doc}"},
-                    Substitution{"5 $", "5 $"}, Substitution{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Texts, SubstitutionTest,
+                         testing::Values(Substitution{"${doc}", "57"},
+                                         Substitution{"№${doc}, ${name}", "№57, хлеб"},
+                                         Substitution{"${doc+1}", "58"}, Substitution{"${doc-57}", "0"},
+                                         Substitution{"${neg+5}", "2"}, Substitution{"${neg-1}", "-4"},
+                                         Substitution{"${doc}${doc}", "5757"},
+                                         Substitution{"[${empty}]", "[]"}, Substitution{"$${doc}", "${doc}"},
+                                         Substitution{"$$${doc}", "$${doc}"}, Substitution{"$${", "${"},
+                                         Substitution{"$doc {doc}", "$doc {doc}"}, Substitution{"5 $", "5 $"},
+                                         Substitution{"", ""}));
 
 TEST(SubstitutionTest, AUseWithoutAValueOrNotAWholeNumberNamesTheValue) {
     const Values values{{"doc", "57"}, {"name", "хлеб"}, {"big", "9223372036854775807"}};
@@ -75,7 +77,8 @@ TEST(SubstitutionTest, AUseWithoutAValueOrNotAWholeNumberNamesTheValue) {
     }
     // Before the run, a name only the run saves stands in, or stays as written.
     EXPECT_EQ(runner::substituted(std::string_view("№${later+1}"), values, {std::string("0"), false}), "№0");
-    EXPECT_EQ(runner::substituted(std::string_view("№${later+1}"), values, {std::nullopt, true}), "№${later+1}");
+    EXPECT_EQ(runner::substituted(std::string_view("№${later+1}"), values, {std::nullopt, true}),
+              "№${later+1}");
 }
 
 TEST(SubstitutionTest, AValueOfAWholeNumberKindNamedBecomesTheNumber) {
@@ -116,9 +119,11 @@ TEST_P(BadValuesTest, AreRefusedBeforeTheRun) {
     EXPECT_EQ(errorOf(GetParam().json), GetParam().message);
 }
 
-const std::string notAUse = " is not a use of a value (${name}, ${name+1} or ${name-1}; a name is ASCII letters, "
-                            "digits and underscores, a letter first; $${ writes \"${\")";
-const std::string notAName = " is not a value's name (1 to 255 ASCII letters, digits and underscores, a letter first)";
+const std::string notAUse =
+    " is not a use of a value (${name}, ${name+1} or ${name-1}; a name is ASCII letters, "
+    "digits and underscores, a letter first; $${ writes \"${\")";
+const std::string notAName =
+    " is not a value's name (1 to 255 ASCII letters, digits and underscores, a letter first)";
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, BadValuesTest,
@@ -127,88 +132,107 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"vars\": expected an object of names and texts, got a list"},
         BadValues{"VarNotText", R"({"vars": {"doc": 5}, "steps": [{"read": "A"}]})",
                   "\"vars\", \"doc\": expected text, got a whole number"},
-        BadValues{"VarName", R"({"vars": {"1doc": "5"}, "steps": [{"read": "A"}]})", "\"vars\": \"1doc\"" + notAName},
+        BadValues{"VarName", R"({"vars": {"1doc": "5"}, "steps": [{"read": "A"}]})",
+                  "\"vars\": \"1doc\"" + notAName},
         BadValues{"NeverGiven", R"({"steps": [{"read": "A"}, {"read": {"A": "${doc}"}}]})",
                   "step 2: ${doc} is never given: no var, no column of the table, no earlier step saves it"},
         BadValues{"SavedOnlyLater", R"({"steps": [{"read": {"A": "${doc}"}}, {"read": "A", "save": "doc"}]})",
                   "step 1: ${doc} is never given: no var, no column of the table, no earlier step saves it"},
-        BadValues{"NeverGivenInFinally",
-                  R"({"steps": [{"read": "A"}], "finally": [{"call": "B", "args": [{"text": "${x}"}]}]})",
-                  "finally step 1: ${x} is never given: no var, no column of the table, no earlier step saves it"},
-        BadValues{"BlankInUse", R"({"steps": [{"read": {"A": "${do c}"}}]})", "step 1: \"${do c}\"" + notAUse},
-        BadValues{"BadOffset", R"({"steps": [{"read": {"A": "x ${doc+x}"}}]})", "step 1: \"${doc+x}\"" + notAUse},
+        BadValues{
+            "NeverGivenInFinally",
+            R"({"steps": [{"read": "A"}], "finally": [{"call": "B", "args": [{"text": "${x}"}]}]})",
+            "finally step 1: ${x} is never given: no var, no column of the table, no earlier step saves it"},
+        BadValues{"BlankInUse", R"({"steps": [{"read": {"A": "${do c}"}}]})",
+                  "step 1: \"${do c}\"" + notAUse},
+        BadValues{"BadOffset", R"({"steps": [{"read": {"A": "x ${doc+x}"}}]})",
+                  "step 1: \"${doc+x}\"" + notAUse},
         BadValues{"NotClosed", R"({"steps": [{"read": {"A": "${doc"}}]})", "step 1: \"${doc\"" + notAUse},
         BadValues{"EmptyUse", R"({"steps": [{"command": "Text", "fields": {"line": "${}"}}]})",
                   "step 1: \"${}\"" + notAUse},
-        BadValues{"SaveName", R"({"steps": [{"read": "A", "save": "a-b"}]})", "step 1, \"save\": \"a-b\"" + notAName},
+        BadValues{"SaveName", R"({"steps": [{"read": "A", "save": "a-b"}]})",
+                  "step 1, \"save\": \"a-b\"" + notAName},
         BadValues{"SaveNotText", R"({"steps": [{"call": "A", "save": 5}]})",
                   "step 1, \"save\": expected text, got a whole number"},
         BadValues{"SaveOnAPut", R"({"steps": [{"put": {"A": {"int32": 1}}, "save": "a"}]})",
                   "step 1, \"save\": a put answers nothing to save"},
         BadValues{"SaveWithoutAReport", R"({"steps": [{"command": "Sale", "save": {"a": "ИНН"}}]})",
                   "step 1, \"save\": Sale shows no report to save lines from"},
-        BadValues{"SaveLabelTypo", R"({"steps": [{"command": "State", "save": {"doc": "Номер текущего документ"}}]})",
-                  "step 1, \"save\", \"doc\": the report has no line \"Номер текущего документ\" (did you mean "
-                  "\"Номер текущего документа\"?); its labels: \"Режим работы ККТ\", \"Код ошибки ФП\", \"Код "
-                  "ошибки ЭКЛЗ/ФН\", \"Состояние батарейки\", \"Номер текущего документа\", \"Состояние текущего "
-                  "документа\", \"Текущая дата\", \"Текущее время\", \"Заводской номер\", \"Номер последней "
-                  "закрытой смены\", \"ИНН\""},
+        BadValues{
+            "SaveLabelTypo",
+            R"({"steps": [{"command": "State", "save": {"doc": "Номер текущего документ"}}]})",
+            "step 1, \"save\", \"doc\": the report has no line \"Номер текущего документ\" (did you mean "
+            "\"Номер текущего документа\"?); its labels: \"Режим работы ККТ\", \"Код ошибки ФП\", \"Код "
+            "ошибки ЭКЛЗ/ФН\", \"Состояние батарейки\", \"Номер текущего документа\", \"Состояние текущего "
+            "документа\", \"Текущая дата\", \"Текущее время\", \"Заводской номер\", \"Номер последней "
+            "закрытой смены\", \"ИНН\""},
         BadValues{"SaveNothing", R"({"steps": [{"command": "State", "save": {}}]})",
                   "step 1, \"save\": nothing to save (name each value and its report line: {\"doc\": \"Номер "
                   "текущего документа\"})"},
-        BadValues{"SaveLineNamesNothing", R"({"steps": [{"command": "State", "save": "doc"}]})",
-                  "step 1, \"save\": expected an object of names and the report labels whose values they save, "
-                  "got text"},
+        BadValues{
+            "SaveLineNamesNothing", R"({"steps": [{"command": "State", "save": "doc"}]})",
+            "step 1, \"save\": expected an object of names and the report labels whose values they save, "
+            "got text"},
         BadValues{"SaveOverAVar", R"({"vars": {"doc": "1"}, "steps": [{"read": "A", "save": "doc"}]})",
                   "step 1, \"save\": \"doc\" is a var or a column of the table already"},
         BadValues{"CommandNameUsesAValue", R"({"vars": {"c": "Sale"}, "steps": [{"command": "${c}"}]})",
                   "step 1, \"command\": the name of a command or a member cannot use values"},
         BadValues{"MemberNameUsesAValue", R"({"vars": {"m": "A"}, "steps": [{"read": "${m}"}]})",
                   "step 1, \"read\": the name of a command or a member cannot use values"},
-        BadValues{"NoRows", R"({"table": [], "steps": [{"read": "A"}]})",
-                  "\"table\": expected a list of rows (objects of column names and texts), got an empty list"},
-        BadValues{"TableNotAList", R"({"table": 5, "steps": [{"read": "A"}]})",
-                  "\"table\": expected a list of rows (objects of column names and texts), got a whole number"},
+        BadValues{
+            "NoRows", R"({"table": [], "steps": [{"read": "A"}]})",
+            "\"table\": expected a list of rows (objects of column names and texts), got an empty list"},
+        BadValues{
+            "TableNotAList", R"({"table": 5, "steps": [{"read": "A"}]})",
+            "\"table\": expected a list of rows (objects of column names and texts), got a whole number"},
         BadValues{"UnknownColumn", R"({"table": [{"a": "1"}, {"b": "2"}], "steps": [{"read": "A"}]})",
                   "\"table\", row 2: unknown column \"b\" (the first row's: a)"},
-        BadValues{"MissingColumn", R"({"table": [{"a": "1", "b": "2"}, {"a": "2"}], "steps": [{"read": "A"}]})",
+        BadValues{"MissingColumn",
+                  R"({"table": [{"a": "1", "b": "2"}, {"a": "2"}], "steps": [{"read": "A"}]})",
                   "\"table\", row 2: no \"b\" (the first row's columns: a, b)"},
         BadValues{"ColumnNotText", R"({"table": [{"a": 1}], "steps": [{"read": "A"}]})",
                   "\"table\", row 1, \"a\": expected text, got a whole number"},
         BadValues{"ColumnIsAVar", R"({"table": [{"a": "1"}], "vars": {"a": "2"}, "steps": [{"read": "A"}]})",
                   "\"table\": \"a\" is both a var and a column of the table"},
-        BadValues{"RowTooLongForItsField",
-                  R"({"table": [{"n": "x"}, {"n": "ЭТОТ ТЕКСТ ДЛИННЕЕ ЧЕМ ПОЛЕ ПРИНИМАЕТ"}],
+        BadValues{
+            "RowTooLongForItsField",
+            R"({"table": [{"n": "x"}, {"n": "ЭТОТ ТЕКСТ ДЛИННЕЕ ЧЕМ ПОЛЕ ПРИНИМАЕТ"}],
                       "steps": [{"command": "Sale", "fields": {"name": "${n}"}}]})",
-                  "table row 2, step 1, Sale, field \"name\": the text is 37 characters long, the field takes at "
-                  "most 24"},
-        BadValues{"VarNotAnItem", R"({"vars": {"k": "7"}, "steps": [{"command": "Close", "fields": {"payment_type": "${k}"}}]})",
-                  "step 1, Close, field \"payment_type\": the list has no item \"7\" (its items: 0 \"Наличные\", 1 "
-                  "\"Безналичные\", 2 \"Пред.оплата(аванс)\", 3 \"Послед.оплата(кредит)\", 4 \"Иная форма "
-                  "оплаты\")"},
+            "table row 2, step 1, Sale, field \"name\": the text is 37 characters long, the field takes at "
+            "most 24"},
+        BadValues{
+            "VarNotAnItem",
+            R"({"vars": {"k": "7"}, "steps": [{"command": "Close", "fields": {"payment_type": "${k}"}}]})",
+            "step 1, Close, field \"payment_type\": the list has no item \"7\" (its items: 0 \"Наличные\", 1 "
+            "\"Безналичные\", 2 \"Пред.оплата(аванс)\", 3 \"Послед.оплата(кредит)\", 4 \"Иная форма "
+            "оплаты\")"},
         BadValues{"VarCountedOnNotANumber", R"({"vars": {"n": "abc"}, "steps": [{"read": {"A": "${n+1}"}}]})",
                   "step 1: ${n} is \"abc\", not a whole number to count on from"},
-        BadValues{"VarNotAWholeNumberOfItsKind", R"({"vars": {"n": "x"}, "steps": [{"put": {"A": {"int32": "${n}"}}}]})",
-                  "step 1, \"put\", A, \"int32\": expected a whole number from -2147483648 to 2147483647, got text"},
-        BadValues{"TableFileOutside", R"({"table": "../goods.csv", "steps": [{"read": "A"}]})",
-                  "\"table\": \"../goods.csv\" is not a table file beside the scenario (a file name without a "
-                  "folder, ending in .csv or .json)"},
-        BadValues{"TableFileAbsolute", R"({"table": "/etc/goods.csv", "steps": [{"read": "A"}]})",
-                  "\"table\": \"/etc/goods.csv\" is not a table file beside the scenario (a file name without a "
-                  "folder, ending in .csv or .json)"},
+        BadValues{"VarNotAWholeNumberOfItsKind",
+                  R"({"vars": {"n": "x"}, "steps": [{"put": {"A": {"int32": "${n}"}}}]})",
+                  "step 1, \"put\", A, \"int32\": expected a whole number from -2147483648 to 2147483647, "
+                  "got text"},
+        BadValues{
+            "TableFileOutside", R"({"table": "../goods.csv", "steps": [{"read": "A"}]})",
+            "\"table\": \"../goods.csv\" is not a table file beside the scenario (a file name without a "
+            "folder, ending in .csv or .json)"},
+        BadValues{
+            "TableFileAbsolute", R"({"table": "/etc/goods.csv", "steps": [{"read": "A"}]})",
+            "\"table\": \"/etc/goods.csv\" is not a table file beside the scenario (a file name without a "
+            "folder, ending in .csv or .json)"},
         BadValues{"TableFileOfAnotherKind", R"({"table": "goods.txt", "steps": [{"read": "A"}]})",
                   "\"table\": \"goods.txt\" is not a table file beside the scenario (a file name without a "
                   "folder, ending in .csv or .json)"},
-        BadValues{"TableFileNameWithControls", "{\"table\": \"a\\u001b[2J.csv\", \"steps\": [{\"read\": \"A\"}]}",
-                  "\"table\": \"a\\x1B[2J.csv\" is not a table file beside the scenario (a file name without a "
-                  "folder, ending in .csv or .json)"}));
+        BadValues{
+            "TableFileNameWithControls", "{\"table\": \"a\\u001b[2J.csv\", \"steps\": [{\"read\": \"A\"}]}",
+            "\"table\": \"a\\x1B[2J.csv\" is not a table file beside the scenario (a file name without a "
+            "folder, ending in .csv or .json)"}));
 
 class TableFileTest : public testing::Test {
 protected:
     void SetUp() override {
         folder_ = std::filesystem::temp_directory_path() /
-                  ("drvtest-table-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                  ("drvtest-table-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                   "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
     }
@@ -221,7 +245,8 @@ protected:
     std::string errorOfTable(const std::string& name, const std::string& text) const {
         write(name, text);
         const std::string prefix = (folder_ / name).string();
-        const auto message = errorOf(R"({"table": ")" + name + R"(", "steps": [{"read": "A"}]})", {folder_, {}});
+        const auto message =
+            errorOf(R"({"table": ")" + name + R"(", "steps": [{"read": "A"}]})", {folder_, {}});
         return message.starts_with(prefix) ? message.substr(prefix.size()) : message;
     }
     runner::Scenario table(const std::string& name, const std::string& text) const {
@@ -247,7 +272,8 @@ TEST_F(TableFileTest, CsvRowsReadAsRfc4180WritesThem) {
 }
 
 TEST_F(TableFileTest, JsonRowsReadAsInlineRows) {
-    const auto scenario = table("goods.json", R"([{"name": "хлеб", "price": "45.50"}, {"name": "сыр", "price": "1"}])");
+    const auto scenario =
+        table("goods.json", R"([{"name": "хлеб", "price": "45.50"}, {"name": "сыр", "price": "1"}])");
     EXPECT_EQ(scenario.table, (std::vector<Values>{{{"name", "хлеб"}, {"price", "45.50"}},
                                                    {{"name", "сыр"}, {"price", "1"}}}));
 }
@@ -264,16 +290,20 @@ TEST_F(TableFileTest, FaultsNameTheFileAndTheLine) {
         {"a.csv", "1name,price\nхлеб,45.50\n", ":1: column 1: \"1name\"" + notAName},
         {"a.csv", "name,name\nхлеб,45.50\n", ":1: column 2: the column \"name\" is named twice"},
         {"a.csv", "name,price\nхл\"еб,45.50\n",
-         ":2: a quote inside a value that does not start with one (quote the whole value, a quote in it doubled)"},
+         ":2: a quote inside a value that does not start with one (quote the whole value, a quote in it "
+         "doubled)"},
         {"a.csv", "name,price\n\"хлеб\"x,1\n", ":2: after a quoted value comes a comma or the line's end"},
         {"a.csv", "name,price\n", ": no rows below the header"},
         {"a.csv", "", ": no header row (the columns' names)"},
         {"a.csv", "name,price\n\xff,1\n", ":2: a value is not UTF-8 text"},
-        {"a.json", R"([{"name": "хлеб", "price": 45.5}])", ", row 1, \"price\": expected text, got a fractional number"},
+        {"a.json", R"([{"name": "хлеб", "price": 45.5}])",
+         ", row 1, \"price\": expected text, got a fractional number"},
         {"a.json", "[{\"name\": \"хлеб\",\n \"price\": }]",
-         ": not JSON: line 2, column 11: syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
+         ": not JSON: line 2, column 11: syntax error while parsing value - unexpected '}'; expected '[', "
+         "'{', or a "
          "literal"},
-        {"a.json", R"({"name": "хлеб"})", ": expected a list of rows (objects of column names and texts), got an object"},
+        {"a.json", R"({"name": "хлеб"})",
+         ": expected a list of rows (objects of column names and texts), got an object"},
     };
     for (const auto& each : cases)
         EXPECT_EQ(errorOfTable(each.file, each.text), each.message) << each.text;
@@ -303,9 +333,8 @@ TEST(ScenarioValuesTest, VarsRowsAndSavesReadAndEachStepIsCheckedWithTheFirstRow
     EXPECT_EQ(runner::startingValues(scenario, 1),
               (Values{{"section", "1"}, {"who", "Иванов"}, {"name", "сыр"}, {"price", "300"}}));
     EXPECT_EQ(runner::savedNames(scenario.steps[0]), (std::vector<std::string>{"doc", "inn"}));
-    EXPECT_EQ(scenario.steps[0].saves()->lines,
-              (std::vector<std::pair<std::string, std::u16string>>{{"doc", u"Номер текущего документа"},
-                                                                   {"inn", u"ИНН"}}));
+    EXPECT_EQ(scenario.steps[0].saves()->lines, (std::vector<std::pair<std::string, std::u16string>>{
+                                                    {"doc", u"Номер текущего документа"}, {"inn", u"ИНН"}}));
     EXPECT_EQ(scenario.steps[1].saves()->answer, "read_doc");
     EXPECT_EQ(scenario.steps[2].saves()->answer, "beep");
     EXPECT_EQ(scenario.steps[3].saves(), nullptr);
@@ -341,17 +370,20 @@ TEST(ScenarioValuesTest, AStepReadWithTheRunsValuesTakesThemAndFailsNamingAMissi
         (void)runner::stepWithValues(scenario.steps[2], {}, Values{{"doc", std::string(500, '1')}});
         ADD_FAILURE() << "a text too long for its field was taken";
     } catch (const ScenarioError& error) {
-        EXPECT_TRUE(std::string(error.what()).starts_with("Text, field \"line\": the text is 500 characters long"))
+        EXPECT_TRUE(
+            std::string(error.what()).starts_with("Text, field \"line\": the text is 500 characters long"))
             << error.what();
     }
 }
 
 TEST(ScenarioValuesTest, CommandLineVarsGoOverTheScenariosAndAreChecked) {
-    const std::string json = R"({"vars": {"price": "45.50"}, "steps": [{"command": "Sale", "fields": {"price": "${price}", "name": "${name}"}}]})";
+    const std::string json =
+        R"({"vars": {"price": "45.50"}, "steps": [{"command": "Sale", "fields": {"price": "${price}", "name": "${name}"}}]})";
     const auto scenario = parseScenario(json, {{}, {{"price", "10.00"}, {"name", "сыр"}}});
     EXPECT_EQ(scenario.vars, (Values{{"price", "10.00"}, {"name", "сыр"}}));
     EXPECT_EQ(commandOf(scenario.steps[0]).entries().text("Edit3"), u"10.00");
-    EXPECT_EQ(errorOf(json), "step 1: ${name} is never given: no var, no column of the table, no earlier step saves it");
+    EXPECT_EQ(errorOf(json),
+              "step 1: ${name} is never given: no var, no column of the table, no earlier step saves it");
     EXPECT_EQ(errorOf(json, {{}, {{"name", std::string(30, 'x')}}}),
               "step 1, Sale, field \"name\": the text is 30 characters long, the field takes at most 24");
     EXPECT_EQ(errorOf(R"({"table": [{"price": "1"}], "steps": [{"read": "A"}]})", {{}, {{"price", "2"}}}),
@@ -387,23 +419,24 @@ TEST(ScenarioValuesTest, TheListShowsEveryRunsStepsWithTheValuesKnownBeforeTheRu
     EXPECT_EQ(scenario.secretNames, (std::set<std::string>{"pw"}));
     std::ostringstream out;
     runner::listRuns(out, "day", scenario);
-    EXPECT_EQ(out.str(),
-              "day [row 1: хлеб]: step 1: {\"command\": \"State\", \"expect\": \"ok\", \"save\": {\"doc\": \"Номер "
-              "текущего документа\"}}\n"
-              "day [row 1: хлеб]: step 2: {\"command\": \"Text\", \"name\": \"line хлеб\", \"fields\": {\"line\": "
-              "\"хлеб №${doc+1}\"}}\n"
-              "day [row 1: хлеб]: step 3: {\"command\": \"Text\", \"fields\": {\"Edit1\": \"хлеб\"}, \"expect\": "
-              "\"ok\"}\n"
-              "day [row 1: хлеб]: finally step 1: {\"command\": \"SmenReport\", \"fields\": {\"password\": "
-              "\"${pw}\"}}\n"
-              "day [row 2: сыр]: step 1: {\"command\": \"State\", \"expect\": \"ok\", \"save\": {\"doc\": \"Номер "
-              "текущего документа\"}}\n"
-              "day [row 2: сыр]: step 2: {\"command\": \"Text\", \"name\": \"line сыр\", \"fields\": {\"line\": "
-              "\"сыр №${doc+1}\"}}\n"
-              "day [row 2: сыр]: step 3: {\"command\": \"Text\", \"fields\": {\"Edit1\": \"сыр\"}, \"expect\": "
-              "\"ok\"}\n"
-              "day [row 2: сыр]: finally step 1: {\"command\": \"SmenReport\", \"fields\": {\"password\": "
-              "\"${pw}\"}}\n");
+    EXPECT_EQ(
+        out.str(),
+        "day [row 1: хлеб]: step 1: {\"command\": \"State\", \"expect\": \"ok\", \"save\": {\"doc\": \"Номер "
+        "текущего документа\"}}\n"
+        "day [row 1: хлеб]: step 2: {\"command\": \"Text\", \"name\": \"line хлеб\", \"fields\": {\"line\": "
+        "\"хлеб №${doc+1}\"}}\n"
+        "day [row 1: хлеб]: step 3: {\"command\": \"Text\", \"fields\": {\"Edit1\": \"хлеб\"}, \"expect\": "
+        "\"ok\"}\n"
+        "day [row 1: хлеб]: finally step 1: {\"command\": \"SmenReport\", \"fields\": {\"password\": "
+        "\"${pw}\"}}\n"
+        "day [row 2: сыр]: step 1: {\"command\": \"State\", \"expect\": \"ok\", \"save\": {\"doc\": \"Номер "
+        "текущего документа\"}}\n"
+        "day [row 2: сыр]: step 2: {\"command\": \"Text\", \"name\": \"line сыр\", \"fields\": {\"line\": "
+        "\"сыр №${doc+1}\"}}\n"
+        "day [row 2: сыр]: step 3: {\"command\": \"Text\", \"fields\": {\"Edit1\": \"сыр\"}, \"expect\": "
+        "\"ok\"}\n"
+        "day [row 2: сыр]: finally step 1: {\"command\": \"SmenReport\", \"fields\": {\"password\": "
+        "\"${pw}\"}}\n");
     // A secret in the table is hidden in the suite's name too.
     const auto secretRows = parseScenario(R"({"table": [{"pw": "9999", "n": "1"}],
         "steps": [{"command": "SmenReport", "fields": {"password": "${pw}"}}]})");

@@ -123,7 +123,8 @@ std::vector<std::pair<std::string, std::u16string>> reportSaves(const Place& pla
     if (!save.is_object())
         wrongKind(place, "an object of names and the report labels whose values they save", save);
     if (save.empty())
-        place.fail("nothing to save (name each value and its report line: {\"doc\": \"Номер текущего документа\"})");
+        place.fail(
+            "nothing to save (name each value and its report line: {\"doc\": \"Номер текущего документа\"})");
     if (entry != nullptr && !entry->showsReport())
         place.fail(std::string(entry->unit) + " shows no report to save lines from");
     std::vector<std::pair<std::string, std::u16string>> out;
@@ -131,8 +132,8 @@ std::vector<std::pair<std::string, std::u16string>> reportSaves(const Place& pla
         const Place at = place.at(inQuotes(name));
         checkValueName(at, name);
         const auto text = runner::text(at, label);
-        if (entry != nullptr &&
-            std::find(entry->reportLabels.begin(), entry->reportLabels.end(), text) == entry->reportLabels.end()) {
+        if (entry != nullptr && std::find(entry->reportLabels.begin(), entry->reportLabels.end(), text) ==
+                                    entry->reportLabels.end()) {
             const auto nearest = driver::nearestLabel(text, entry->reportLabels);
             at.fail("the report has no line " + inQuotes(automation::toUtf8(text)) +
                     (nearest ? " (did you mean " + inQuotes(automation::toUtf8(*nearest)) + "?)" : "") +
@@ -177,7 +178,8 @@ Step readStep(const Place& place, const Json& value) {
         (void)usedNames(place, value);
         forEachKind([&](auto kind) {
             using Kind = typename decltype(kind)::type;
-            if (value.contains(Kind::key) && value[Kind::key].is_string() && holdsValueMarks(value[Kind::key]))
+            if (value.contains(Kind::key) && value[Kind::key].is_string() &&
+                holdsValueMarks(value[Kind::key]))
                 place.at(inQuotes(Kind::key)).fail("the name of a command or a member cannot use values");
         });
         values.pattern = value;

@@ -89,14 +89,16 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
     return number;
 }
 
-std::string valueOf(const ValueUse& use, const Values& values, const Unknown& unknown, std::string_view written) {
+std::string valueOf(const ValueUse& use, const Values& values, const Unknown& unknown,
+                    std::string_view written) {
     const auto found = values.find(use.name);
     if (found == values.end()) {
         if (unknown.keep)
             return std::string(written);
         if (unknown.standIn)
             return *unknown.standIn;
-        throw SubstitutionError(use.name, "${" + use.name + "} has no value yet (nothing saved it before this step)");
+        throw SubstitutionError(use.name,
+                                "${" + use.name + "} has no value yet (nothing saved it before this step)");
     }
     if (use.offset == 0)
         return found->second;
@@ -115,9 +117,9 @@ bool namesNumberKind(const Json& value) {
         return false;
     const auto kind = namedKind(value.items().begin().key());
     using automation::VarKind;
-    return kind && (kind->kind == VarKind::Int16 || kind->kind == VarKind::Int32 ||
-                    kind->kind == VarKind::Int64 || kind->kind == VarKind::Byte ||
-                    kind->kind == VarKind::Double);
+    return kind &&
+           (kind->kind == VarKind::Int16 || kind->kind == VarKind::Int32 || kind->kind == VarKind::Int64 ||
+            kind->kind == VarKind::Byte || kind->kind == VarKind::Double);
 }
 
 // The number a text that is one use alone stands for, when it is one.
@@ -151,13 +153,15 @@ template <class OnText> void forEachText(const Json& value, OnText&& onText) {
 
 bool isValueName(std::string_view name) {
     return !name.empty() && name.size() <= 255 && isLetter(name.front()) &&
-           std::all_of(name.begin(), name.end(), [](char c) { return isLetter(c) || isDigit(c) || c == '_'; });
+           std::all_of(name.begin(), name.end(),
+                       [](char c) { return isLetter(c) || isDigit(c) || c == '_'; });
 }
 
 void checkValueName(const Place& place, std::string_view name) {
     if (!isValueName(name))
-        place.fail("\"" + std::string(name) +
-                   "\" is not a value's name (1 to 255 ASCII letters, digits and underscores, a letter first)");
+        place.fail(
+            "\"" + std::string(name) +
+            "\" is not a value's name (1 to 255 ASCII letters, digits and underscores, a letter first)");
 }
 
 std::vector<ValueUse> valueUses(const Place& place, std::string_view text) {
@@ -214,7 +218,8 @@ Json substituted(const Json& value, const Values& values, const Unknown& unknown
         out[key] = substituted(item, values, unknown);
     if (namesNumberKind(value) && value.items().begin().value().is_string() && !unknown.keep) {
         auto& inside = out.items().begin().value();
-        if (auto number = numberOf(value.items().begin().value().get<std::string>(), inside.get<std::string>()))
+        if (auto number =
+                numberOf(value.items().begin().value().get<std::string>(), inside.get<std::string>()))
             inside = std::move(*number);
     }
     return out;
