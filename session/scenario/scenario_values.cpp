@@ -5,6 +5,7 @@
 #include "driver/catalogue.h"
 
 #include <algorithm>
+#include <array>
 
 namespace runner {
 
@@ -13,8 +14,9 @@ namespace {
 // A table far beyond a day's goods; what is larger is a mistake.
 constexpr std::uintmax_t maxTableBytes = 16u << 20;
 
-// What run-time saves stand in as while the steps are checked before the run.
-constexpr std::string_view savedStandIn = "0";
+// What run-time saves stand in as while the steps are checked before the
+// run: a number (and a text, an amount), else a date.
+constexpr std::array<std::string_view, 2> savedStandIns{"0", "2000-01-01"};
 
 std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -222,6 +224,24 @@ void findSecretNames(const Step& step, std::set<std::string>& names) {
     }
 }
 
+// The step read with a row's values, each use of a name saved as the run
+// goes standing in for what it might be.
+// A fault with every stand-in is the first one's.
+Step checkedWithRow(const Step& step, const Place& at, const Values& values) {
+    std::optional<ScenarioError> first;
+    for (const auto standIn : savedStandIns) {
+        try {
+            return stepWithValues(step, at, values, Unknown{std::string(standIn), false});
+        } catch (const SubstitutionError& error) {
+            at.fail(error.what());
+        } catch (const ScenarioError& error) {
+            if (!first)
+                first = error;
+        }
+    }
+    throw *first;
+}
+
 } // namespace
 
 void readScenarioValues(const Json& root, Scenario& scenario, const ScenarioInputs& inputs) {
@@ -261,18 +281,13 @@ void checkValueUses(Scenario& scenario) {
                                    "} is never given: no var, no column of the table, no earlier "
                                    "step saves it");
                 }
-                const Unknown standIn{std::string(savedStandIn), false};
                 for (std::size_t row = 0; row < rows; ++row) {
                     const Place at = scenario.table.empty()
                                          ? place
                                          : Place{"table row " + std::to_string(row + 1)}.at(place.text);
-                    try {
-                        auto checked = stepWithValues(step, at, startingValues(scenario, row), standIn);
-                        if (row == 0)
-                            step.kind = std::move(checked.kind);
-                    } catch (const SubstitutionError& error) {
-                        at.fail(error.what());
-                    }
+                    auto checked = checkedWithRow(step, at, startingValues(scenario, row));
+                    if (row == 0)
+                        step.kind = std::move(checked.kind);
                 }
                 findSecretNames(step, scenario.secretNames);
             }

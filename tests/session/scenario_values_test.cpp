@@ -443,6 +443,22 @@ TEST(ScenarioValuesTest, TheListShowsEveryRunsStepsWithTheValuesKnownBeforeTheRu
     EXPECT_EQ(runner::runSuiteName("day", secretRows, 0), "day [row 1: pw=***, n=1]");
 }
 
+TEST(ScenarioValuesTest, ANameSavedAsTheRunGoesMayStandForANumberOrADateAndANoteUsesNone) {
+    const auto scenario = parseScenario(R"({"steps": [{"read": "Day", "save": "day"},
+        {"put": {"D": {"date": "${day}"}}, "note": "the day ${day} read before"},
+        {"put": {"N": {"int16": "${day}"}}},
+        {"command": "Text", "fields": {"line": "день ${day}"}, "note": "a ${never} given name in a note"}]})");
+    EXPECT_EQ(scenario.steps[1].memberAccess()->value->value, automation::Variant(automation::Date{36526.0}));
+    EXPECT_EQ(scenario.steps[2].memberAccess()->value->value, automation::Variant(std::int16_t{0}));
+    EXPECT_FALSE(scenario.steps[3].pattern()->contains("note"));
+    // What no stand-in makes a step is refused with the first one's fault.
+    EXPECT_EQ(
+        errorOf(R"({"steps": [{"read": "Day", "save": "day"},
+        {"command": "Close", "fields": {"payment_type": "${day}"}}]})"),
+        "step 2, Close, field \"payment_type\": the list has no item \"0\" (its items: 0 \"Наличные\", 1 "
+        "\"Безналичные\", 2 \"Пред.оплата(аванс)\", 3 \"Послед.оплата(кредит)\", 4 \"Иная форма оплаты\")");
+}
+
 TEST(ScenarioValuesTest, AScenarioWithoutValuesIsAsBefore) {
     const auto scenario = parseScenario(R"({"steps": [{"command": "Text", "fields": {"line": "$ 5 {x}"}}]})");
     EXPECT_EQ(scenario.steps[0].pattern(), nullptr);

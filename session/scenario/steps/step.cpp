@@ -174,15 +174,18 @@ Step readStep(const Place& place, const Json& value) {
     Step out;
     out.name = stepName(place, value);
     StepValues values;
-    if (holdsValueMarks(value)) {
-        (void)usedNames(place, value);
+    // The note is for the scenario's readers: it uses no values.
+    Json used = value;
+    used.erase("note");
+    if (holdsValueMarks(used)) {
+        (void)usedNames(place, used);
         forEachKind([&](auto kind) {
             using Kind = typename decltype(kind)::type;
             if (value.contains(Kind::key) && value[Kind::key].is_string() &&
                 holdsValueMarks(value[Kind::key]))
                 place.at(inQuotes(Kind::key)).fail("the name of a command or a member cannot use values");
         });
-        values.pattern = value;
+        values.pattern = std::move(used);
     } else {
         out.kind = reader(place, value);
     }
