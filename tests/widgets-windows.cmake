@@ -68,6 +68,8 @@ foreach(name IN LISTS windows_widget_tests)
         LABELS widgets
         TIMEOUT 600)
 endforeach()
+# It plays the recorded scenario in the runner too.
+target_link_libraries(record_test PRIVATE drvtest_runner)
 
 # The window against a COM server that crashes, exits or hangs in its
 # component host.
