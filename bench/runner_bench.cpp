@@ -4,8 +4,10 @@
 // rest (reading the scenario, the command runs' own work, the output); and
 // the same scenario with the emulator in a component host of its own
 // (drvtest-run's default) against the emulator in the runner's process
-// (--in-process), run in alternation, pair by pair. And the memory that
-// checking a large scenario takes against the file's size.
+// (--in-process), run in alternation, pair by pair. A data table's worth of
+// runs: a 20-step scenario with printed checks run once per row, 500 rows on
+// one new register. And the memory that checking a large scenario takes
+// against the file's size.
 #include "figures.h"
 
 #include "runner/console_report.h"
@@ -88,6 +90,40 @@ std::string scenarioOf(int count) {
            "\n]}";
 }
 
+// One row of a table: 20 steps of receipts, cash and reads that a register
+// takes again and again in one shift, six of them checking what was
+// printed. (The values a row gives its steps are not substituted yet: the
+// scenario is the same for every row.)
+std::string tableRowScenario() {
+    return R"({"steps": [
+        {"command": "open-receipt", "name": "receipt"},
+        {"command": "sale", "name": "bread", "fields": {"name": "Хлеб", "quantity": "2.000", "price": "45.50"}},
+        {"command": "sale", "name": "milk", "fields": {"name": "Молоко", "quantity": "1.000", "price": "89.90"}},
+        {"command": "sale", "name": "a bad price", "fields": {"price": "1,5.5"}, "expect": {"rejected": "Неккоректное значение цены!"}},
+        {"read": {"GetLastErr": 0}, "name": "no error"},
+        {"command": "close", "name": "paid in cash", "fields": {"payment_type": "Наличные", "amount": "200.00"},
+         "expect": {"printed_contains": ["ХЛЕБ", "МОЛОКО", "=180.90"]}},
+        {"command": "text", "name": "a line", "fields": {"line": "Спасибо"},
+         "expect": {"printed": ["Спасибо                         "]}},
+        {"command": "open-receipt", "name": "second receipt"},
+        {"command": "sale", "name": "coffee", "fields": {"name": "Кофе", "quantity": "1.000", "price": "350.00"}},
+        {"command": "close", "name": "paid by card", "fields": {"payment_type": "Безналичные", "amount": "350.00"},
+         "expect": {"printed_contains": ["КОФЕ"]}},
+        {"command": "deposit", "name": "cash in", "fields": {"amount": "100.00"}},
+        {"command": "payout", "name": "cash out", "fields": {"amount": "50.00"}},
+        {"read": "DescriptionError", "name": "the driver's description"},
+        {"command": "text", "name": "another line", "fields": {"line": "До свидания"},
+         "expect": {"printed_contains": ["До свидания"]}},
+        {"command": "open-receipt", "name": "a return"},
+        {"command": "return", "name": "bread back", "fields": {"name": "Хлеб", "quantity": "1.000", "price": "45.50"}},
+        {"command": "close", "name": "cash paid out", "fields": {"amount": "45.50"},
+         "expect": {"printed_contains": ["ХЛЕБ"]}},
+        {"read": "ModeVx", "name": "the mode"},
+        {"read": "CurDocVx", "name": "the document number"},
+        {"command": "text", "name": "a last line", "fields": {"line": "Ждём вас"}, "expect": {"printed": ["Ждём вас                        "]}}
+    ]})";
+}
+
 // What one run of the scenario took, in milliseconds.
 struct RunFigures {
     double read = 0;
@@ -108,7 +144,8 @@ std::filesystem::path benchFolder() {
     return std::filesystem::temp_directory_path() / "drvtest-runner-bench";
 }
 
-RunFigures runOnce(const std::string& json, bool isolated) {
+// Points the emulator at a new register in the bench's folder.
+void useNewRegister() {
     const auto home = benchFolder();
     std::filesystem::remove_all(home);
     std::filesystem::create_directories(home);
@@ -118,7 +155,11 @@ RunFigures runOnce(const std::string& json, bool isolated) {
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     setenv("DRVTEST_EMULATOR_CLOCK", "2026-03-02 10:00:00", 1);
+}
 
+RunFigures runOnce(const std::string& json, bool isolated) {
+    useNewRegister();
+    const auto home = benchFolder();
     const auto readStart = Clock::now();
     const auto scenario = runner::parseScenario(json);
     const auto readTime = Clock::now() - readStart;
@@ -145,6 +186,49 @@ RunFigures runOnce(const std::string& json, bool isolated) {
                    run.steps.size(), run.failed()};
     }
     std::filesystem::remove_all(home);
+    return figures;
+}
+
+struct TableFigures {
+    double ownPerStep = 0; // µs
+    double total = 0;      // ms
+    std::size_t steps = 0;
+    std::size_t failed = 0;
+};
+
+// The table's rows, each a run of the row's scenario with a report of its
+// own, one after the other on one new register, the component in-process
+// (so that what is not the component's is the runner's).
+TableFigures runTable(int rows) {
+    useNewRegister();
+    const auto row = runner::parseScenario(tableRowScenario());
+    const auto opening = runner::parseScenario(R"({"steps": [{"command": "open-shift"}]})");
+    Clock::duration inComponent{};
+    TableFigures figures;
+    {
+        const auto factory = automation::makeDefaultObjectFactory();
+        driver::DriverObject driver(
+            std::make_unique<TimedDispatch>(factory->create(driver::driverProgId), inComponent));
+        runner::ConsoleHost host(driver, driver::TCOM{});
+        std::ostringstream output;
+        runner::ConsoleReport report(output, nullptr);
+        (void)runner::runScenario(opening, host, report);
+        inComponent = {};
+        const auto start = Clock::now();
+        for (int i = 0; i < rows; ++i) {
+            auto run = runner::plannedRun(row, "row " + std::to_string(i + 1));
+            runner::runScenario(row, host, report, run);
+            figures.steps += run.steps.size();
+            figures.failed += run.failed();
+            if (i == 0 && run.failed() != 0)
+                std::fputs(output.str().c_str(), stderr); // the first row's failures, to see why
+        }
+        const auto total = Clock::now() - start;
+        using Us = std::chrono::duration<double, std::micro>;
+        figures.total = Us(total).count() / 1000.0;
+        figures.ownPerStep = Us(total - inComponent).count() / static_cast<double>(figures.steps);
+    }
+    std::filesystem::remove_all(benchFolder());
     return figures;
 }
 
@@ -237,6 +321,25 @@ int main(int argc, char** argv) {
     bench::printSpreadInformation("whole run, component in a host (default)", bench::spreadOf(isolatedTotal),
                                   "ms");
     bench::printSpread("  ratio to the component in-process", bench::spreadOf(isolatedRatio), "x", 2);
+
+    constexpr int rows = 500;
+    std::vector<double> tableOwn, tableTotal;
+    std::size_t tableSteps = 0;
+    std::size_t tableFailed = 0;
+    for (int i = 0; i < runs; ++i) {
+        const auto table = runTable(rows);
+        tableOwn.push_back(table.ownPerStep);
+        tableTotal.push_back(table.total);
+        tableFailed += table.failed;
+        tableSteps = table.steps;
+    }
+    std::printf(
+        "a table of %d rows over a 20-step scenario with printed checks, %zu steps, %d runs: %zu steps "
+        "failed in all\n",
+        rows, tableSteps, runs, tableFailed);
+    failed += tableFailed;
+    bench::printSpreadInformation("whole table", bench::spreadOf(tableTotal), "ms");
+    bench::printSpread("runner's own time per step (the table)", bench::spreadOf(tableOwn), "us", 15);
 
     const auto memory = scenarioMemory(argv[0]);
     std::printf("checking a scenario of %zu steps, %.1f MiB: %.1f MiB at the peak\n", memory.steps,

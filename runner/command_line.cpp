@@ -78,6 +78,15 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.freshDevice = true;
             continue;
         }
+        if (argument.starts_with("--fresh-device=")) {
+            if (argument != "--fresh-device=each")
+                return invalid("--fresh-device takes no value or =each (a new register for each scenario "
+                               "file), got \"" +
+                               argument.substr(15) + "\"");
+            line.freshDevice = true;
+            line.freshDeviceEach = true;
+            continue;
+        }
         if (argument == "--ignore-clock") {
             const auto clock = clockMembers();
             line.ignoredMembers.insert(line.ignoredMembers.end(), clock.begin(), clock.end());
@@ -201,6 +210,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (!replay && !comparison && !line.ignoredMembers.empty())
         return invalid("--ignore leaves members out of a comparison; give --replay TRACE or --compare-with "
                        "REFERENCE");
+    if (line.freshDeviceEach && (replay || comparison))
+        return invalid("--fresh-device=each gives each scenario file of a run its own register; a " +
+                       std::string(replay ? "replay has one trace" : "comparison makes one register a run"));
+    // One folder holds one register: several kept registers would need
+    // folders the user did not name.
+    if (line.freshDeviceEach && !line.keepDevice.empty())
+        return invalid("--keep-device keeps one register in its folder; with --fresh-device=each run each "
+                       "scenario with its own --keep-device DIR");
     if (replay && line.failFast)
         return invalid("--fail-fast stops a scenario run, not a replay");
     if (line.inProcess && line.hostMemoryMiB != 0)
@@ -240,7 +257,8 @@ std::string junitFileNamed(const std::vector<std::string>& arguments) {
 
 std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
-           "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
+           "                  [--host-memory MIB | --in-process]\n"
+           "                  [--fresh-device[=each] | --keep-device DIR]\n"
            "                  [--progid PROGID] [--connection KEY=VALUE]... [--var NAME=VALUE]...\n"
            "                  SCENARIO.json...\n"
            "       drvtest-run --list [--var NAME=VALUE]... SCENARIO.json...\n"
@@ -263,7 +281,8 @@ std::string usageText() {
            "  --fail-fast      end a scenario at its first unmet step (\"finally\" steps still run)\n"
            "  --fresh-device   run the bundled emulator on a new register, in a temporary\n"
            "                   folder (in /dev/shm when there is one) removed afterwards;\n"
-           "                   refused for any other component\n"
+           "                   refused for any other component; =each: a new register\n"
+           "                   for each scenario file, the one before removed\n"
            "  --keep-device DIR\n"
            "                   --fresh-device, with the new register made in DIR (a new\n"
            "                   folder, or an empty one of yours) and kept after the run:\n"

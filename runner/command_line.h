@@ -28,7 +28,9 @@ struct CommandLine {
     std::string compareWith;  // --compare-with PROGID or fresh-emulator: the reference
     bool inProcess = false;   // --in-process: the component in the runner's own process
     bool freshDevice = false; // --fresh-device: the emulator on a new register
-    std::string keepDevice;   // --keep-device DIR: that new register, kept in DIR
+    // --fresh-device=each: a new register for each scenario file, not one for the run.
+    bool freshDeviceEach = false;
+    std::string keepDevice;                    // --keep-device DIR: that new register, kept in DIR
     std::string progId = driver::driverProgId; // --progid PROGID: the object to create (checked)
     // --connection KEY=VALUE...: put over each scenario's "connection" block.
     std::optional<ConnectionChoice> connection;

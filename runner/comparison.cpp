@@ -175,6 +175,9 @@ Step withoutExpectation(const Step& step) {
         read->answer.reset();
     if (auto* call = neutral.as<CallStep>())
         call->answer.reset();
+    // Nor what the emulator printed: the reference need not be one.
+    if (auto* command = neutral.as<CommandStep>())
+        command->expect.printed = {};
     return neutral;
 }
 
@@ -247,15 +250,17 @@ std::vector<std::string> differencesOf(const StepResult& compared) {
 
 void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSide& reference,
                      RunListener& listener, RunResult& run, const ComparisonOptions& options) {
-    const std::size_t count = scenario.steps.size() + scenario.finallySteps.size();
+    // The setup steps are compared as the others: a difference there is a
+    // difference of the driver, not a device unfit for the steps.
+    const auto order = runOrder(scenario);
+    const std::size_t count = order.size();
     const auto stopCause = [&options] { return options.stopCause ? options.stopCause() : std::string(); };
     const auto ended = [&] { return driver.host.closed() || reference.host.closed(); };
     bool stopped = false; // by --fail-fast or an interruption: only the "finally" steps run on
     for (std::size_t i = 0; i < count; ++i) {
-        const bool finallyStep = i >= scenario.steps.size();
-        const Step step = withoutExpectation(finallyStep ? scenario.finallySteps[i - scenario.steps.size()]
-                                                         : scenario.steps[i]);
+        const Step step = withoutExpectation(*order[i]);
         StepResult& compared = run.steps[i];
+        const bool finallyStep = compared.finallyStep;
         if (!stopped && !finallyStep && !ended()) {
             if (const auto cause = stopCause(); !cause.empty()) {
                 endRunAt(run, i, cause);
@@ -297,8 +302,10 @@ void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSid
         }
         if (!endsRun && options.failFast && !differences.empty() && !finallyStep && !stopped) {
             stopped = true;
-            for (std::size_t later = i + 1; later < scenario.steps.size(); ++later)
-                run.steps[later].unmet = "not run: --fail-fast after step " + std::to_string(compared.number);
+            for (std::size_t later = i + 1; later < count; ++later) {
+                if (!run.steps[later].finallyStep)
+                    run.steps[later].unmet = "not run: --fail-fast after " + stepPlace(compared);
+            }
         }
         listener.stepFinished(compared);
     }
@@ -307,7 +314,10 @@ void compareScenario(const Scenario& scenario, ComparedSide& driver, ComparedSid
 void ComparisonReport::stepFinished(const StepResult& result) {
     eraseProgress();
     auto& out = this->out();
-    out << (result.finallyStep ? "finally " : "step ") << result.number << ": " << result.command
+    out << (result.setupStep     ? "setup "
+            : result.finallyStep ? "finally "
+                                 : "step ")
+        << result.number << ": " << result.command
         << (result.name.empty() ? std::string() : " \"" + result.name + "\"") << ": ";
     if (!result.ran) {
         out << "not compared: " << result.unmet << '\n';

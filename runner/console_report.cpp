@@ -35,7 +35,10 @@ void ConsoleReport::eraseProgress() {
 
 void ConsoleReport::stepFinished(const StepResult& result) {
     eraseProgress();
-    out_ << (result.finallyStep ? "finally " : "step ") << result.number << ": " << result.command
+    out_ << (result.setupStep     ? "setup "
+             : result.finallyStep ? "finally "
+                                  : "step ")
+         << result.number << ": " << result.command
          << (result.name.empty() ? std::string() : " \"" + result.name + "\"") << ": "
          << (result.passed() ? std::string("passed") : "FAILED: " + result.unmet) << '\n';
     for (const auto& line : result.record.log)

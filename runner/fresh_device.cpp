@@ -3,6 +3,8 @@
 // runner/posix/fresh_device.cpp, runner/windows/fresh_device.cpp).
 #include "runner/fresh_device.h"
 
+#include "platform/process.h"
+
 namespace runner {
 
 namespace device_folder {
@@ -53,6 +55,23 @@ std::vector<std::pair<std::string, std::filesystem::path>> FreshDevice::environm
 
 FreshDevice::~FreshDevice() {
     remove();
+}
+
+void FreshDevice::renew() {
+    const std::string what = "--fresh-device=each";
+    if (folder_.kept)
+        throw FreshDeviceError(what + ": a kept register is not made new");
+    const auto parent = freshDeviceParent();
+    if (parent.empty())
+        throw FreshDeviceError(what + ": there is no temporary folder");
+    {
+        const std::lock_guard lock(removing_);
+        device_folder::remove(folder_);
+        sweepStaleFreshDevices(parent);
+        folder_ = device_folder::make(parent, what);
+    }
+    for (const auto& [name, value] : environment())
+        platform::setEnvironmentVariable(name.c_str(), value.string().c_str(), true);
 }
 
 void FreshDevice::remove() noexcept {

@@ -60,6 +60,12 @@ public:
     // Removes the folder and all in it (a kept one stays); the destructor
     // does it too.
     void remove() noexcept;
+    // A new register in place of this one (--fresh-device=each, before the
+    // next scenario file; the component on the old one let go first): the
+    // old folder removed, a new one made, locked and swept for as make()
+    // does, and the process's variables pointed there. Not for a kept
+    // register. Throws FreshDeviceError.
+    void renew();
 
 private:
     explicit FreshDevice(device_folder::LockedFolder folder) : folder_(std::move(folder)) {}

@@ -61,7 +61,8 @@ std::string seconds(std::chrono::duration<double> time) {
     return text;
 }
 
-// "step 07: Sale", "step 13: finally: cancel the receipt": the position in
+// "step 07: Sale", "step 01: setup: open the shift", "step 13: finally:
+// cancel the receipt": the position in
 // the run, padded to the widest, so that the names sort in the order the
 // steps ran.
 std::string caseName(const StepResult& step, std::size_t position, std::size_t width) {
@@ -70,7 +71,11 @@ std::string caseName(const StepResult& step, std::size_t position, std::size_t w
         return shown;
     std::string number = std::to_string(position);
     number.insert(0, width > number.size() ? width - number.size() : 0, '0');
-    return "step " + number + ": " + (step.finallyStep ? "finally: " : "") + shown;
+    return "step " + number + ": " +
+           (step.setupStep     ? "setup: "
+            : step.finallyStep ? "finally: "
+                               : "") +
+           shown;
 }
 
 std::string stepOutput(const StepRecord& record) {

@@ -26,7 +26,8 @@ void ReportKeeper::stepFinished(const StepResult& result) {
             return;
         auto& steps = runs_.at(current_).steps;
         const auto kept = std::find_if(steps.begin(), steps.end(), [&](const StepResult& step) {
-            return step.number == result.number && step.finallyStep == result.finallyStep;
+            return step.number == result.number && step.finallyStep == result.finallyStep &&
+                   step.setupStep == result.setupStep;
         });
         if (kept != steps.end())
             *kept = result;

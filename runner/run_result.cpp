@@ -21,14 +21,20 @@ std::size_t RunResult::errors() const {
         std::count_if(steps.begin(), steps.end(), [](const StepResult& step) { return step.endedRun; }));
 }
 
+std::string stepPlace(const StepResult& step) {
+    return std::string(step.setupStep     ? "setup step "
+                       : step.finallyStep ? "finally step "
+                                          : "step ") +
+           std::to_string(step.number);
+}
+
 void endRunAt(RunResult& run, std::size_t index, const std::string& cause) {
     if (index >= run.steps.size())
         return;
     StepResult& ending = run.steps[index];
     ending.endedRun = true;
     ending.unmet = cause;
-    const std::string where =
-        (ending.finallyStep ? "finally step " : "step ") + std::to_string(ending.number);
+    const std::string where = stepPlace(ending);
     for (std::size_t i = index + 1; i < run.steps.size(); ++i) {
         if (!run.steps[i].ran)
             run.steps[i].unmet = "not run: the run ended at " + where;

@@ -13,10 +13,11 @@
 namespace runner {
 
 struct StepResult {
-    std::size_t number = 0;   // counted from 1, the "finally" steps on from the others
+    std::size_t number = 0;   // counted from 1 in its list ("setup", "steps", "finally")
     std::string command;      // the unit name
     std::string name;         // the step's own name; empty when it has none
     bool finallyStep = false; // one of the steps that run whatever failed
+    bool setupStep = false;   // one of the steps that run before the others
     bool ran = false;         // false when the run ended before the step
     // The step ended the run: the automation failed, the component is gone,
     // the run was interrupted. `unmet` says why.
@@ -40,6 +41,9 @@ struct RunResult {
     std::size_t skipped() const;
     std::size_t errors() const;
 };
+
+// "setup step 2", "step 3", "finally step 1": where the step is in its scenario.
+std::string stepPlace(const StepResult& step);
 
 // The one way a run ends early: the step at `index` is an error with
 // `cause`, and every step after it that has not run is skipped, naming the

@@ -13,35 +13,26 @@ namespace runner {
 
 namespace {
 
-StepResult plannedStep(const Step& step, const std::string& name, std::size_t number, bool finallyStep) {
+// Where a step stands comes from its list, whoever made the scenario.
+StepResult plannedStep(const Step& step, const std::string& name, std::size_t number, bool setupStep,
+                       bool finallyStep) {
     StepResult result;
     result.number = number;
     result.command = step.title();
     result.name = name;
     result.finallyStep = finallyStep;
+    result.setupStep = setupStep;
     result.unmet = "not run";
     return result;
 }
 
-} // namespace
-
-RunResult plannedRun(const Scenario& scenario, std::string suite, std::size_t row) {
-    RunResult run;
-    run.suite = std::move(suite);
-    for (std::size_t i = 0; i < scenario.steps.size(); ++i)
-        run.steps.push_back(
-            plannedStep(scenario.steps[i], shownName(scenario.steps[i], scenario, row), i + 1, false));
-    for (std::size_t i = 0; i < scenario.finallySteps.size(); ++i)
-        run.steps.push_back(plannedStep(scenario.finallySteps[i],
-                                        shownName(scenario.finallySteps[i], scenario, row), i + 1, true));
-    return run;
+// Every step after `after` but the "finally" ones is not run, for `cause`.
+void skipUntilFinally(RunResult& run, std::size_t after, const std::string& cause) {
+    for (std::size_t later = after + 1; later < run.steps.size(); ++later) {
+        if (!run.steps[later].finallyStep)
+            run.steps[later].unmet = cause;
+    }
 }
-
-std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResult& result) {
-    return std::visit([&](const auto& kind) { return runKind(kind, host, result); }, step.kind);
-}
-
-namespace {
 
 std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -108,16 +99,34 @@ std::string saveValues(const StepSaves& saves, const StepResult& result, Values&
 
 } // namespace
 
+RunResult plannedRun(const Scenario& scenario, std::string suite, std::size_t row) {
+    RunResult run;
+    run.suite = std::move(suite);
+    for (const auto* list : {&scenario.setupSteps, &scenario.steps, &scenario.finallySteps}) {
+        for (std::size_t i = 0; i < list->size(); ++i)
+            run.steps.push_back(plannedStep((*list)[i], shownName((*list)[i], scenario, row), i + 1,
+                                            list == &scenario.setupSteps, list == &scenario.finallySteps));
+    }
+    return run;
+}
+
+std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResult& result) {
+    return std::visit([&](const auto& kind) { return runKind(kind, host, result); }, step.kind);
+}
+
 void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& listener, RunResult& run,
                  const RunOptions& options, std::size_t row) {
     Values values = startingValues(scenario, row);
-    const std::size_t count = scenario.steps.size() + scenario.finallySteps.size();
+    const auto order = runOrder(scenario);
+    const std::size_t count = order.size();
     const auto stopCause = [&options] { return options.stopCause ? options.stopCause() : std::string(); };
-    bool stopped = false; // by --fail-fast or an interruption: only the "finally" steps run on
+    // By --fail-fast, an interruption or a failed setup step: only the
+    // "finally" steps run on.
+    bool stopped = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const bool finallyStep = i >= scenario.steps.size();
-        const Step& step = finallyStep ? scenario.finallySteps[i - scenario.steps.size()] : scenario.steps[i];
+        const Step& step = *order[i];
         StepResult& result = run.steps[i];
+        const bool finallyStep = result.finallyStep;
         if (!stopped && !finallyStep && !host.closed()) {
             if (const auto cause = stopCause(); !cause.empty()) {
                 endRunAt(run, i, cause);
@@ -150,10 +159,13 @@ void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& liste
                 endsRun = true;
             }
         }
-        if (!endsRun && options.failFast && !result.unmet.empty() && !finallyStep && !stopped) {
+        if (!endsRun && result.setupStep && !result.unmet.empty()) {
+            // The scenario's steps need what the setup makes.
             stopped = true;
-            for (std::size_t later = i + 1; later < scenario.steps.size(); ++later)
-                run.steps[later].unmet = "not run: --fail-fast after step " + std::to_string(result.number);
+            skipUntilFinally(run, i, "not run: " + stepPlace(result) + " failed");
+        } else if (!endsRun && options.failFast && !result.unmet.empty() && !finallyStep && !stopped) {
+            stopped = true;
+            skipUntilFinally(run, i, "not run: --fail-fast after " + stepPlace(result));
         }
         listener.stepFinished(result);
     }

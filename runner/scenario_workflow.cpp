@@ -142,6 +142,19 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption,
         }
         auto run = plannedRun(scenarios[i], runSuiteName(suiteName(line.inputs[i]), scenarios[i], row), row);
         listeners.runBegun({index, runs.size(), line.inputs[i], &run});
+        if (line.freshDeviceEach && i > 0 && row == 0) {
+            // The emulator holds its register's files until it is let go;
+            // the next object, in a new host, starts on the new register.
+            driver.reset();
+            try {
+                ending.devices.front()->renew();
+            } catch (const FreshDeviceError& error) {
+                std::cerr << "drvtest-run: " << error.what() << '\n';
+                listeners.endedEarly(error.what());
+                verdict.componentLost = true;
+                break;
+            }
+        }
         if (!driver) {
             try {
                 driver = std::make_unique<driver::DriverObject>(components->factory().create(line.progId));

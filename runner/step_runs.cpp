@@ -1,5 +1,7 @@
 #include "step_runs.h"
 
+#include "printed_lines.h"
+
 #include <chrono>
 
 namespace runner {
@@ -25,6 +27,19 @@ std::optional<std::string> runAccess(const MemberAccess& described, ConsoleHost&
     return std::nullopt;
 }
 
+// The printed checks after the command, through the same driver object;
+// their failure joins the step's. The cause when the component went.
+std::optional<std::string> checkPrinted(const PrintedCheck& check, ConsoleHost& host, StepResult& result) {
+    auto printed = runner::checkPrinted(host.driver(), check);
+    if (!printed.unmet.empty())
+        result.unmet += (result.unmet.empty() ? "" : "; ") + printed.unmet;
+    if (!printed.componentGone)
+        return std::nullopt;
+    host.componentEnded();
+    host.closeMainWindow();
+    return automationFailureReason(printed.unmet);
+}
+
 } // namespace
 
 std::optional<std::string> runKind(const CommandStep& step, ConsoleHost& host, StepResult& result) {
@@ -40,13 +55,17 @@ std::optional<std::string> runKind(const CommandStep& step, ConsoleHost& host, S
         host.output().reportCause(error.what());
         host.closeMainWindow();
     }
-    result.time = Clock::now() - start;
-    result.ran = true;
     result.record = host.endStep(outcome);
     result.unmet = unmetReason(step.expect, result.record);
-    if (outcome == driver::Outcome::Aborted)
+    if (outcome == driver::Outcome::Aborted) {
+        result.time = Clock::now() - start;
+        result.ran = true;
         return host.cause().empty() ? result.unmet : automationFailureReason(host.cause());
-    return std::nullopt;
+    }
+    const auto gone = step.expect.printed ? checkPrinted(*step.expect.printed, host, result) : std::nullopt;
+    result.time = Clock::now() - start;
+    result.ran = true;
+    return gone;
 }
 
 std::optional<std::string> runKind(const ReadStep& step, ConsoleHost& host, StepResult& result) {

@@ -2,6 +2,9 @@
 // What a scenario step expects of its command, and whether what the command
 // did meets it.
 
+#include "boxed_optional.h"
+#include "printed_check.h"
+
 #include "driver/command_run.h"
 
 #include <optional>
@@ -28,6 +31,9 @@ struct Expectation {
     std::vector<std::u16string> logContains;
     // Lines of the state report by their label, each with its value.
     std::vector<std::pair<std::u16string, std::u16string>> report;
+    // What the emulator printed for the last document (printed_check.h);
+    // kept apart, as few steps check it: a pointer's size in the others.
+    BoxedOptional<PrintedCheck> printed;
 
     bool operator==(const Expectation&) const = default;
 };

@@ -17,6 +17,9 @@ namespace runner {
 
 struct Scenario {
     std::optional<ConnectionChoice> connection;
+    // Run before the others; the first that fails ends the scenario (its
+    // steps are not run, its "finally" steps are).
+    std::vector<Step> setupSteps;
     std::vector<Step> steps;
     // Run after the others whatever failed, to leave the device clean.
     std::vector<Step> finallySteps;
@@ -36,6 +39,10 @@ struct ScenarioInputs {
     // --var NAME=VALUE, over the scenario's "vars".
     std::vector<std::pair<std::string, std::string>> vars;
 };
+
+// Every step of the scenario in the order a run takes them: "setup", then
+// "steps", then "finally".
+std::vector<const Step*> runOrder(const Scenario& scenario);
 
 // Throws ScenarioError naming the step (counted from 1) and the field.
 Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs = {});

@@ -4,7 +4,10 @@
 #include "scenario.h"
 #include "scenario_values.h"
 
+#include "list_count.h"
 #include "strict_json.h"
+
+#include <algorithm>
 
 #include <optional>
 
@@ -12,14 +15,21 @@ namespace runner {
 
 namespace {
 
-// The steps of one list ("steps" or "finally"), each made as soon as the
+// The steps of one list ("setup", "steps" or "finally"), each made as soon as the
 // reader has it. The first one that does not read is kept and the rest only
 // counted: the document is still read to its end, so that a fault in its text
 // (or in a key before the list's) is still what is reported, as when the whole
 // document was checked before any step.
 class StepList {
 public:
-    explicit StepList(std::string placePrefix) : placePrefix_(std::move(placePrefix)) {}
+    // `expected`: how many steps the text's list holds (list_count.h), so
+    // that they are stored once; more than the text could hold is not
+    // believed.
+    StepList(std::string placePrefix, std::size_t expected, std::size_t textSize)
+        : placePrefix_(std::move(placePrefix)) {
+        constexpr std::size_t smallestStep = 12; // {"call":"A"}
+        steps_.reserve(std::min(expected, textSize / smallestStep));
+    }
 
     void add(std::size_t index, const Json& value) {
         ++count_;
@@ -51,10 +61,12 @@ private:
 Place placeOf(const JsonPath& path) {
     Place place;
     std::size_t next = 0;
-    for (const char* list : {"steps", "finally"}) {
+    for (const std::string_view list : {"setup", "steps", "finally"}) {
         if (path.size() >= 2 && path[0] == JsonPath::value_type(std::string(list)) &&
             std::holds_alternative<std::size_t>(path[1])) {
-            place = Place{std::string(list == std::string_view("steps") ? "step " : "finally step ") +
+            place = Place{std::string(list == "steps"   ? "step "
+                                      : list == "setup" ? "setup step "
+                                                        : "finally step ") +
                           std::to_string(std::get<std::size_t>(path[1]) + 1)};
             next = 2;
         }
@@ -77,16 +89,17 @@ Place placeOf(const JsonPath& path) {
 } // namespace
 
 Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
-    StepList steps("step ");
-    StepList finallySteps("finally step ");
+    StepList steps("step ", listItemCount(json, "steps"), json.size());
+    StepList finallySteps("finally step ", listItemCount(json, "finally"), json.size());
+    StepList setupSteps("setup step ", listItemCount(json, "setup"), json.size());
     Json root;
     try {
         // The step lists are the bulk of a scenario: each step is made as it is
         // read, so that the document never exists whole next to its steps.
-        root = parseStrictJson(json, {"steps", "finally"},
-                               [&](std::string_view key, std::size_t index, Json&& item) {
-                                   (key == "steps" ? steps : finallySteps).add(index, item);
-                               });
+        root = parseStrictJson(
+            json, {"setup", "steps", "finally"}, [&](std::string_view key, std::size_t index, Json&& item) {
+                (key == "steps" ? steps : key == "setup" ? setupSteps : finallySteps).add(index, item);
+            });
     } catch (const JsonTextError& error) {
         if (error.kind == JsonTextError::Kind::Syntax)
             throw ScenarioError(std::string("not JSON: ") + error.what());
@@ -95,10 +108,18 @@ Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
     const Place top;
     if (!root.is_object())
         wrongKind(top, "an object with \"steps\"", root);
-    onlyKnownKeys(top, root, {"$schema", "note", "connection", "vars", "table", "steps", "finally"}, "key");
+    onlyKnownKeys(top, root, {"$schema", "note", "connection", "vars", "table", "setup", "steps", "finally"},
+                  "key");
     Scenario scenario;
     if (root.contains("connection"))
         scenario.connection = readConnection(Place{"\"connection\""}, root["connection"]);
+    if (root.contains("setup")) {
+        if (!root["setup"].is_array())
+            wrongKind(Place{"\"setup\""}, "a list", root["setup"]);
+        if (setupSteps.count() == 0)
+            Place{"\"setup\""}.fail("no setup steps (leave \"setup\" out for none)");
+        scenario.setupSteps = setupSteps.take();
+    }
     if (!root.contains("steps"))
         top.fail("no \"steps\"");
     if (!root["steps"].is_array())
@@ -114,6 +135,16 @@ Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
     readScenarioValues(root, scenario, inputs);
     checkValueUses(scenario);
     return scenario;
+}
+
+std::vector<const Step*> runOrder(const Scenario& scenario) {
+    std::vector<const Step*> out;
+    out.reserve(scenario.setupSteps.size() + scenario.steps.size() + scenario.finallySteps.size());
+    for (const auto* list : {&scenario.setupSteps, &scenario.steps, &scenario.finallySteps}) {
+        for (const Step& step : *list)
+            out.push_back(&step);
+    }
+    return out;
 }
 
 } // namespace runner

@@ -11,6 +11,9 @@ std::string scenarioSchema() {
     const Json stepList = {{"type", "array"}, {"items", {{"$ref", "#/$defs/step"}}}};
     Json required = stepList;
     required["minItems"] = 1;
+    Json setup = required;
+    setup["description"] = "steps run before \"steps\"; the first that fails ends the scenario, whose "
+                           "\"finally\" steps still run";
     const Json schema = {{"$schema", "https://json-schema.org/draft/2020-12/schema"},
                          {"title", "drvtest-run scenario"},
                          {"type", "object"},
@@ -20,6 +23,7 @@ std::string scenarioSchema() {
                            {"connection", {{"$ref", "#/$defs/connection"}}},
                            {"vars", varsSchema()},
                            {"table", tableSchema()},
+                           {"setup", setup},
                            {"steps", required},
                            {"finally", stepList}}},
                          {"required", Json::array({"steps"})},

@@ -226,6 +226,11 @@ void findSecretNames(const Step& step, std::set<std::string>& names) {
 
 // The step read with a row's values, each use of a name saved as the run
 // goes standing in for what it might be.
+// How the places of a list's steps start: "setup step 1", "step 1", "finally step 1".
+std::string listPrefix(const Scenario& scenario, const std::vector<Step>* list) {
+    return list == &scenario.setupSteps ? "setup step " : list == &scenario.steps ? "step " : "finally step ";
+}
+
 // A fault with every stand-in is the first one's.
 Step checkedWithRow(const Step& step, const Place& at, const Values& values) {
     std::optional<ScenarioError> first;
@@ -269,8 +274,8 @@ void checkValueUses(Scenario& scenario) {
                std::find(scenario.columns.begin(), scenario.columns.end(), name) != scenario.columns.end();
     };
     const std::size_t rows = runCount(scenario);
-    for (auto* list : {&scenario.steps, &scenario.finallySteps}) {
-        const std::string prefix = list == &scenario.steps ? "step " : "finally step ";
+    for (auto* list : {&scenario.setupSteps, &scenario.steps, &scenario.finallySteps}) {
+        const std::string prefix = listPrefix(scenario, list);
         for (std::size_t i = 0; i < list->size(); ++i) {
             Step& step = (*list)[i];
             const Place place{prefix + std::to_string(i + 1)};
@@ -369,8 +374,8 @@ void listRuns(std::ostream& out, const std::string& suite, const Scenario& scena
     for (std::size_t row = 0; row < runCount(scenario); ++row) {
         const Values known = shownValues(scenario, row);
         const std::string run = runSuiteName(suite, scenario, row);
-        for (const auto* list : {&scenario.steps, &scenario.finallySteps}) {
-            const std::string prefix = list == &scenario.steps ? "step " : "finally step ";
+        for (const auto* list : {&scenario.setupSteps, &scenario.steps, &scenario.finallySteps}) {
+            const std::string prefix = listPrefix(scenario, list);
             for (std::size_t i = 0; i < list->size(); ++i) {
                 const Json line = shownStep((*list)[i], known);
                 out << automation::visibleText(run + ": " + prefix + std::to_string(i + 1) + ": " +
@@ -384,7 +389,7 @@ void listRuns(std::ostream& out, const std::string& suite, const Scenario& scena
 std::string notComparable(const Scenario& scenario) {
     if (!scenario.table.empty())
         return "a comparison runs a scenario once: its \"table\" is not compared";
-    for (const auto* list : {&scenario.steps, &scenario.finallySteps}) {
+    for (const auto* list : {&scenario.setupSteps, &scenario.steps, &scenario.finallySteps}) {
         for (const auto& step : *list) {
             if (step.saves() != nullptr)
                 return "a comparison runs each step on two components: a \"save\" would keep one's answer";

@@ -35,6 +35,8 @@ std::string scenarioJson(const Scenario& scenario) {
             rows += (rows.empty() ? "\n    " : ",\n    ") + inlineJson(row);
         out += "  \"table\": [" + rows + "\n  ],\n";
     }
+    if (!scenario.setupSteps.empty())
+        out += "  \"setup\": [" + stepsJson(scenario.setupSteps) + "\n  ],\n";
     out += "  \"steps\": [" + stepsJson(scenario.steps) + "\n  ]";
     if (!scenario.finallySteps.empty())
         out += ",\n  \"finally\": [" + stepsJson(scenario.finallySteps) + "\n  ]";

@@ -76,6 +76,37 @@ TEST_F(FreshDeviceTest, IsAPrivateFolderForTheEmulatorRemovedAfterTheRun) {
     EXPECT_FALSE(fs::exists(folder)) << folder;
 }
 
+// --fresh-device=each: the register before goes whole, the new one is made,
+// locked and named as the first, and the variables point there.
+TEST_F(FreshDeviceTest, ARenewedRegisterReplacesTheOneBefore) {
+    setenv("DRVTEST_COMPONENTS", shippedRegistry().c_str(), 1);
+    fs::path renewed;
+    {
+        const auto device = runner::FreshDevice::make(driver::driverProgId);
+        const fs::path first = device->folder();
+        fs::create_directories(first / "data" / "drvtest");
+        std::ofstream(first / "data" / "drvtest" / "emulator-state.txt") << "state";
+        device->renew();
+        renewed = device->folder();
+        EXPECT_FALSE(fs::exists(first)) << first;
+        ASSERT_TRUE(fs::is_directory(renewed));
+        EXPECT_NE(renewed, first);
+        EXPECT_EQ(renewed.parent_path(), first.parent_path());
+        EXPECT_TRUE(
+            renewed.filename().string().starts_with("drvtest-device-" + std::to_string(::getpid()) + "-"))
+            << renewed;
+        EXPECT_EQ(fs::status(renewed).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(fs::path(std::getenv("XDG_DATA_HOME")), renewed / "data");
+        EXPECT_EQ(fs::path(std::getenv("XDG_CONFIG_HOME")), renewed / "config");
+        // Locked as the first: another process cannot take it.
+        const int other = ::open(renewed.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "the new folder is locked";
+        ::close(other);
+    }
+    EXPECT_FALSE(fs::exists(renewed)) << renewed;
+}
+
 // A component other than the emulator is refused too: the runner's test
 // runner_fresh_device_refused.
 TEST_F(FreshDeviceTest, IsRefusedForAProgIdNothingServes) {

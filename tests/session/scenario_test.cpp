@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{
             "UnknownExpectationKey", third(R"({"command": "Cancel", "expect": {"errors": 3}})"),
             "step 3, Cancel, \"expect\": unknown expectation \"errors\" (known: error, rejected, log, "
-            "log_contains, report)"},
+            "log_contains, report, printed, printed_contains)"},
         BadScenario{"ErrorFalse", third(R"({"command": "Cancel", "expect": {"error": false}})"),
                     "step 3, Cancel, \"expect\", \"error\": false expects nothing: write \"ok\" for success"},
         BadScenario{"ErrorAsText", third(R"({"command": "Cancel", "expect": {"error": "3"}})"),
@@ -220,8 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "step 3, Cancel, \"expect\", \"log\", item 2: expected text, got a whole number"},
         BadScenario{"NoSteps", R"({"steps": []})", "\"steps\": no steps to run"},
         BadScenario{"StepsMissing", R"({"connection": {}})", "no \"steps\""},
-        BadScenario{"UnknownTopKey", R"({"steps": [{"command": "Cancel"}], "name": "x"})",
-                    "unknown key \"name\" (known: $schema, note, connection, vars, table, steps, finally)"},
+        BadScenario{
+            "UnknownTopKey", R"({"steps": [{"command": "Cancel"}], "name": "x"})",
+            "unknown key \"name\" (known: $schema, note, connection, vars, table, setup, steps, finally)"},
         BadScenario{"NotAnObject", R"([1, 2])", "expected an object with \"steps\", got a list"},
         BadScenario{"ConnectionSpeedNotANumber",
                     R"({"connection": {"speed": "fast"}, "steps": [{"command": "Cancel"}]})",
@@ -316,8 +317,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "step 2: the key \"command\" is given twice"},
         BadScenario{"DuplicateListAfterABadStep", R"({"steps": [5], "finally": [], "finally": []})",
                     "the key \"finally\" is given twice"},
-        BadScenario{"UnknownTopKeyAfterABadStep", R"({"steps": [5], "name": "x"})",
-                    "unknown key \"name\" (known: $schema, note, connection, vars, table, steps, finally)"},
+        BadScenario{
+            "UnknownTopKeyAfterABadStep", R"({"steps": [5], "name": "x"})",
+            "unknown key \"name\" (known: $schema, note, connection, vars, table, setup, steps, finally)"},
         BadScenario{"BadConnectionAfterABadStep", R"({"steps": [5], "connection": {"port": ""}})",
                     "\"connection\", \"port\": the port name is empty"},
         BadScenario{

@@ -459,6 +459,21 @@ TEST(ScenarioValuesTest, ANameSavedAsTheRunGoesMayStandForANumberOrADateAndANote
         "\"Безналичные\", 2 \"Пред.оплата(аванс)\", 3 \"Послед.оплата(кредит)\", 4 \"Иная форма оплаты\")");
 }
 
+TEST(ScenarioValuesTest, SetupStepsSaveForTheStepsAndAreCheckedFirst) {
+    const auto scenario = parseScenario(R"({"setup": [{"read": "CurDocVx", "save": "doc"}],
+        "steps": [{"read": {"CurDocVx": "${doc}"}}], "finally": [{"put": {"N": {"int32": "${doc+1}"}}}]})");
+    EXPECT_EQ(runner::savedNames(scenario.setupSteps[0]), (std::vector<std::string>{"doc"}));
+    EXPECT_NE(scenario.steps[0].pattern(), nullptr);
+    EXPECT_EQ(
+        errorOf(R"({"setup": [{"read": {"A": "${doc}"}}], "steps": [{"read": "A", "save": "doc"}]})"),
+        "setup step 1: ${doc} is never given: no var, no column of the table, no earlier step saves it");
+    std::ostringstream out;
+    runner::listRuns(out, "s", scenario);
+    EXPECT_EQ(out.str(), "s: setup step 1: {\"read\": \"CurDocVx\", \"save\": \"doc\"}\n"
+                         "s: step 1: {\"read\": {\"CurDocVx\": \"${doc}\"}}\n"
+                         "s: finally step 1: {\"put\": {\"N\": {\"int32\": \"${doc+1}\"}}}\n");
+}
+
 TEST(ScenarioValuesTest, AScenarioWithoutValuesIsAsBefore) {
     const auto scenario = parseScenario(R"({"steps": [{"command": "Text", "fields": {"line": "$ 5 {x}"}}]})");
     EXPECT_EQ(scenario.steps[0].pattern(), nullptr);

@@ -2,6 +2,7 @@
 
 #include "automation/variant.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace runner {
@@ -24,6 +25,33 @@ std::vector<std::pair<std::u16string, std::u16string>> reportLines(const Place& 
     return out;
 }
 
+// A printed line: one line of the tape, so no line break in it.
+std::vector<std::u16string> printedTexts(const Place& place, const Json& value) {
+    auto lines = texts(place, value);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(u'\n') != std::u16string::npos)
+            place.at("item " + std::to_string(i + 1))
+                .fail("a printed line holds no line break (give each line as an item of its own)");
+    }
+    return lines;
+}
+
+// The printed checks; the other keys of the expectation are left to the caller.
+PrintedCheck readPrinted(const Place& place, const Json& value) {
+    PrintedCheck check;
+    if (value.contains("printed"))
+        check.lines = printedTexts(place.at("\"printed\""), value["printed"]);
+    if (value.contains("printed_contains")) {
+        const Place containsPlace = place.at("\"printed_contains\"");
+        check.contains = printedTexts(containsPlace, value["printed_contains"]);
+        if (check.contains.empty())
+            containsPlace.fail(
+                "no text to look for (leave \"printed_contains\" out, or write \"printed\": [] "
+                "for a document that printed nothing)");
+    }
+    return check;
+}
+
 } // namespace
 
 Expectation readExpectation(const Place& place, const Json& value) {
@@ -35,12 +63,21 @@ Expectation readExpectation(const Place& place, const Json& value) {
     }
     if (!value.is_object())
         wrongKind(place, "\"ok\" or an object", value);
-    onlyKnownKeys(place, value, {"error", "rejected", "log", "log_contains", "report"}, "expectation");
+    onlyKnownKeys(place, value,
+                  {"error", "rejected", "log", "log_contains", "report", "printed", "printed_contains"},
+                  "expectation");
     if (value.empty())
         place.fail("an empty expectation (write \"ok\" or name what to expect)");
     if (value.contains("error") && value.contains("rejected"))
         place.fail("\"error\" and \"rejected\" exclude each other");
-    expected.end = Expectation::End::Unchecked;
+    if (auto printed = readPrinted(place, value); !printed.empty())
+        expected.printed = std::move(printed);
+    // What was printed says nothing of how the command ended: with the
+    // printed checks alone it must still succeed.
+    const bool onlyPrinted = std::all_of(value.items().begin(), value.items().end(), [](const auto& item) {
+        return item.key() == "printed" || item.key() == "printed_contains";
+    });
+    expected.end = onlyPrinted ? Expectation::End::Succeeded : Expectation::End::Unchecked;
     if (value.contains("error")) {
         const Json& error = value["error"];
         const Place errorPlace = place.at("\"error\"");
@@ -76,7 +113,7 @@ Expectation readExpectation(const Place& place, const Json& value) {
 Json expectationJson(const Expectation& expected) {
     using End = Expectation::End;
     if (expected.end == End::Succeeded && !expected.log && expected.logContains.empty() &&
-        expected.report.empty())
+        expected.report.empty() && !expected.printed)
         return "ok";
     Json out = Json::object();
     if (expected.end == End::DriverError)
@@ -93,6 +130,10 @@ Json expectationJson(const Expectation& expected) {
             lines[automation::toUtf8(label)] = automation::toUtf8(value);
         out["report"] = std::move(lines);
     }
+    if (expected.printed && expected.printed->lines)
+        out["printed"] = textsJson(*expected.printed->lines);
+    if (expected.printed && !expected.printed->contains.empty())
+        out["printed_contains"] = textsJson(expected.printed->contains);
     return out;
 }
 
@@ -108,6 +149,17 @@ Json expectationSchema() {
                                  {"rejected", {{"type", "string"}}},
                                  {"log", texts},
                                  {"log_contains", texts},
+                                 {"printed",
+                                  {{"type", "array"},
+                                   {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}},
+                                   {"description", "exactly the lines the emulator printed for the last "
+                                                   "document, in order (its member LastDocumentLines)"}}},
+                                 {"printed_contains",
+                                  {{"type", "array"},
+                                   {"minItems", 1},
+                                   {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}},
+                                   {"description", "texts each found in some line the emulator printed for "
+                                                   "the last document"}}},
                                  {"report",
                                   {{"type", "object"},
                                    {"minProperties", 1},
