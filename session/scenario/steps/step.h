@@ -83,8 +83,8 @@ Step stepWithValues(const Step& step, const Place& place, const Values& values, 
 std::vector<std::string> savedNames(const Step& step);
 // One step on one line; a note, when given, goes with it.
 Json stepLine(const Step& step, std::string_view note = {});
-// The schema of a step: one alternative per command of the catalogue, then
-// one per kind of member access.
-Json stepSchemas();
+// The schema of a step: the kinds told apart by their key, each kind's
+// schema (its describe()) where its key is present.
+Json stepSchema();
 
 } // namespace runner

@@ -69,5 +69,11 @@ Json answerSaveSchema();
 // goes: what it stands for is checked when the values are known.
 Json valueUseSchema();
 Json reportSaveSchema(std::span<const std::u16string_view> labels);
+// `then` for a value of `type`, `otherwise` for any other: told apart by the
+// value's type rather than tried one after the other, so that an outside
+// validator reports only the alternative the value meant.
+Json byType(std::string_view type, Json then, Json otherwise);
+// "ok", or for an object `object`.
+Json okOr(Json object);
 
 } // namespace runner
