@@ -4,6 +4,8 @@
 #include "exit_status.h"
 #include "interruption.h"
 
+#include "session/scenario/scenario_values.h"
+
 #include "automation/component_exit_guard.h"
 #include "automation/isolation/isolated_factory.h"
 #include "automation/visible_text.h"
@@ -43,8 +45,9 @@ runProperties(const CommandLine& line, const std::string& input, const Scenario*
     return out;
 }
 
-RunResult describedRun(const CommandLine& line, const std::string& input, const Scenario& scenario) {
-    auto run = plannedRun(scenario, suiteName(input, line.label));
+RunResult describedRun(const CommandLine& line, const std::string& input, const Scenario& scenario,
+                       std::size_t row) {
+    auto run = plannedRun(scenario, runSuiteName(suiteName(input, line.label), scenario, row), row);
     run.file = input;
     run.properties = runProperties(line, input, &scenario);
     return run;
@@ -99,8 +102,10 @@ std::optional<LoadedScenarios> loadScenarios(const CommandLine& line, JUnitFile&
     bool refused = false;
     for (const auto& input : line.inputs) {
         try {
-            loaded.scenarios.push_back(loadScenario(input));
-            loaded.planned.push_back(describedRun(line, input, loaded.scenarios.back()));
+            loaded.scenarios.push_back(loadScenario(input, line.vars));
+            const auto& scenario = loaded.scenarios.back();
+            for (std::size_t row = 0; row < runCount(scenario); ++row)
+                loaded.planned.push_back(describedRun(line, input, scenario, row));
         } catch (const ScenarioError& error) {
             const std::string problem = automation::visibleText(error.what());
             std::cerr << "drvtest-run: bad scenario: " << problem << '\n';

@@ -12,6 +12,7 @@
 #include "session/output_files.h"
 #include "session/scenario/scenario.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,9 +31,11 @@ std::string suiteName(const std::string& input, const std::string& label = {});
 std::vector<std::pair<std::string, std::string>>
 runProperties(const CommandLine& line, const std::string& input, const Scenario* scenario);
 
-// Every step of the scenario from `input`, none run yet, with its suite's
-// name, its file and its properties.
-RunResult describedRun(const CommandLine& line, const std::string& input, const Scenario& scenario);
+// Every step of the scenario from `input` in its run for the table's `row`,
+// none run yet, with its suite's name (the row's values after the path),
+// its file and its properties.
+RunResult describedRun(const CommandLine& line, const std::string& input, const Scenario& scenario,
+                       std::size_t row = 0);
 
 // Why the JUnit report named on the command line must not be written; none
 // when it may (or none is named).
@@ -52,7 +55,9 @@ RunResult refusedScenario(const CommandLine& line, const std::string& input, con
 
 struct LoadedScenarios {
     std::vector<Scenario> scenarios;
-    std::vector<RunResult> planned; // each as planned, none of its steps run
+    // Each run as planned, none of its steps run: a scenario's runs (one per
+    // row of its table) one after another, in the order of the scenarios.
+    std::vector<RunResult> planned;
 };
 
 // Loads every scenario of the run. When one is refused (told on standard

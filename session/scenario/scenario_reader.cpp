@@ -2,6 +2,7 @@
 // step made by its kind's reader (steps/step.h) as soon as it is read.
 
 #include "scenario.h"
+#include "scenario_values.h"
 
 #include "list_count.h"
 #include "strict_json.h"
@@ -190,7 +191,7 @@ std::size_t lineOf(const StepLines& lines, const JsonPath& path) {
 
 } // namespace
 
-Scenario parseScenario(std::string_view json) {
+Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
     auto lines = stepLines(json);
     StepList steps("step ", listItemCount(json, "steps"), json.size(), lines.steps);
     StepList finallySteps("finally step ", listItemCount(json, "finally"), json.size(), lines.finallySteps);
@@ -215,7 +216,8 @@ Scenario parseScenario(std::string_view json) {
     const Place top;
     if (!root.is_object())
         wrongKind(top, "an object with \"steps\"", root);
-    onlyKnownKeys(top, root, {"$schema", "note", "connection", "setup", "steps", "finally"}, "key");
+    onlyKnownKeys(top, root, {"$schema", "note", "connection", "vars", "table", "setup", "steps", "finally"},
+                  "key");
     Scenario scenario;
     if (root.contains("connection"))
         scenario.connection = readConnection(Place{"\"connection\""}, root["connection"]);
@@ -245,6 +247,8 @@ Scenario parseScenario(std::string_view json) {
     scenario.setupLines = std::move(lines.setupSteps);
     scenario.stepLines = std::move(lines.steps);
     scenario.finallyLines = std::move(lines.finallySteps);
+    readScenarioValues(root, scenario, inputs);
+    checkValueUses(scenario);
     return scenario;
 }
 
