@@ -176,8 +176,8 @@ Step withoutExpectation(const Step& step) {
     if (auto* call = neutral.as<CallStep>())
         call->answer.reset();
     // Nor what the emulator printed: the reference need not be one.
-    if (auto* command = neutral.as<CommandStep>())
-        command->expect.printed = {};
+    if (auto* command = neutral.as<CommandStep>(); command && command->expect->printed)
+        command->expect.edit().printed = {};
     return neutral;
 }
 

@@ -61,7 +61,7 @@ std::optional<std::string> runKind(const CommandStep& step, ConsoleHost& host, S
         result.ran = true;
         return host.cause().empty() ? result.unmet : automationFailureReason(host.cause());
     }
-    const auto gone = step.expect.printed ? checkPrinted(*step.expect.printed, host, result) : std::nullopt;
+    const auto gone = step.expect->printed ? checkPrinted(*step.expect->printed, host, result) : std::nullopt;
     result.time = Clock::now() - start;
     result.ran = true;
     return gone;
