@@ -30,7 +30,7 @@ Scenario loadScenario(const std::filesystem::path& file) {
         throw ScenarioError(file.string() + ": cannot be read: " + read.reason);
     }
     try {
-        return parseScenario(read.content);
+        return consumeScenario(std::move(read.content));
     } catch (const ScenarioError& error) {
         throw ScenarioError(file.string() + ": " + error.what());
     }

@@ -85,9 +85,9 @@ Place placeOf(const JsonPath& path) {
     return place;
 }
 
-} // namespace
-
-Scenario parseScenario(std::string_view json) {
+// Reads `json`; from `owned` (which holds it) when given, letting go of
+// the text as it is read.
+Scenario readScenario(std::string_view json, std::string* owned) {
     StepList steps("step ", listItemCount(json, "steps"), json.size());
     StepList finallySteps("finally step ", listItemCount(json, "finally"), json.size());
     StepList setupSteps("setup step ", listItemCount(json, "setup"), json.size());
@@ -95,10 +95,11 @@ Scenario parseScenario(std::string_view json) {
     try {
         // The step lists are the bulk of a scenario: each step is made as it is
         // read, so that the document never exists whole next to its steps.
-        root = parseStrictJson(
-            json, {"setup", "steps", "finally"}, [&](std::string_view key, std::size_t index, Json&& item) {
-                (key == "steps" ? steps : key == "setup" ? setupSteps : finallySteps).add(index, item);
-            });
+        const ListItemSink sink = [&](std::string_view key, std::size_t index, Json&& item) {
+            (key == "steps" ? steps : key == "setup" ? setupSteps : finallySteps).add(index, item);
+        };
+        root = owned ? consumeStrictJson(std::move(*owned), {"setup", "steps", "finally"}, sink)
+                     : parseStrictJson(json, {"setup", "steps", "finally"}, sink);
     } catch (const JsonTextError& error) {
         if (error.kind == JsonTextError::Kind::Syntax)
             throw ScenarioError(std::string("not JSON: ") + error.what());
@@ -131,6 +132,16 @@ Scenario parseScenario(std::string_view json) {
         scenario.finallySteps = finallySteps.take();
     }
     return scenario;
+}
+
+} // namespace
+
+Scenario parseScenario(std::string_view json) {
+    return readScenario(json, nullptr);
+}
+
+Scenario consumeScenario(std::string&& json) {
+    return readScenario(json, &json);
 }
 
 std::vector<const Step*> runOrder(const Scenario& scenario) {
