@@ -16,7 +16,8 @@ public:
     BoxedOptional(T value) : value_(std::make_unique<T>(std::move(value))) {}
     BoxedOptional(std::nullopt_t) {}
     // From what a reader gives as a std::optional: boxed only when present.
-    BoxedOptional(std::optional<T> value) : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
+    BoxedOptional(std::optional<T> value)
+        : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
     BoxedOptional(const BoxedOptional& other) : value_(other ? std::make_unique<T>(*other) : nullptr) {}
     BoxedOptional(BoxedOptional&&) noexcept = default;
     BoxedOptional& operator=(const BoxedOptional& other) {

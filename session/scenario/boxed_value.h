@@ -13,7 +13,8 @@ template <typename T> class BoxedValue {
 public:
     BoxedValue() = default;
     BoxedValue(T value) { *this = std::move(value); }
-    BoxedValue(const BoxedValue& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    BoxedValue(const BoxedValue& other)
+        : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
     BoxedValue(BoxedValue&&) noexcept = default;
     BoxedValue& operator=(const BoxedValue& other) {
         if (this != &other)

@@ -50,7 +50,8 @@ public:
     explicit WholeTextPositions(std::string_view text) : text_(text) {}
     TextPosition after(std::size_t read) const override {
         const std::string_view before = text_.substr(0, std::min(read, text_.size()));
-        return positionAfter(before.size(), static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')),
+        return positionAfter(before.size(),
+                             static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')),
                              before.rfind('\n'));
     }
 
@@ -274,9 +275,9 @@ Json parseStrictJson(std::string_view text) {
 
 namespace {
 
-template <class Input> Json parseWith(Input&& input, const TextPositions& positions,
-                                      std::initializer_list<std::string_view> streamedKeys,
-                                      const ListItemSink& sink) {
+template <class Input>
+Json parseWith(Input&& input, const TextPositions& positions,
+               std::initializer_list<std::string_view> streamedKeys, const ListItemSink& sink) {
     StrictBuilder builder(positions, streamedKeys, sink ? &sink : nullptr);
     const bool parsed = Json::sax_parse(std::forward<Input>(input), &builder);
     if (builder.error())

@@ -61,6 +61,16 @@ TEST_P(BadScenarioTest, IsRefusedNamingTheStepAndTheField) {
     EXPECT_EQ(errorOf(GetParam().json), GetParam().message);
 }
 
+// As a scenario file is read: its text let go as it is read.
+TEST_P(BadScenarioTest, IsRefusedAlikeWhenItsTextIsLetGoAsItIsRead) {
+    try {
+        runner::consumeScenario(std::string(GetParam().json));
+        ADD_FAILURE() << "accepted";
+    } catch (const ScenarioError& error) {
+        EXPECT_EQ(error.what(), GetParam().message);
+    }
+}
+
 // Two good steps first, so that the step number counts.
 const std::string closeItems =
     "(its items: 0 \"Наличные\", 1 \"Безналичные\", 2 \"Пред.оплата(аванс)\", 3 \"Послед.оплата(кредит)\", 4 "
@@ -437,6 +447,12 @@ TEST(ScenarioTest, WrittenScenarioReadsBackTheSame) {
         {"command": "State", "expect": {"log_contains": ["Заводской номер"], "log": []}}]})";
     const auto scenario = parseScenario(json);
     ExpectReadsBackTheSame(scenario);
+    // Read as a scenario file is, its text let go as it is read: the same steps.
+    const auto consumed = runner::consumeScenario(std::string(json));
+    ASSERT_EQ(consumed.steps.size(), scenario.steps.size());
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i)
+        EXPECT_TRUE(consumed.steps[i] == scenario.steps[i]) << i;
+    EXPECT_EQ(consumed.connection, scenario.connection);
 }
 
 TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
