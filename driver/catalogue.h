@@ -60,6 +60,9 @@ struct FieldSpec {
     FieldValue initial = std::u16string();
     // Where the initial text is taken from the bench's settings instead.
     std::u16string (*configuredInitial)() = nullptr;
+    // Where configuredInitial takes it from, in words for docs and help
+    // (which show a secret's origin, never its value).
+    std::string_view configuredFrom = {};
     std::size_t maxLength = unlimitedEditLength; // an edit's longest text, in UTF-16 units
     bool upperCase = false;                      // an edit turns what is typed into capitals
     // A secret (the operator password): masked on screen, never logged,

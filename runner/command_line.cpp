@@ -280,7 +280,7 @@ std::string usageText() {
            "  --ignore-clock   the same for the device clock: DayKKM, MonKKM, YearKKM,\n"
            "                   HourKKM, MinKKM\n"
            "  --commands       list the commands and their fields: names, kinds, limits,\n"
-           "                   pick-list items and defaults\n"
+           "                   pick-list items and defaults, the labels of a report\n"
            "  --schema         print the JSON Schema of the scenario format\n"
            "  --call-timeout SECONDS\n"
            "                   end the component when a call takes longer (default 60;\n"

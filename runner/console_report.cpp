@@ -110,8 +110,14 @@ std::string kindName(driver::FieldKind kind) {
 }
 
 std::string defaultOf(const driver::FieldSpec& field, const driver::FrameEntries& initial) {
+    // A secret's origin only: its value is never shown.
+    if (field.secret)
+        return field.configuredFrom.empty() ? "a secret, not shown" : std::string(field.configuredFrom);
     if (!initial.has(field.control))
         return "none";
+    if (!field.configuredFrom.empty() && field.kind == driver::FieldKind::Text)
+        return "\"" + automation::toUtf8(initial.text(field.control)) + "\", " +
+               std::string(field.configuredFrom);
     switch (field.kind) {
     case driver::FieldKind::Text:
         return "\"" + automation::toUtf8(initial.text(field.control)) + "\"";
@@ -142,10 +148,14 @@ std::string commandsText() {
             if (field.upperCase)
                 out += ", in capitals";
             out += ": " + automation::toUtf8(field.meaning) + '\n';
-            if (!field.secret)
-                out += "        default: " + defaultOf(field, initial) + '\n';
+            out += "        default: " + defaultOf(field, initial) + '\n';
             for (std::size_t i = 0; i < field.items.size(); ++i)
                 out += "        " + std::to_string(i) + " \"" + automation::toUtf8(field.items[i]) + "\"\n";
+        }
+        if (entry.showsReport()) {
+            out += "    report lines, by label (\"expect\": {\"report\": {\"label\": \"value\"}}):\n";
+            for (const auto label : entry.reportLabels)
+                out += "        \"" + automation::toUtf8(label) + "\"\n";
         }
     }
     std::string kinds;
@@ -172,7 +182,7 @@ std::string commandsText() {
            "A failed access (an unknown name, a failed invoke, an answer of a kind the\n"
            "bench does not convert) fails the step with the driver's description.\n"
            "\nA command step's \"expect\" may hold \"report\": {\"Label\": \"value\"}, lines of\n"
-           "the state report by their label.\n";
+           "the report by their label, for a command that shows one (its labels above).\n";
     return out;
 }
 

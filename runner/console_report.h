@@ -50,7 +50,8 @@ private:
 };
 
 // The commands with their aliases and fields (both names, kind, limit,
-// pick-list items, default), for --commands and the README.
+// pick-list items, default: a secret's origin, never its value) and the labels
+// of the report a command shows, for --commands and the README.
 std::string commandsText();
 
 } // namespace runner

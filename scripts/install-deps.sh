@@ -18,6 +18,12 @@ packages=(
     # xmllint, which checks the runner's JUnit reports against the junit-10 constraints.
     libxml2-utils
 )
+# Node.js and npm, which run the outside validator (ajv) the scenario schema is
+# checked with (scripts/install-schema-validator.sh). Any Node.js with npm will
+# do: a machine whose Node.js brings its own npm keeps it.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    packages+=(nodejs npm)
+fi
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 missing=()
 for package in "${packages[@]}"; do

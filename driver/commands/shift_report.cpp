@@ -32,6 +32,13 @@ Outcome runShiftReport(CommandHost& host, const FrameEntries& entries) {
 
 } // namespace
 
+// Where the password field's initial entry comes from, for docs and help
+// (bench_settings::operatorPassword).
+constexpr std::string_view passwordOrigin =
+    "the bench's operator password: DRVTEST_OPERATOR_PASSWORD when set and "
+    "not empty, else \"password\" in the [operator] section of the bench "
+    "settings (drvtest.ini), else 1111";
+
 CatalogueEntry shiftReport() {
     return {.unit = "SmenReport",
             .alias = "shift-report",
@@ -50,6 +57,7 @@ CatalogueEntry shiftReport() {
                         .name = "password",
                         .caption = u"Пароль оператора:",
                         .configuredInitial = bench_settings::operatorPassword,
+                        .configuredFrom = passwordOrigin,
                         .maxLength = 10,
                         .secret = true,
                         .member = "PasswordOper"}},

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Validates scenarios against the JSON Schema that drvtest-run --schema prints,
 with an outside validator: each file after --valid must pass, each after
---invalid must fail. Exits 77 (a skip for ctest) when the validator is not
+--invalid must fail, and each typo of the file after --typos (a list of
+{"step": ..., "names": KEY}) must give one error that names KEY. Exits 77 (a skip for ctest) when the validator is not
 installed (Debian: python3-jsonschema)."""
 import json
 import subprocess
@@ -18,9 +19,42 @@ schema = json.loads(subprocess.run([program, "--schema"], check=True, capture_ou
 jsonschema.Draft202012Validator.check_schema(schema)
 validator = jsonschema.Draft202012Validator(schema)
 
+
+
+def key_of(error):
+    """The key an error is about: the one it finds unknown, else the last
+    step of the place it points to."""
+    if error.validator == "additionalProperties":
+        known = error.schema.get("properties", {})
+        unknown = [key for key in error.instance if key not in known]
+        return unknown[0] if len(unknown) == 1 else None
+    return error.absolute_path[-1] if error.absolute_path else None
+
+
+def check_typos(cases_file):
+    with open(cases_file, encoding="utf-8") as file:
+        cases = json.load(file)
+    wrong = False
+    for case in cases:
+        shown = json.dumps(case["step"], ensure_ascii=False)
+        errors = list(validator.iter_errors({"steps": [case["step"]]}))
+        if len(errors) != 1 or key_of(errors[0]) != case["names"]:
+            wrong = True
+            print(f"{shown}: expected one error naming \"{case['names']}\", got {len(errors)}:")
+            for error in errors[:6]:
+                print("   ", error.message[:200])
+        else:
+            print(f"{shown}: {errors[0].message[:200]}")
+    return wrong
+
+
 failed = False
 expect_valid = True
-for argument in rest:
+arguments = iter(rest)
+for argument in arguments:
+    if argument == "--typos":
+        failed |= check_typos(next(arguments))
+        continue
     if argument in ("--valid", "--invalid"):
         expect_valid = argument == "--valid"
         continue

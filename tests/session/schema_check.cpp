@@ -72,6 +72,25 @@ std::string problem(const Json& schema, const Json& value, const Json& root) {
                 why = "no alternative fits (the last: " + last + ")";
             else if (keyword == "oneOf" && valid > 1)
                 why = std::to_string(valid) + " alternatives of a oneOf fit";
+        } else if (keyword == "allOf") {
+            for (const auto& part : rule) {
+                if (why = problem(part, value, root); !why.empty())
+                    break;
+            }
+        } else if (keyword == "if") {
+            // "then" where the value fits "if", "else" where it does not.
+            const char* clause = problem(rule, value, root).empty() ? "then" : "else";
+            if (schema.contains(clause))
+                why = problem(schema[clause], value, root);
+        } else if (keyword == "then" || keyword == "else") {
+            continue; // read with their "if"
+        } else if (keyword == "dependentSchemas") {
+            for (const auto& [key, dependent] : rule.items()) {
+                if (value.is_object() && value.contains(key)) {
+                    if (why = problem(dependent, value, root); !why.empty())
+                        break;
+                }
+            }
         } else if (keyword == "not") {
             if (problem(rule, value, root).empty())
                 why = "fits what is excluded: " + rule.dump();

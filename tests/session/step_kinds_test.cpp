@@ -1,6 +1,6 @@
 // Every kind of step is written once: what its writer gives, its reader reads
-// back equal, and the schema fragment the kind describes (and only that
-// fragment of the step's alternatives) accepts it.
+// back equal, and the schema fragment the kind describes (and of the kinds'
+// fragments only that one) accepts it.
 
 #include "schema_check.h"
 
@@ -57,25 +57,18 @@ Step readLine(const std::string& line) {
     return runner::parseScenario(R"({"steps": [)" + line + "]}").steps.at(0);
 }
 
-// The step alternatives of the schema, each with the index of the kind that described it.
+// Each kind's schema with its key, in the kinds' order.
 struct Fragments {
     std::vector<Json> schemas;
-    std::vector<std::size_t> kinds;
+    std::vector<std::string> keys;
 };
 
 Fragments describedFragments() {
     Fragments out;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (
-            [&] {
-                Json kinds = Json::array();
-                std::variant_alternative_t<I, runner::StepKind>::describe(kinds);
-                for (auto& fragment : kinds) {
-                    out.schemas.push_back(std::move(fragment));
-                    out.kinds.push_back(I);
-                }
-            }(),
-            ...);
+        ((out.schemas.push_back(std::variant_alternative_t<I, runner::StepKind>::describe()),
+          out.keys.emplace_back(std::variant_alternative_t<I, runner::StepKind>::key)),
+         ...);
     }
     (std::make_index_sequence<std::variant_size_v<runner::StepKind>>{});
     return out;
@@ -90,8 +83,9 @@ TEST_P(StepKindTest, WrittenReadsBackEqualAndFitsItsKindsSchemaAlone) {
 
     const Json schema = Json::parse(runner::scenarioSchema());
     const auto fragments = describedFragments();
-    // The fragments are the schema's step alternatives, in the kinds' order.
-    ASSERT_EQ(Json(fragments.schemas), schema["$defs"]["step"]["oneOf"]);
+    // The fragments are what the schema applies where each kind's key is.
+    for (std::size_t i = 0; i < fragments.schemas.size(); ++i)
+        ASSERT_EQ(fragments.schemas[i], schema["$defs"]["step"]["dependentSchemas"][fragments.keys[i]]);
     const Json line = Json::parse(written);
     std::vector<std::size_t> fitting;
     for (std::size_t i = 0; i < fragments.schemas.size(); ++i) {
@@ -99,7 +93,7 @@ TEST_P(StepKindTest, WrittenReadsBackEqualAndFitsItsKindsSchemaAlone) {
             fitting.push_back(i);
     }
     ASSERT_EQ(fitting.size(), 1u) << written;
-    EXPECT_EQ(fragments.kinds[fitting.front()], step.kind.index()) << written;
+    EXPECT_EQ(fitting.front(), step.kind.index()) << written;
     EXPECT_EQ(schema_check::problem(schema, Json::parse(R"({"steps": [)" + written + "]}"), schema), "");
 }
 
@@ -122,7 +116,10 @@ TEST(StepKinds, TheSchemaCheckRefusesWhatTheReaderRefuses) {
          {R"({"command": "Sale", "args": []})", R"({"read": "A", "fields": {}})",
           R"({"put": {"A": {"int32": 1}}, "args": []})", R"({"call": "A", "expect": "fine"})",
           R"({"command": "Sale", "fields": {"name": 5}})", R"({"read": "no spaces"})",
-          R"({"command": "Sale", "read": "A"})"}) {
+          R"({"command": "Sale", "read": "A"})", R"({"comand": "Sale"})", R"({"name": "no kind"})",
+          R"({"command": "Sael"})", R"({"command": "Sale", "fields": {"pirce": "1.00"}})",
+          R"({"command": "OpenCheck", "fields": {"price": "1.00"}})", R"({"put": {"A": {"int23": 1}}})",
+          R"({"call": "A", "expect": {"retruns": 1}})", R"({"read": "A", "expect": {"returns": 1}})"}) {
         EXPECT_NE(
             schema_check::problem(schema, Json::parse(R"({"steps": [)" + std::string(line) + "]}"), schema),
             "")

@@ -294,16 +294,17 @@ Json kindValue(automation::VarKind kind) {
     return {{"type", "null"}};
 }
 
-// {"int32": 5} and the other kinds of the words given.
+// {"int32": 5} and the other kinds of the words given: one object of one
+// key, so that a misspelt kind is reported as the one unknown key.
 Json namedValue(const std::vector<std::string>& words) {
-    Json kinds = Json::array();
-    for (const auto& word : words) {
-        kinds.push_back({{"type", "object"},
-                         {"properties", {{word, kindValue(namedKind(word)->kind)}}},
-                         {"required", Json::array({word})},
-                         {"additionalProperties", false}});
-    }
-    return {{"oneOf", kinds}};
+    Json kinds = Json::object();
+    for (const auto& word : words)
+        kinds[word] = kindValue(namedKind(word)->kind);
+    return {{"type", "object"},
+            {"properties", kinds},
+            {"additionalProperties", false},
+            {"minProperties", 1},
+            {"maxProperties", 1}};
 }
 
 } // namespace
@@ -313,8 +314,9 @@ Json memberName() {
 }
 
 Json answer() {
-    return {{"anyOf", Json::array({Json{{"type", "integer"}}, Json{{"type", "string"}},
-                                   Json{{"type", "boolean"}}, namedValue(plainKindWords())})}};
+    return byType("object", namedValue(plainKindWords()),
+                  {{"anyOf", Json::array({Json{{"type", "integer"}}, Json{{"type", "string"}},
+                                          Json{{"type", "boolean"}}})}});
 }
 
 Json putValue() {
@@ -339,26 +341,30 @@ Json arguments() {
 
 namespace {
 
-Json fails() {
+// An object of one of these expectations: a key of none of them is reported
+// as the one unknown key.
+Json oneOf(Json expectations) {
     return {{"type", "object"},
-            {"properties", {{"fails", {{"type", "string"}, {"minLength", 1}}}}},
-            {"required", Json::array({"fails"})},
+            {"properties", std::move(expectations)},
             {"additionalProperties", false},
+            {"minProperties", 1},
+            {"maxProperties", 1}};
+}
+
+Json fails() {
+    return {{"type", "string"},
+            {"minLength", 1},
             {"description", "the access must fail, its account holding this text"}};
 }
 
 } // namespace
 
 Json okOrFails() {
-    return {{"anyOf", Json::array({Json{{"const", "ok"}}, fails()})}};
+    return okOr(oneOf({{"fails", fails()}}));
 }
 
 Json okFailsOrReturns() {
-    return {{"anyOf", Json::array({Json{{"const", "ok"}}, fails(),
-                                   Json{{"type", "object"},
-                                        {"properties", {{"returns", answer()}}},
-                                        {"required", Json::array({"returns"})},
-                                        {"additionalProperties", false}}})}};
+    return okOr(oneOf({{"fails", fails()}, {"returns", answer()}}));
 }
 
 Json step(const char* key, const Json& value, const Json& expect, const Json& args) {

@@ -48,7 +48,7 @@ Json okOrFails();
 // "ok", {"fails": "text"} or {"returns": value}
 Json okFailsOrReturns();
 // The step object: the label, the kind's key with its value, "expect" and
-// (for a read or a call) "args".
+// (for a read or a call) "args", and no other key.
 Json step(const char* key, const Json& value, const Json& expect, const Json& args = nullptr);
 } // namespace schema
 

@@ -40,10 +40,9 @@ Json CallStep::json(const StepLabel& label) const {
     return line;
 }
 
-void CallStep::describe(Json& kinds) {
+Json CallStep::describe() {
     namespace schema = access_step::schema;
-    kinds.push_back(
-        schema::step("call", schema::memberName(), schema::okFailsOrReturns(), schema::arguments()));
+    return schema::step("call", schema::memberName(), schema::okFailsOrReturns(), schema::arguments());
 }
 
 } // namespace runner

@@ -32,7 +32,7 @@ struct CallStep {
 
     static CallStep read(const Place& place, const Json& step);
     Json json(const StepLabel& label) const;
-    static void describe(Json& kinds);
+    static Json describe();
 
     bool operator==(const CallStep&) const = default;
 };

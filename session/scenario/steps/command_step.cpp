@@ -114,9 +114,8 @@ Json pickListSchema(const driver::FieldSpec& field) {
     Json texts = Json::array();
     for (const auto item : field.items)
         texts.push_back(automation::toUtf8(item));
-    return {
-        {"anyOf", Json::array({Json{{"type", "integer"}, {"minimum", 0}, {"maximum", field.items.size() - 1}},
-                               Json{{"enum", texts}}})}};
+    return byType("integer", {{"type", "integer"}, {"minimum", 0}, {"maximum", field.items.size() - 1}},
+                  {{"enum", texts}});
 }
 
 Json fieldSchema(const driver::FieldSpec& field, const driver::FrameEntries& initial) {
@@ -142,8 +141,8 @@ Json fieldSchema(const driver::FieldSpec& field, const driver::FrameEntries& ini
     return schema;
 }
 
-Json commandSchema(const driver::CatalogueEntry& entry) {
-    Json fields = {{"type", "object"}, {"additionalProperties", false}};
+// The fields one command takes, by either name.
+Json fieldsSchema(const driver::CatalogueEntry& entry) {
     Json properties = Json::object();
     const auto initial = entry.initialEntries();
     for (const auto& field : entry.fields) {
@@ -151,16 +150,7 @@ Json commandSchema(const driver::CatalogueEntry& entry) {
         properties[std::string(field.name)] = schema;
         properties[std::string(field.control)] = schema;
     }
-    fields["properties"] = properties;
-    Json stepProperties = {
-        {"command", {{"enum", Json::array({std::string(entry.unit), std::string(entry.alias)})}}}};
-    stepProperties.update(labelSchema());
-    stepProperties["fields"] = fields;
-    stepProperties["expect"] = {{"$ref", "#/$defs/expect"}};
-    return {{"type", "object"},
-            {"properties", stepProperties},
-            {"required", Json::array({"command"})},
-            {"additionalProperties", false}};
+    return {{"type", "object"}, {"properties", properties}, {"additionalProperties", false}};
 }
 
 } // namespace
@@ -225,9 +215,28 @@ Json CommandStep::json(const StepLabel& label) const {
     return line;
 }
 
-void CommandStep::describe(Json& kinds) {
-    for (const auto& entry : driver::catalogue())
-        kinds.push_back(commandSchema(entry));
+Json CommandStep::describe() {
+    // The command by its name, then its own fields where the step names it:
+    // an unknown command is one error, and so is a field it does not have.
+    Json names = Json::array();
+    Json fieldsByCommand = Json::array();
+    for (const auto& entry : driver::catalogue()) {
+        const Json these = Json::array({std::string(entry.unit), std::string(entry.alias)});
+        names.insert(names.end(), these.begin(), these.end());
+        fieldsByCommand.push_back(
+            {{"if",
+              {{"properties", {{"command", {{"enum", these}}}}}, {"required", Json::array({"command"})}}},
+             {"then", {{"properties", {{"fields", fieldsSchema(entry)}}}}}});
+    }
+    Json properties = {{"command", {{"enum", names}}}};
+    properties.update(labelSchema());
+    properties["fields"] = {{"type", "object"}};
+    properties["expect"] = {{"$ref", "#/$defs/expect"}};
+    return {{"type", "object"},
+            {"properties", properties},
+            {"required", Json::array({"command"})},
+            {"additionalProperties", false},
+            {"allOf", fieldsByCommand}};
 }
 
 } // namespace runner

@@ -45,8 +45,9 @@ struct CommandStep {
 
     static CommandStep read(const Place& place, const Json& step);
     Json json(const StepLabel& label) const;
-    // One step schema per command of the catalogue, each with its fields.
-    static void describe(Json& kinds);
+    // The schema of a command step: every command of the catalogue, each
+    // with its own fields.
+    static Json describe();
 
     bool operator==(const CommandStep&) const = default;
 };

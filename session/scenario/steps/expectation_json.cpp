@@ -141,34 +141,35 @@ Json expectationSchema() {
     const Json texts = {{"type", "array"}, {"items", {{"type", "string"}}}};
     const Json errorNumber = {
         {"type", "integer"}, {"minimum", 1}, {"maximum", std::numeric_limits<std::int32_t>::max()}};
-    return {{"anyOf",
-             Json::array({Json{{"const", "ok"}},
-                          Json{{"type", "object"},
-                               {"properties",
-                                {{"error", {{"anyOf", Json::array({Json{{"const", true}}, errorNumber})}}},
-                                 {"rejected", {{"type", "string"}}},
-                                 {"log", texts},
-                                 {"log_contains", texts},
-                                 {"printed",
-                                  {{"type", "array"},
-                                   {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}},
-                                   {"description", "exactly the lines the emulator printed for the last "
-                                                   "document, in order (its member LastDocumentLines)"}}},
-                                 {"printed_contains",
-                                  {{"type", "array"},
-                                   {"minItems", 1},
-                                   {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}},
-                                   {"description", "texts each found in some line the emulator printed for "
-                                                   "the last document"}}},
-                                 {"report",
-                                  {{"type", "object"},
-                                   {"minProperties", 1},
-                                   {"propertyNames", {{"minLength", 1}}},
-                                   {"additionalProperties", {{"type", "string"}}},
-                                   {"description", "state report lines by label, each with its value"}}}}},
-                               {"minProperties", 1},
-                               {"not", {{"required", Json::array({"error", "rejected"})}}},
-                               {"additionalProperties", false}}})}};
+    // Both named where they are required, as a strict validator wants.
+    const Json both = {{"properties", {{"error", true}, {"rejected", true}}},
+                       {"required", Json::array({"error", "rejected"})}};
+    const Json printedLines = {{"type", "array"}, {"items", {{"type", "string"}, {"pattern", "^[^\\n]*$"}}}};
+    Json printed = printedLines;
+    printed["description"] =
+        "exactly the lines the emulator printed for the last document, in order (its member "
+        "LastDocumentLines)";
+    Json printedContains = printedLines;
+    printedContains["minItems"] = 1;
+    printedContains["description"] =
+        "texts each found in some line the emulator printed for the last document";
+    return okOr({{"type", "object"},
+                 {"properties",
+                  {{"error", byType("boolean", {{"const", true}}, errorNumber)},
+                   {"rejected", {{"type", "string"}}},
+                   {"log", texts},
+                   {"log_contains", texts},
+                   {"printed", printed},
+                   {"printed_contains", printedContains},
+                   {"report",
+                    {{"type", "object"},
+                     {"minProperties", 1},
+                     {"propertyNames", {{"type", "string"}, {"minLength", 1}}},
+                     {"additionalProperties", {{"type", "string"}}},
+                     {"description", "state report lines by label, each with its value"}}}}},
+                 {"minProperties", 1},
+                 {"not", both},
+                 {"additionalProperties", false}});
 }
 
 } // namespace runner

@@ -35,9 +35,9 @@ Json PutStep::json(const StepLabel& label) const {
     return line;
 }
 
-void PutStep::describe(Json& kinds) {
+Json PutStep::describe() {
     namespace schema = access_step::schema;
-    kinds.push_back(schema::step("put", schema::oneMember(schema::putValue()), schema::okOrFails()));
+    return schema::step("put", schema::oneMember(schema::putValue()), schema::okOrFails());
 }
 
 } // namespace runner

@@ -30,7 +30,7 @@ struct PutStep {
 
     static PutStep read(const Place& place, const Json& step);
     Json json(const StepLabel& label) const;
-    static void describe(Json& kinds);
+    static Json describe();
 
     bool operator==(const PutStep&) const = default;
 };

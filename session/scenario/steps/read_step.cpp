@@ -42,11 +42,10 @@ Json ReadStep::json(const StepLabel& label) const {
     return line;
 }
 
-void ReadStep::describe(Json& kinds) {
+Json ReadStep::describe() {
     namespace schema = access_step::schema;
-    kinds.push_back(schema::step(
-        "read", {{"anyOf", Json::array({schema::memberName(), schema::oneMember(schema::answer())})}},
-        schema::okOrFails(), schema::arguments()));
+    return schema::step("read", byType("string", schema::memberName(), schema::oneMember(schema::answer())),
+                        schema::okOrFails(), schema::arguments());
 }
 
 } // namespace runner

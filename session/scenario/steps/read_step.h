@@ -31,7 +31,7 @@ struct ReadStep {
 
     static ReadStep read(const Place& place, const Json& step);
     Json json(const StepLabel& label) const;
-    static void describe(Json& kinds);
+    static Json describe();
 
     bool operator==(const ReadStep&) const = default;
 };

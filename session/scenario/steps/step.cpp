@@ -106,10 +106,36 @@ Json stepLine(const Step& step, std::string_view note) {
     return std::visit([&](const auto& kind) { return kind.json(label); }, step.kind);
 }
 
-Json stepSchemas() {
-    Json kinds = Json::array();
-    forEachKind([&](auto kind) { decltype(kind)::type::describe(kinds); });
-    return kinds;
+Json stepSchema() {
+    // Each kind's schema applies where its key is present (dependentSchemas,
+    // which a validator reports through no alternative of its own), closed to
+    // the keys of that kind. A step with no kind's key is held to the keys
+    // known at all, so that a misspelt one ("comand") is the one error; with
+    // only known keys it lacks a kind, which is said as the command missing.
+    Json byKey = Json::object();
+    Json anyKind = Json::array();
+    forEachKind([&](auto kind) {
+        using Kind = typename decltype(kind)::type;
+        const std::string key(Kind::key);
+        byKey[key] = Kind::describe();
+        anyKind.push_back({{"properties", {{key, true}}}, {"required", Json::array({key})}});
+    });
+    Json known = Json::object();
+    Json others = Json::array();
+    for (const auto& key : knownKeys()) {
+        known[key] = true;
+        if (!byKey.contains(key))
+            others.push_back(key);
+    }
+    const std::string first(std::variant_alternative_t<0, StepKind>::key);
+    return {{"type", "object"},
+            {"dependentSchemas", byKey},
+            {"if", {{"anyOf", anyKind}}},
+            {"else",
+             {{"properties", known},
+              {"additionalProperties", false},
+              {"if", {{"propertyNames", {{"enum", others}}}}},
+              {"then", {{"properties", {{first, true}}}, {"required", Json::array({first})}}}}}};
 }
 
 } // namespace runner

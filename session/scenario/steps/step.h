@@ -45,8 +45,8 @@ struct Step {
 Step readStep(const Place& place, const Json& value);
 // One step on one line; a note, when given, goes with it.
 Json stepLine(const Step& step, std::string_view note = {});
-// The schema of a step: one alternative per command of the catalogue, then
-// one per kind of member access.
-Json stepSchemas();
+// The schema of a step: the kinds told apart by their key, each kind's
+// schema (its describe()) where its key is present.
+Json stepSchema();
 
 } // namespace runner

@@ -117,4 +117,12 @@ Json labelSchema() {
     return {{"name", {{"type", "string"}, {"minLength", 1}}}, {"note", {{"type", "string"}}}};
 }
 
+Json byType(std::string_view type, Json then, Json otherwise) {
+    return {{"if", {{"type", type}}}, {"then", std::move(then)}, {"else", std::move(otherwise)}};
+}
+
+Json okOr(Json object) {
+    return byType("string", {{"const", "ok"}}, std::move(object));
+}
+
 } // namespace runner

@@ -60,5 +60,11 @@ std::string stepName(const Place& place, const Json& step);
 void writeLabel(Json& line, const StepLabel& label);
 // The schema of the name and the note, the properties every kind starts from.
 Json labelSchema();
+// `then` for a value of `type`, `otherwise` for any other: told apart by the
+// value's type rather than tried one after the other, so that an outside
+// validator reports only the alternative the value meant.
+Json byType(std::string_view type, Json then, Json otherwise);
+// "ok", or for an object `object`.
+Json okOr(Json object);
 
 } // namespace runner
