@@ -2,6 +2,7 @@
 
 #include "automation/isolation/isolated_factory.h"
 #include "driver/driver_object.h"
+#include "session/scenario/steps/substitution.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,7 @@ namespace {
 
 struct ValueOption {
     const char* name;
-    enum class Into { Junit, Trace, Replay, Ignore, Connection, CompareWith, KeepDevice, ProgId } into;
+    enum class Into { Junit, Trace, Replay, Ignore, Connection, CompareWith, KeepDevice, ProgId, Var } into;
 };
 
 constexpr std::array valueOptions{
@@ -25,6 +26,7 @@ constexpr std::array valueOptions{
     ValueOption{"--compare-with", ValueOption::Into::CompareWith},
     ValueOption{"--keep-device", ValueOption::Into::KeepDevice},
     ValueOption{"--progid", ValueOption::Into::ProgId},
+    ValueOption{"--var", ValueOption::Into::Var},
 };
 
 } // namespace
@@ -59,6 +61,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         if (argument == "--schema") {
             line.action = CommandLine::Action::Schema;
             return line;
+        }
+        if (argument == "--list") {
+            line.list = true;
+            continue;
         }
         if (argument == "--fail-fast") {
             line.failFast = true;
@@ -134,10 +140,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             const bool setting = option->into == ValueOption::Into::Connection;
             const bool reference = option->into == ValueOption::Into::CompareWith;
             const bool progId = option->into == ValueOption::Into::ProgId;
+            const bool var = option->into == ValueOption::Into::Var;
             if (value.empty())
                 return invalid(name +
                                (member      ? " needs a member name"
                                 : setting   ? " needs KEY=VALUE"
+                                : var       ? " needs NAME=VALUE"
                                 : reference ? " needs a ProgID or " + std::string(freshEmulatorReference)
                                 : progId    ? " needs a ProgID"
                                 : option->into == ValueOption::Into::KeepDevice ? " needs a folder"
@@ -169,6 +177,17 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                 line.keepDevice = value;
                 line.freshDevice = true;
                 break;
+            case ValueOption::Into::Var: {
+                const auto equals = value.find('=');
+                const std::string varName = value.substr(0, equals);
+                if (equals == std::string::npos || !isValueName(varName))
+                    return invalid(
+                        "--var needs NAME=VALUE, the name ASCII letters, digits and underscores, a "
+                        "letter first; got \"" +
+                        value + "\"");
+                line.vars.emplace_back(varName, value.substr(equals + 1));
+                break;
+            }
             case ValueOption::Into::ProgId:
                 if (const std::string problem = driver::progIdProblem(value); !problem.empty())
                     return invalid("--progid: " + problem);
@@ -213,7 +232,13 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             return invalid(std::string("--connection: ") + error.what());
         }
     }
-    line.action = replay       ? CommandLine::Action::Replay
+    if (line.list && (replay || comparison))
+        return invalid(
+            "--list shows the steps of a scenario run; give scenarios without --replay or --compare-with");
+    if (!line.vars.empty() && replay)
+        return invalid("--var gives a scenario's values; a replay sends what the trace holds");
+    line.action = line.list    ? CommandLine::Action::List
+                  : replay     ? CommandLine::Action::Replay
                   : comparison ? CommandLine::Action::Compare
                                : CommandLine::Action::Run;
     return line;
@@ -234,7 +259,9 @@ std::string usageText() {
     return "Usage: drvtest-run [--junit FILE] [--trace FILE] [--fail-fast] [--call-timeout SECONDS]\n"
            "                  [--host-memory MIB | --in-process]\n"
            "                  [--fresh-device[=each] | --keep-device DIR]\n"
-           "                  [--progid PROGID] [--connection KEY=VALUE]... SCENARIO.json...\n"
+           "                  [--progid PROGID] [--connection KEY=VALUE]... [--var NAME=VALUE]...\n"
+           "                  SCENARIO.json...\n"
+           "       drvtest-run --list [--var NAME=VALUE]... SCENARIO.json...\n"
            "       drvtest-run [--junit FILE] [--trace FILE] [--ignore MEMBER]... [--call-timeout SECONDS]\n"
            "                  [--host-memory MIB | --in-process] [--fresh-device | --keep-device DIR]\n"
            "                  [--progid PROGID] --replay TRACE.jsonl\n"
@@ -264,6 +291,11 @@ std::string usageText() {
            "                   a connection setting (port, speed, timeout, serial) as the\n"
            "                   settings page puts it, over the scenario's \"connection\"\n"
            "                   block; repeatable\n"
+           "  --var NAME=VALUE a value the steps use as ${NAME}, over the scenario's \"vars\";\n"
+           "                   repeatable\n"
+           "  --list           print the steps each scenario would run (one run per row of\n"
+           "                   its \"table\"), with the values known before the run put in;\n"
+           "                   nothing is sent to the component\n"
            "  --progid PROGID  create the automation object of this ProgID instead of the\n"
            "                   driver's AddIn.tarvik_v2019y (1 to 39 letters, digits, dots,\n"
            "                   underscores); member steps reach any object's members\n"

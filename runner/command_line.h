@@ -14,12 +14,15 @@
 namespace runner {
 
 struct CommandLine {
-    enum class Action { Run, Replay, Compare, Commands, Schema, Help, Version, Invalid };
+    enum class Action { Run, List, Replay, Compare, Commands, Schema, Help, Version, Invalid };
     Action action = Action::Invalid;
     std::vector<std::string> inputs; // the scenarios, or the one trace to replay
     std::string junitFile;           // --junit FILE, empty for none
     std::string traceFile;           // --trace FILE, empty for none (DRVTEST_TRACE still counts)
     bool failFast = false;           // --fail-fast
+    bool list = false;               // --list: the steps that would run, nothing sent
+    // --var NAME=VALUE, in the order given (a later one over an earlier).
+    std::vector<std::pair<std::string, std::string>> vars;
     std::vector<std::string>
         ignoredMembers;       // --ignore MEMBER (and --ignore-clock), for a replay or a comparison
     std::string compareWith;  // --compare-with PROGID or fresh-emulator: the reference

@@ -10,6 +10,7 @@
 #include "scenario_run.h"
 #include "session/output_files.h"
 #include "session/scenario/scenario.h"
+#include "session/scenario/scenario_values.h"
 
 #include "shared_register.h"
 
@@ -158,6 +159,10 @@ int compareScenarioFiles(const CommandLine& line, Interruption& interruption,
         junit->finish(planned);
         return exitBadInput;
     };
+    for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        if (const auto problem = notComparable(scenarios[i]); !problem.empty())
+            return refuse(line.inputs[i] + ": " + problem);
+    }
 
     Side driverSide{"driver", line.progId};
     const bool freshReference = line.compareWith == freshEmulatorReference;

@@ -64,6 +64,8 @@ int run(const runner::CommandLine& line, const session::ComponentSessionOptions&
         return exitMet;
     case runner::CommandLine::Action::Invalid:
         break;
+    case runner::CommandLine::Action::List:
+        return runner::listScenarioFiles(line);
     case runner::CommandLine::Action::Run:
         return runner::runScenarioFiles(line, *runner::Interruption::listen(), options);
     case runner::CommandLine::Action::Replay:

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct StepResult {
     std::chrono::duration<double> time{0};
     // What came back different, one item each (a replay); `unmet` joins them.
     std::vector<std::string> differences;
+    // What a read or a call answered, as text (for a "save"); none without an answer.
+    std::optional<std::string> answer;
 
     bool passed() const { return ran && unmet.empty(); }
 };

@@ -3,6 +3,8 @@
 #include "exit_status.h"
 #include "interruption.h"
 
+#include "session/scenario/scenario_values.h"
+
 #include "automation/component_exit_guard.h"
 #include "automation/isolation/isolated_factory.h"
 
@@ -61,8 +63,11 @@ std::optional<LoadedScenarios> loadScenarios(const CommandLine& line, JUnitFile&
     bool refused = false;
     for (const auto& input : line.inputs) {
         try {
-            loaded.scenarios.push_back(loadScenario(input));
-            loaded.planned.push_back(plannedRun(loaded.scenarios.back(), suiteName(input)));
+            loaded.scenarios.push_back(loadScenario(input, line.vars));
+            const auto& scenario = loaded.scenarios.back();
+            for (std::size_t row = 0; row < runCount(scenario); ++row)
+                loaded.planned.push_back(
+                    plannedRun(scenario, runSuiteName(suiteName(input), scenario, row), row));
         } catch (const ScenarioError& error) {
             std::cerr << "drvtest-run: bad scenario: " << error.what() << '\n';
             loaded.planned.push_back(refusedScenario(input, error.what()));

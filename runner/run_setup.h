@@ -40,7 +40,9 @@ RunResult refusedScenario(const std::string& input, const std::string& problem);
 
 struct LoadedScenarios {
     std::vector<Scenario> scenarios;
-    std::vector<RunResult> planned; // each as planned, none of its steps run
+    // Each run as planned, none of its steps run: a scenario's runs (one per
+    // row of its table) one after another, in the order of the scenarios.
+    std::vector<RunResult> planned;
 };
 
 // Loads every scenario of the run. When one is refused (told on standard

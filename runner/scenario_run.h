@@ -26,8 +26,8 @@ struct RunOptions {
 };
 
 // Every step of the run, none run yet: what a report holds when the run
-// ends before it begins.
-RunResult plannedRun(const Scenario& scenario, std::string suite);
+// ends before it begins. The steps' names are those of the table's row `row`.
+RunResult plannedRun(const Scenario& scenario, std::string suite, std::size_t row = 0);
 
 // Runs one step on `host` exactly as the window runs its command (or makes
 // the member access) and fills `result` in: ran, time, what it showed and
@@ -38,9 +38,12 @@ std::optional<std::string> runStep(const Step& step, ConsoleHost& host, StepResu
 // Every step runs exactly as the window runs its command, then the
 // "finally" steps. An automation failure is an error of its step and ends
 // the run: the steps after it, "finally" ones included, are not run (the
-// driver is in an unknown state).
+// driver is in an unknown state). The run starts with the vars and the
+// values of the table's row `row`; a step that uses values is read with
+// them as it runs (one whose values are missing fails, naming them), and
+// what a step saves is there for the steps after it.
 void runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& listener, RunResult& run,
-                 const RunOptions& options = {});
+                 const RunOptions& options = {}, std::size_t row = 0);
 RunResult runScenario(const Scenario& scenario, ConsoleHost& host, RunListener& listener);
 
 } // namespace runner

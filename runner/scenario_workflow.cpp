@@ -9,6 +9,7 @@
 #include "run_setup.h"
 #include "scenario_run.h"
 #include "session/scenario/scenario.h"
+#include "session/scenario/scenario_values.h"
 
 #include "automation/component_exit_guard.h"
 #include "automation/object_factory.h"
@@ -55,6 +56,21 @@ int endRun(Interruption& interruption, const RunEnding& ending, RunListener& lis
 }
 
 } // namespace
+
+int listScenarioFiles(const CommandLine& line) {
+    std::vector<Scenario> scenarios;
+    for (const auto& input : line.inputs) {
+        try {
+            scenarios.push_back(loadScenario(input, line.vars));
+        } catch (const ScenarioError& error) {
+            std::cerr << "drvtest-run: bad scenario: " << error.what() << '\n';
+            return exitBadInput;
+        }
+    }
+    for (std::size_t i = 0; i < scenarios.size(); ++i)
+        listRuns(std::cout, suiteName(line.inputs[i]), scenarios[i]);
+    return std::cout.flush() ? exitMet : exitBadInput;
+}
 
 int runScenarioFiles(const CommandLine& line, Interruption& interruption,
                      const session::ComponentSessionOptions& sessionOptions) {
@@ -112,14 +128,21 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption,
     // A component that ended (or was ended when it stopped answering) ends
     // its scenario; the next one gets a new object in a new host.
     std::unique_ptr<driver::DriverObject> driver;
+    // Each scenario runs once per row of its table, each run a suite of its own.
+    std::vector<std::pair<std::size_t, std::size_t>> runs; // scenario, row
     for (std::size_t i = 0; i < scenarios.size(); ++i) {
+        for (std::size_t row = 0; row < runCount(scenarios[i]); ++row)
+            runs.emplace_back(i, row);
+    }
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        const auto [i, row] = runs[index];
         if (!interruption.cause().empty()) {
             ending.keeper->skipRest(interruption.cause());
             break;
         }
-        auto run = plannedRun(scenarios[i], suiteName(line.inputs[i]));
-        listeners.runBegun({i, scenarios.size(), line.inputs[i], &run});
-        if (line.freshDeviceEach && i > 0) {
+        auto run = plannedRun(scenarios[i], runSuiteName(suiteName(line.inputs[i]), scenarios[i], row), row);
+        listeners.runBegun({index, runs.size(), line.inputs[i], &run});
+        if (line.freshDeviceEach && i > 0 && row == 0) {
             // The emulator holds its register's files until it is let go;
             // the next object, in a new host, starts on the new register.
             driver.reset();
@@ -145,7 +168,7 @@ int runScenarioFiles(const CommandLine& line, Interruption& interruption,
         }
         automation::component_exit_guard::ActivityScope activity(line.inputs[i]);
         ConsoleHost host(*driver, startingConnection(*driver, scenarios[i], line.connection));
-        runScenario(scenarios[i], host, listeners, run, options);
+        runScenario(scenarios[i], host, listeners, run, options, row);
         listeners.runEnded(run);
         if (host.lostComponent()) {
             verdict.componentLost = true;

@@ -15,4 +15,9 @@ namespace runner {
 int runScenarioFiles(const CommandLine& line, Interruption& interruption,
                      const session::ComponentSessionOptions& options);
 
+// drvtest-run --list SCENARIO...: every step each run would make, one a
+// line, on standard output; nothing is sent to a component. exitMet, or
+// exitBadInput for a bad scenario.
+int listScenarioFiles(const CommandLine& line);
+
 } // namespace runner

@@ -18,6 +18,7 @@ std::optional<std::string> runAccess(const MemberAccess& described, ConsoleHost&
     result.ran = true;
     result.record = std::move(access.record);
     result.unmet = std::move(access.unmet);
+    result.answer = std::move(access.answer);
     if (access.componentGone) {
         host.componentEnded();
         host.closeMainWindow();

@@ -233,7 +233,7 @@ void SessionRecorder::record(const driver::CatalogueEntry& command, const driver
     StepFields fields;
     for (const auto& [control, value] : changedFields(command, entries))
         fields.add(fieldIndex(command, *driver::findField(command, control)), value);
-    const Step step{CommandStep{&command, std::move(fields), expectationOf(seen)}, {}};
+    const Step step{CommandStep{&command, std::move(fields), expectationOf(seen)}, {}, {}};
     const std::string note =
         seen.outcome == driver::Outcome::Aborted ? failureNote(failureCause) : std::string();
     head_ += separator_;

@@ -179,6 +179,11 @@ namespace {
 void takeAnswer(const MemberAccess& access, const Variant& answer, const std::string& what,
                 AccessOutcome& out) {
     out.record.log.push_back(logLine(what + ": " + shown(answer)));
+    try {
+        out.answer = automation::toUtf8(automation::toText(automation::dereferenced(answer)));
+    } catch (const automation::Error&) {
+        // An answer with no text (an array) saves nothing.
+    }
     if (access.answer)
         out.unmet = unmetAnswer(*access.answer, answer);
     if (!out.unmet.empty()) {

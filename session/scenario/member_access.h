@@ -91,6 +91,8 @@ struct AccessOutcome {
     StepRecord record;          // its log: what was sent or answered, or the failure
     std::string unmet;          // empty when the access met its expectation
     bool componentGone = false; // the component ended: the run ends here
+    // The answer as text, when there is one that converts (for a "save").
+    std::optional<std::string> answer;
 };
 
 // Makes the access through `driver`. A failed access (an unknown name, a

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,21 @@ struct Scenario {
     std::vector<Step> steps;
     // Run after the others whatever failed, to leave the device clean.
     std::vector<Step> finallySteps;
+    // "vars" (with --var over them): the values every run starts with.
+    Values vars;
+    // "table": the scenario runs once per row, the row's values added to
+    // the vars; its columns in the order written. Empty: it runs once.
+    std::vector<Values> table;
+    std::vector<std::string> columns;
+    // The names whose values fill a secret field: never shown.
+    std::set<std::string> secretNames;
+};
+
+// What a scenario is read with besides its text.
+struct ScenarioInputs {
+    std::filesystem::path folder; // where a table file named by the scenario is
+    // --var NAME=VALUE, over the scenario's "vars".
+    std::vector<std::pair<std::string, std::string>> vars;
 };
 
 // Every step of the scenario in the order a run takes them: "setup", then
@@ -29,13 +45,18 @@ struct Scenario {
 std::vector<const Step*> runOrder(const Scenario& scenario);
 
 // Throws ScenarioError naming the step (counted from 1) and the field.
-Scenario parseScenario(std::string_view json);
+Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs = {});
 // As parseScenario, letting go of the text as it is read, so that a large
 // scenario's steps never exist next to its whole text.
-Scenario consumeScenario(std::string&& json);
+Scenario consumeScenario(std::string&& json, const ScenarioInputs& inputs = {});
 // As parseScenario, the message prefixed with the file name; a file that
 // cannot be read is a ScenarioError too.
-Scenario loadScenario(const std::filesystem::path& file);
+Scenario loadScenario(const std::filesystem::path& file,
+                      const std::vector<std::pair<std::string, std::string>>& vars = {});
+
+// The text of a file the scenario reads (itself, its table), at most
+// `maxBytes` long; a ScenarioError naming it when it cannot be read.
+std::string readInputFile(const std::filesystem::path& file, std::uintmax_t maxBytes);
 
 // The scenario as JSON text, one step a line, that parseScenario reads back.
 std::string scenarioJson(const Scenario& scenario);

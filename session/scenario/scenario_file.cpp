@@ -14,23 +14,29 @@ constexpr std::uintmax_t maxScenarioBytes = 256u << 20;
 
 } // namespace
 
-Scenario loadScenario(const std::filesystem::path& file) {
-    auto read = files::readRegularFile(file, maxScenarioBytes);
+std::string readInputFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+    auto read = files::readRegularFile(file, maxBytes);
     switch (read.status) {
     case files::FileRead::Status::Read:
-        break;
+        return std::move(read.content);
     case files::FileRead::Status::Missing:
         throw ScenarioError(file.string() + ": cannot be read: there is no such file");
     case files::FileRead::Status::NotRegular:
         throw ScenarioError(file.string() + ": cannot be read: not a regular file");
     case files::FileRead::Status::TooLarge:
         throw ScenarioError(file.string() + ": cannot be read: larger than " +
-                            std::to_string(maxScenarioBytes >> 20) + " MiB");
+                            std::to_string(maxBytes >> 20) + " MiB");
     case files::FileRead::Status::Unreadable:
-        throw ScenarioError(file.string() + ": cannot be read: " + read.reason);
+        break;
     }
+    throw ScenarioError(file.string() + ": cannot be read: " + read.reason);
+}
+
+Scenario loadScenario(const std::filesystem::path& file,
+                      const std::vector<std::pair<std::string, std::string>>& vars) {
+    auto content = readInputFile(file, maxScenarioBytes);
     try {
-        return consumeScenario(std::move(read.content));
+        return consumeScenario(std::move(content), ScenarioInputs{file.parent_path(), vars});
     } catch (const ScenarioError& error) {
         throw ScenarioError(file.string() + ": " + error.what());
     }

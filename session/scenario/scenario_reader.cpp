@@ -2,6 +2,7 @@
 // step made by its kind's reader (steps/step.h) as soon as it is read.
 
 #include "scenario.h"
+#include "scenario_values.h"
 
 #include "list_count.h"
 #include "strict_json.h"
@@ -87,7 +88,7 @@ Place placeOf(const JsonPath& path) {
 
 // Reads `json`; from `owned` (which holds it) when given, letting go of
 // the text as it is read.
-Scenario readScenario(std::string_view json, std::string* owned) {
+Scenario readScenario(std::string_view json, const ScenarioInputs& inputs, std::string* owned) {
     StepList steps("step ", listItemCount(json, "steps"), json.size());
     StepList finallySteps("finally step ", listItemCount(json, "finally"), json.size());
     StepList setupSteps("setup step ", listItemCount(json, "setup"), json.size());
@@ -108,7 +109,8 @@ Scenario readScenario(std::string_view json, std::string* owned) {
     const Place top;
     if (!root.is_object())
         wrongKind(top, "an object with \"steps\"", root);
-    onlyKnownKeys(top, root, {"$schema", "note", "connection", "setup", "steps", "finally"}, "key");
+    onlyKnownKeys(top, root, {"$schema", "note", "connection", "vars", "table", "setup", "steps", "finally"},
+                  "key");
     Scenario scenario;
     if (root.contains("connection"))
         scenario.connection = readConnection(Place{"\"connection\""}, root["connection"]);
@@ -131,17 +133,19 @@ Scenario readScenario(std::string_view json, std::string* owned) {
             wrongKind(Place{"\"finally\""}, "a list", root["finally"]);
         scenario.finallySteps = finallySteps.take();
     }
+    readScenarioValues(root, scenario, inputs);
+    checkValueUses(scenario);
     return scenario;
 }
 
 } // namespace
 
-Scenario parseScenario(std::string_view json) {
-    return readScenario(json, nullptr);
+Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
+    return readScenario(json, inputs, nullptr);
 }
 
-Scenario consumeScenario(std::string&& json) {
-    return readScenario(json, &json);
+Scenario consumeScenario(std::string&& json, const ScenarioInputs& inputs) {
+    return readScenario(json, inputs, &json);
 }
 
 std::vector<const Step*> runOrder(const Scenario& scenario) {

@@ -1,6 +1,7 @@
 #include "scenario_schema.h"
 
 #include "scenario.h"
+#include "scenario_values.h"
 #include "steps/expectation_json.h"
 
 namespace runner {
@@ -20,6 +21,8 @@ std::string scenarioSchema() {
          {{"$schema", {{"type", "string"}}},
           {"note", {{"type", "string"}}},
           {"connection", {{"$ref", "#/$defs/connection"}}},
+          {"vars", varsSchema()},
+          {"table", tableSchema()},
           {"setup", setup},
           {"steps", required},
           {"finally", stepList}}},

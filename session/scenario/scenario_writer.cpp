@@ -2,6 +2,7 @@
 // a line, each in its kind's own words (steps/step.h).
 
 #include "scenario.h"
+#include "scenario_values.h"
 
 namespace runner {
 
@@ -24,6 +25,16 @@ std::string scenarioJson(const Scenario& scenario) {
     std::string out = "{\n";
     if (scenario.connection)
         out += "  \"connection\": " + inlineJson(connectionJson(*scenario.connection)) + ",\n";
+    Json values = Json::object();
+    writeScenarioValues(values, scenario);
+    if (values.contains("vars"))
+        out += "  \"vars\": " + inlineJson(values["vars"]) + ",\n";
+    if (values.contains("table")) {
+        std::string rows;
+        for (const auto& row : values["table"])
+            rows += (rows.empty() ? "\n    " : ",\n    ") + inlineJson(row);
+        out += "  \"table\": [" + rows + "\n  ],\n";
+    }
     if (!scenario.setupSteps.empty())
         out += "  \"setup\": [" + stepsJson(scenario.setupSteps) + "\n  ],\n";
     out += "  \"steps\": [" + stepsJson(scenario.steps) + "\n  ]";

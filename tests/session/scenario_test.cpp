@@ -149,9 +149,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadScenario{
             "NumberForATickBox", third(R"({"command": "Text", "fields": {"CheckBox1": 1}})"),
             "step 3, Text, field \"CheckBox1\": expected true or false (a tick box), got a whole number"},
-        BadScenario{"UnknownStepKey", third(R"({"command": "Cancel", "expected": "ok"})"),
-                    "step 3: unknown key \"expected\" (known: command, read, put, call, name, note, fields, "
-                    "expect, args)"},
+        BadScenario{
+            "UnknownStepKey", third(R"({"command": "Cancel", "expected": "ok"})"),
+            "step 3: unknown key \"expected\" (known: command, read, put, call, name, note, save, fields, "
+            "expect, args)"},
         BadScenario{"NoCommand", third(R"({"fields": {}})"),
                     "step 3: no \"command\" (or \"read\", \"put\", \"call\" for one member)"},
         BadScenario{"CommandAndRead", third(R"({"command": "State", "read": "ModeVx"})"),
@@ -229,8 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "step 3, Cancel, \"expect\", \"log\", item 2: expected text, got a whole number"},
         BadScenario{"NoSteps", R"({"steps": []})", "\"steps\": no steps to run"},
         BadScenario{"StepsMissing", R"({"connection": {}})", "no \"steps\""},
-        BadScenario{"UnknownTopKey", R"({"steps": [{"command": "Cancel"}], "name": "x"})",
-                    "unknown key \"name\" (known: $schema, note, connection, setup, steps, finally)"},
+        BadScenario{
+            "UnknownTopKey", R"({"steps": [{"command": "Cancel"}], "name": "x"})",
+            "unknown key \"name\" (known: $schema, note, connection, vars, table, setup, steps, finally)"},
         BadScenario{"NotAnObject", R"([1, 2])", "expected an object with \"steps\", got a list"},
         BadScenario{"ConnectionSpeedNotANumber",
                     R"({"connection": {"speed": "fast"}, "steps": [{"command": "Cancel"}]})",
@@ -325,8 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "step 2: the key \"command\" is given twice"},
         BadScenario{"DuplicateListAfterABadStep", R"({"steps": [5], "finally": [], "finally": []})",
                     "the key \"finally\" is given twice"},
-        BadScenario{"UnknownTopKeyAfterABadStep", R"({"steps": [5], "name": "x"})",
-                    "unknown key \"name\" (known: $schema, note, connection, setup, steps, finally)"},
+        BadScenario{
+            "UnknownTopKeyAfterABadStep", R"({"steps": [5], "name": "x"})",
+            "unknown key \"name\" (known: $schema, note, connection, vars, table, setup, steps, finally)"},
         BadScenario{"BadConnectionAfterABadStep", R"({"steps": [5], "connection": {"port": ""}})",
                     "\"connection\", \"port\": the port name is empty"},
         BadScenario{

@@ -294,12 +294,18 @@ Json kindValue(automation::VarKind kind) {
     return {{"type", "null"}};
 }
 
+// A number, or a text using values that stands for one when the step runs.
+Json valueOrUse(const Json& value) {
+    const bool number = value["type"] == "integer" || value["type"] == "number";
+    return number ? byType("string", valueUseSchema(), value) : value;
+}
+
 // {"int32": 5} and the other kinds of the words given: one object of one
 // key, so that a misspelt kind is reported as the one unknown key.
 Json namedValue(const std::vector<std::string>& words) {
     Json kinds = Json::object();
     for (const auto& word : words)
-        kinds[word] = kindValue(namedKind(word)->kind);
+        kinds[word] = valueOrUse(kindValue(namedKind(word)->kind));
     return {{"type", "object"},
             {"properties", kinds},
             {"additionalProperties", false},
@@ -371,8 +377,11 @@ Json step(const char* key, const Json& value, const Json& expect, const Json& ar
     Json properties = labelSchema();
     properties[key] = value;
     properties["expect"] = expect;
-    if (!args.is_null())
+    // A read and a call take arguments and answer: their answer may be saved.
+    if (!args.is_null()) {
         properties["args"] = args;
+        properties["save"] = answerSaveSchema();
+    }
     return Json{{"type", "object"},
                 {"properties", properties},
                 {"required", Json::array({key})},

@@ -115,7 +115,7 @@ Json pickListSchema(const driver::FieldSpec& field) {
     for (const auto item : field.items)
         texts.push_back(automation::toUtf8(item));
     return byType("integer", {{"type", "integer"}, {"minimum", 0}, {"maximum", field.items.size() - 1}},
-                  {{"enum", texts}});
+                  {{"anyOf", Json::array({Json{{"enum", texts}}, valueUseSchema()})}});
 }
 
 Json fieldSchema(const driver::FieldSpec& field, const driver::FrameEntries& initial) {
@@ -226,12 +226,17 @@ Json CommandStep::describe() {
         fieldsByCommand.push_back(
             {{"if",
               {{"properties", {{"command", {{"enum", these}}}}}, {"required", Json::array({"command"})}}},
-             {"then", {{"properties", {{"fields", fieldsSchema(entry)}}}}}});
+             {"then",
+              {{"properties",
+                {{"fields", fieldsSchema(entry)},
+                 // Lines of its report by label, for a command that shows one; none for another.
+                 {"save", entry.showsReport() ? reportSaveSchema(entry.reportLabels) : Json(false)}}}}}});
     }
     Json properties = {{"command", {{"enum", names}}}};
     properties.update(labelSchema());
     properties["fields"] = {{"type", "object"}};
     properties["expect"] = {{"$ref", "#/$defs/expect"}};
+    properties["save"] = {{"type", "object"}};
     return {{"type", "object"},
             {"properties", properties},
             {"required", Json::array({"command"})},

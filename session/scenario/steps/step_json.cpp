@@ -113,6 +113,37 @@ void writeLabel(Json& line, const StepLabel& label) {
         line["note"] = std::string(label.note);
 }
 
+namespace {
+
+Json valueNameSchema() {
+    return {{"type", "string"}, {"pattern", "^[A-Za-z][A-Za-z0-9_]{0,254}$"}};
+}
+
+} // namespace
+
+Json valueUseSchema() {
+    return {{"type", "string"},
+            {"pattern", "\\$\\{[A-Za-z][A-Za-z0-9_]*([+-][0-9]+)?\\}"},
+            {"description", "a text using values: ${name}, ${name+1}"}};
+}
+
+Json answerSaveSchema() {
+    Json name = valueNameSchema();
+    name["description"] = "the answer, as text, kept under this name for ${name} in later steps";
+    return name;
+}
+
+Json reportSaveSchema(std::span<const std::u16string_view> labels) {
+    Json texts = Json::array();
+    for (const auto label : labels)
+        texts.push_back(automation::toUtf8(label));
+    return {{"type", "object"},
+            {"minProperties", 1},
+            {"propertyNames", valueNameSchema()},
+            {"additionalProperties", {{"enum", texts}}},
+            {"description", "names and the report lines whose values they keep for ${name} in later steps"}};
+}
+
 Json labelSchema() {
     return {{"name", {{"type", "string"}, {"minLength", 1}}}, {"note", {{"type", "string"}}}};
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,6 +61,14 @@ std::string stepName(const Place& place, const Json& step);
 void writeLabel(Json& line, const StepLabel& label);
 // The schema of the name and the note, the properties every kind starts from.
 Json labelSchema();
+// The schema of a step's "save" (steps/step.h reads it for every kind): of
+// an answer under a name (a read, a call), of a report's lines by label (a
+// command that shows one, with its labels).
+Json answerSaveSchema();
+// A text that uses values (${name}), where a number or a pick list's item
+// goes: what it stands for is checked when the values are known.
+Json valueUseSchema();
+Json reportSaveSchema(std::span<const std::u16string_view> labels);
 // `then` for a value of `type`, `otherwise` for any other: told apart by the
 // value's type rather than tried one after the other, so that an outside
 // validator reports only the alternative the value meant.
