@@ -25,6 +25,10 @@ std::uint32_t numberAt(const std::u16string& units, std::size_t at) {
     return static_cast<std::uint32_t>(units[at]) | static_cast<std::uint32_t>(units[at + 1]) << 16;
 }
 
+std::size_t indexAt(const std::u16string& units, std::size_t at) {
+    return units[at] & ((1u << kindShift) - 1);
+}
+
 Kind kindAt(const std::u16string& units, std::size_t at) {
     return static_cast<Kind>(units[at] >> kindShift);
 }
@@ -64,8 +68,9 @@ void StepFields::add(std::size_t index, const driver::FieldValue& value) {
 }
 
 bool StepFields::contains(std::size_t index) const {
-    for (const auto field : *this) {
-        if (field.index == index)
+    // By the heads alone: no value is made.
+    for (std::size_t at = 0; at < units_.size(); at += fieldSize(units_, at)) {
+        if (indexAt(units_, at) == index)
             return true;
     }
     return false;
@@ -74,7 +79,7 @@ bool StepFields::contains(std::size_t index) const {
 StepField StepFields::const_iterator::operator*() const {
     const auto& units = *units_;
     StepField out;
-    out.index = units[at_] & ((1u << kindShift) - 1);
+    out.index = indexAt(units, at_);
     switch (kindAt(units, at_)) {
     case Kind::Text:
         out.value = units.substr(at_ + 3, numberAt(units, at_ + 1));
