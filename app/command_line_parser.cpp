@@ -94,9 +94,7 @@ CommandLine CommandLineParser::parse(const QStringList& arguments) {
         result.traceFile = utf8(parser_.value(trace_));
     if (parser_.isSet(record_))
         result.recordFile = utf8(parser_.value(record_));
-#ifndef Q_OS_WIN
     result.inProcess = parser_.isSet(inProcess_);
-#endif
     if (parser_.isSet(progId_)) {
         result.progId = utf8(parser_.value(progId_));
         if (const std::string problem = driver::progIdProblem(result.progId); !problem.empty())

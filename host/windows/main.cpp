@@ -24,18 +24,35 @@
 
 namespace {
 
-// The channel: the inherited client end of the bench's pipe, blocking.
+// The channel: the inherited client end of the bench's pipe, opened for
+// overlapped use. Each read and write waits while it takes the thread's
+// window messages: the thread is a single-threaded apartment, and once the
+// bench hands its window the host's owner window (hidden_owner.h) is owned
+// by it, so the bench's window thread sends that window messages (when it
+// shows, activates or minimizes its window) and waits until they are taken.
+// A host blocked in a plain read would hang the bench there.
 class PipeChannel : public host::Channel {
 public:
-    explicit PipeChannel(HANDLE pipe) : pipe_(pipe) {}
+    explicit PipeChannel(HANDLE pipe) : pipe_(pipe), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (done_ == nullptr) {
+            throw automation::Error(automation::status::fail,
+                                    "cannot make the channel's event: " +
+                                        platform::windows::errorText(GetLastError()));
+        }
+    }
+    ~PipeChannel() override { CloseHandle(done_); }
+    PipeChannel(const PipeChannel&) = delete;
+    PipeChannel& operator=(const PipeChannel&) = delete;
 
     bool read(unsigned char* out, std::size_t size, bool& atEnd) override {
         atEnd = false;
         std::size_t have = 0;
         while (have < size) {
             DWORD got = 0;
-            if (!ReadFile(pipe_, out + have, static_cast<DWORD>(size - have), &got, nullptr)) {
-                const DWORD error = GetLastError();
+            const DWORD error = transfer(got, [&](OVERLAPPED* overlapped) {
+                return ReadFile(pipe_, out + have, static_cast<DWORD>(size - have), nullptr, overlapped);
+            });
+            if (error != ERROR_SUCCESS) {
                 atEnd = have == 0 && (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED);
                 return false;
             }
@@ -48,8 +65,11 @@ public:
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             DWORD written = 0;
-            if (!WriteFile(pipe_, bytes.data() + sent, static_cast<DWORD>(bytes.size() - sent), &written,
-                           nullptr)) {
+            const DWORD error = transfer(written, [&](OVERLAPPED* overlapped) {
+                return WriteFile(pipe_, bytes.data() + sent, static_cast<DWORD>(bytes.size() - sent), nullptr,
+                                 overlapped);
+            });
+            if (error != ERROR_SUCCESS) {
                 return false;
             }
             sent += written;
@@ -58,7 +78,44 @@ public:
     }
 
 private:
+    // Runs one overlapped operation to its end; ERROR_SUCCESS, or the
+    // system's error.
+    template <typename Start> DWORD transfer(DWORD& moved, Start start) {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = done_;
+        if (!start(&overlapped) && GetLastError() != ERROR_IO_PENDING) {
+            return GetLastError();
+        }
+        for (;;) {
+            const DWORD ready =
+                MsgWaitForMultipleObjectsEx(1, &done_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            if (ready == WAIT_OBJECT_0) {
+                break;
+            }
+            if (ready == WAIT_OBJECT_0 + 1) {
+                takeWindowMessages();
+                continue;
+            }
+            const DWORD error = GetLastError();
+            CancelIoEx(pipe_, &overlapped);
+            GetOverlappedResult(pipe_, &overlapped, &moved, TRUE);
+            return error;
+        }
+        return GetOverlappedResult(pipe_, &overlapped, &moved, FALSE) ? ERROR_SUCCESS : GetLastError();
+    }
+
+    // Messages sent from other threads are delivered inside PeekMessageW;
+    // posted ones (a component's own timers and notices) are dispatched.
+    static void takeWindowMessages() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
     HANDLE pipe_;
+    HANDLE done_;
 };
 
 // The object from COM: the ProgID's in-process server, loaded here. A

@@ -52,8 +52,10 @@ ChildChannels makeChildChannels(const std::string& role) {
         throw Failure("cannot make " + role + "'s channel: " + errorText(GetLastError()));
     }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    made.childEnd.reset(held(
-        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr)));
+    // Overlapped too: the host waits for the bench's next request while it
+    // takes its thread's window messages (host/windows/main.cpp).
+    made.childEnd.reset(held(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inheritable,
+                                         OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr)));
     if (!made.childEnd) {
         throw Failure("cannot open " + role + "'s channel: " + errorText(GetLastError()));
     }

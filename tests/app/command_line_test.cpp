@@ -16,14 +16,17 @@ struct Run {
     QString errors;
 };
 
-// Runs the bench with no display and no platform chosen by the environment.
-Run runBench(const QStringList& arguments) {
+// Runs the bench with no display and no platform chosen by the environment,
+// with `extra` added to its environment. A bench that has not ended after a
+// minute reads as exit code -1.
+Run runBench(const QStringList& arguments, const QProcessEnvironment& extra = {}) {
     QProcess bench;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.insert(QStringLiteral("DRVTEST_QUIT_WHEN_IDLE"), QStringLiteral("1"));
+    environment.insert(extra);
     bench.setProcessEnvironment(environment);
     bench.start(QStringLiteral(DRVTEST_EXECUTABLE), arguments);
     Run run;
@@ -182,6 +185,33 @@ private slots:
                                    QStringLiteral("-style"), QStringLiteral("fusion")});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
     }
+
+#ifdef Q_OS_WIN
+    // On the system's own window system (not offscreen), where the bench
+    // hands its window to the component host to own the component's pages:
+    // the window shows, creates the driver (the emulator, registered as the
+    // driver), and quits once idle. With --in-process no host is started,
+    // so a host that cannot start does not matter.
+    void theWindowQuitsWhenIdleOnTheSystemsWindows_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("host");
+        QTest::newRow("in a component host") << QStringList{} << QString();
+        QTest::newRow("in process, no host started") << QStringList{QStringLiteral("--in-process")}
+                                                     << QStringLiteral("C:\\nonexistent\\drvtest-host.exe");
+    }
+    void theWindowQuitsWhenIdleOnTheSystemsWindows() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, host);
+        QProcessEnvironment extra;
+        if (!host.isEmpty())
+            extra.insert(QStringLiteral("DRVTEST_HOST"), host);
+        const auto run = runBench(arguments, extra);
+        QVERIFY2(
+            run.exitCode == 0,
+            qPrintable(QStringLiteral("exit code %1 (-1: still running after a minute): ").arg(run.exitCode) +
+                       run.errors));
+    }
+#endif
 
     void aWrongOptionIsNamedWithTheHelp() {
         const auto run = runBench(
