@@ -177,10 +177,12 @@ Step withoutExpectation(const Step& step) {
     if (auto* call = neutral.as<CallStep>())
         call->answer.reset();
     // Nor what the emulator printed, in any of the outcomes: the reference
-    // need not be one.
-    if (auto* command = neutral.as<CommandStep>()) {
-        command->expect.printed = {};
-        for (auto& outcome : command->expect.any)
+    // need not be one. (An expectation left as it is stays unboxed.)
+    if (auto* command = neutral.as<CommandStep>();
+        command && (command->expect->printed || !command->expect->any.empty())) {
+        auto& expect = command->expect.edit();
+        expect.printed = {};
+        for (auto& outcome : expect.any)
             outcome.printed = {};
     }
     return neutral;

@@ -51,15 +51,15 @@ std::optional<std::string> runKind(const CommandStep& step, ConsoleHost& host, S
     }
     result.record = host.endStep(outcome);
     if (outcome == driver::Outcome::Aborted) {
-        result.unmet = unmetReason(step.expect, result.record);
+        result.unmet = unmetReason(*step.expect, result.record);
         result.time = Clock::now() - start;
         result.ran = true;
         return host.cause().empty() ? result.unmet : automationFailureReason(host.cause());
     }
     // The printed lines after the command, read once through the same driver
     // object, for each outcome that checks them.
-    const auto printed = checksPrinted(step.expect) ? readPrinted(host.driver()) : PrintedRead{};
-    result.unmet = unmetReason(step.expect, result.record, [&printed](const Expectation& one) {
+    const auto printed = checksPrinted(*step.expect) ? readPrinted(host.driver()) : PrintedRead{};
+    result.unmet = unmetReason(*step.expect, result.record, [&printed](const Expectation& one) {
         if (!one.printed)
             return std::string();
         return printed.unreadable.empty() ? unmetPrinted(*one.printed, printed.lines) : printed.unreadable;

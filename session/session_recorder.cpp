@@ -230,7 +230,10 @@ SessionRecorder::SessionRecorder(std::filesystem::path file) : file_(writtenFile
 
 void SessionRecorder::record(const driver::CatalogueEntry& command, const driver::FrameEntries& entries,
                              const StepRecord& seen, std::string_view failureCause) {
-    const Step step{CommandStep{&command, changedFields(command, entries), expectationOf(seen)}, {}, {}};
+    StepFields fields;
+    for (const auto& [control, value] : changedFields(command, entries))
+        fields.add(fieldIndex(command, *driver::findField(command, control)), value);
+    const Step step{CommandStep{&command, std::move(fields), expectationOf(seen)}, {}, {}};
     const std::string note =
         seen.outcome == driver::Outcome::Aborted ? failureNote(failureCause) : std::string();
     head_ += separator_;

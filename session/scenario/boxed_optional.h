@@ -14,6 +14,10 @@ template <typename T> class BoxedOptional {
 public:
     BoxedOptional() = default;
     BoxedOptional(T value) : value_(std::make_unique<T>(std::move(value))) {}
+    BoxedOptional(std::nullopt_t) {}
+    // From what a reader gives as a std::optional: boxed only when present.
+    BoxedOptional(std::optional<T> value)
+        : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
     BoxedOptional(const BoxedOptional& other) : value_(other ? std::make_unique<T>(*other) : nullptr) {}
     BoxedOptional(BoxedOptional&&) noexcept = default;
     BoxedOptional& operator=(const BoxedOptional& other) {
@@ -23,6 +27,10 @@ public:
     }
     BoxedOptional& operator=(BoxedOptional&&) noexcept = default;
     ~BoxedOptional() = default;
+
+    void reset() { value_.reset(); }
+    // As a std::optional, for what takes one (a member access).
+    std::optional<T> optional() const { return value_ ? std::optional<T>(*value_) : std::nullopt; }
 
     explicit operator bool() const { return value_ != nullptr; }
     bool has_value() const { return value_ != nullptr; }

@@ -53,6 +53,9 @@ std::vector<const Step*> runOrder(const Scenario& scenario);
 
 // Throws ScenarioError naming the step (counted from 1) and the field.
 Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs = {});
+// As parseScenario, letting go of the text as it is read, so that a large
+// scenario's steps never exist next to its whole text.
+Scenario consumeScenario(std::string&& json, const ScenarioInputs& inputs = {});
 // As parseScenario, the message prefixed with the file name; a file that
 // cannot be read is a ScenarioError too.
 Scenario loadScenario(const std::filesystem::path& file,

@@ -34,9 +34,9 @@ std::string readInputFile(const std::filesystem::path& file, std::uintmax_t maxB
 
 Scenario loadScenario(const std::filesystem::path& file,
                       const std::vector<std::pair<std::string, std::string>>& vars) {
-    const auto content = readInputFile(file, maxScenarioBytes);
+    auto content = readInputFile(file, maxScenarioBytes);
     try {
-        return parseScenario(content, ScenarioInputs{file.parent_path(), vars});
+        return consumeScenario(std::move(content), ScenarioInputs{file.parent_path(), vars});
     } catch (const ScenarioError& error) {
         // "shift.json:12: step 3, ...": where an editor or a CI log takes the reader.
         const std::string line = error.line == 0 ? std::string() : ":" + std::to_string(error.line);

@@ -189,9 +189,10 @@ std::size_t lineOf(const StepLines& lines, const JsonPath& path) {
     return 0;
 }
 
-} // namespace
-
-Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
+// Reads `json`; from `owned` (which holds it) when given, letting go of
+// the text as it is read. The steps' lines are found first, while the text
+// is whole.
+Scenario readScenario(std::string_view json, const ScenarioInputs& inputs, std::string* owned) {
     auto lines = stepLines(json);
     StepList steps("step ", listItemCount(json, "steps"), json.size(), lines.steps);
     StepList finallySteps("finally step ", listItemCount(json, "finally"), json.size(), lines.finallySteps);
@@ -200,10 +201,11 @@ Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
     try {
         // The step lists are the bulk of a scenario: each step is made as it is
         // read, so that the document never exists whole next to its steps.
-        root = parseStrictJson(
-            json, {"setup", "steps", "finally"}, [&](std::string_view key, std::size_t index, Json&& item) {
-                (key == "steps" ? steps : key == "setup" ? setupSteps : finallySteps).add(index, item);
-            });
+        const ListItemSink sink = [&](std::string_view key, std::size_t index, Json&& item) {
+            (key == "steps" ? steps : key == "setup" ? setupSteps : finallySteps).add(index, item);
+        };
+        root = owned ? consumeStrictJson(std::move(*owned), {"setup", "steps", "finally"}, sink)
+                     : parseStrictJson(json, {"setup", "steps", "finally"}, sink);
     } catch (const JsonTextError& error) {
         if (error.kind == JsonTextError::Kind::Syntax)
             throw ScenarioError(std::string("not JSON: ") + error.what());
@@ -250,6 +252,16 @@ Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
     readScenarioValues(root, scenario, inputs);
     checkValueUses(scenario);
     return scenario;
+}
+
+} // namespace
+
+Scenario parseScenario(std::string_view json, const ScenarioInputs& inputs) {
+    return readScenario(json, inputs, nullptr);
+}
+
+Scenario consumeScenario(std::string&& json, const ScenarioInputs& inputs) {
+    return readScenario(json, inputs, &json);
 }
 
 std::vector<const Step*> runOrder(const Scenario& scenario) {

@@ -1,7 +1,9 @@
 #include "strict_json.h"
 
 #include <algorithm>
+#include <istream>
 #include <optional>
+#include <streambuf>
 #include <unordered_set>
 
 namespace runner {
@@ -22,6 +24,105 @@ std::string plainMessage(std::string message) {
     return message;
 }
 
+// Where the character at a position of the text is: its line and column as
+// an error message gives them.
+struct TextPosition {
+    std::size_t line = 1;
+    std::size_t column = 1;
+};
+
+// The position after the first `read` characters, from the newlines among
+// them: how many, and where the last one is (npos: none).
+TextPosition positionAfter(std::size_t read, std::size_t newlines, std::size_t lastNewline) {
+    const std::size_t column = lastNewline == std::string_view::npos ? read : read - lastNewline - 1;
+    return {newlines + 1, std::max<std::size_t>(column, 1)};
+}
+
+class TextPositions {
+public:
+    virtual ~TextPositions() = default;
+    // `read`: the characters read, the one in error included.
+    virtual TextPosition after(std::size_t read) const = 0;
+};
+
+class WholeTextPositions : public TextPositions {
+public:
+    explicit WholeTextPositions(std::string_view text) : text_(text) {}
+    TextPosition after(std::size_t read) const override {
+        const std::string_view before = text_.substr(0, std::min(read, text_.size()));
+        return positionAfter(before.size(),
+                             static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')),
+                             before.rfind('\n'));
+    }
+
+private:
+    std::string_view text_;
+};
+
+// The text in pieces, handed to the library's reader as a stream, each
+// piece let go once the reader is past it. The piece before the one being
+// read is kept, as an error's position may be just behind what was read.
+class PieceBuffer : public std::streambuf, public TextPositions {
+public:
+    explicit PieceBuffer(std::string&& text) {
+        constexpr std::size_t pieceSize = 64 << 10;
+        for (std::size_t at = 0; at < text.size(); at += pieceSize)
+            pieces_.push_back(text.substr(at, pieceSize));
+        std::string().swap(text);
+    }
+
+    TextPosition after(std::size_t read) const override {
+        std::size_t newlines = goneNewlines_;
+        std::size_t lastNewline = goneLastNewline_;
+        std::size_t offset = goneSize_;
+        for (std::size_t i = kept_; i < next_ && offset < read; ++i) {
+            const std::string_view piece = pieces_[i];
+            for (std::size_t j = 0; j < piece.size() && offset + j < read; ++j) {
+                if (piece[j] == '\n') {
+                    ++newlines;
+                    lastNewline = offset + j;
+                }
+            }
+            offset += piece.size();
+        }
+        return positionAfter(std::min(read, offset), newlines, lastNewline);
+    }
+
+protected:
+    int_type underflow() override {
+        if (next_ == pieces_.size())
+            return traits_type::eof();
+        // The piece before the one just read goes.
+        if (next_ >= 2)
+            letGo(next_ - 2);
+        std::string& piece = pieces_[next_++];
+        setg(piece.data(), piece.data(), piece.data() + piece.size());
+        return traits_type::to_int_type(piece.front());
+    }
+
+private:
+    void letGo(std::size_t index) {
+        for (; kept_ <= index; ++kept_) {
+            const std::string& piece = pieces_[kept_];
+            for (std::size_t j = 0; j < piece.size(); ++j) {
+                if (piece[j] == '\n') {
+                    ++goneNewlines_;
+                    goneLastNewline_ = goneSize_ + j;
+                }
+            }
+            goneSize_ += piece.size();
+            std::string().swap(pieces_[kept_]);
+        }
+    }
+
+    std::vector<std::string> pieces_;
+    std::size_t next_ = 0; // the piece to read next
+    std::size_t kept_ = 0; // the first piece not let go
+    std::size_t goneSize_ = 0;
+    std::size_t goneNewlines_ = 0;
+    std::size_t goneLastNewline_ = std::string_view::npos;
+};
+
 // Builds the document as the library's own reader does, refusing what a
 // lenient reader lets through.
 class StrictBuilder {
@@ -32,9 +133,9 @@ public:
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
 
-    StrictBuilder(std::string_view text, std::initializer_list<std::string_view> streamedKeys,
+    StrictBuilder(const TextPositions& positions, std::initializer_list<std::string_view> streamedKeys,
                   const ListItemSink* sink)
-        : text_(text), streamedKeys_(streamedKeys), sink_(sink) {}
+        : positions_(positions), streamedKeys_(streamedKeys), sink_(sink) {}
 
     bool null() { return scalar(Json(nullptr)); }
     bool boolean(bool value) { return scalar(Json(value)); }
@@ -62,14 +163,9 @@ public:
 
     bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& cause) {
         // The position counts the characters read, the one in error included.
-        const std::string_view before = text_.substr(0, std::min(position, text_.size()));
-        const std::size_t lineStart = before.rfind('\n');
-        const auto line = std::count(before.begin(), before.end(), '\n') + 1;
-        const std::size_t column =
-            lineStart == std::string_view::npos ? before.size() : before.size() - lineStart - 1;
+        const auto at = positions_.after(position);
         error_.emplace(JsonTextError::Kind::Syntax,
-                       "line " + std::to_string(line) + ", column " +
-                           std::to_string(std::max<std::size_t>(column, 1)) + ": " +
+                       "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " +
                            plainMessage(cause.what()),
                        JsonPath{});
         return false;
@@ -162,7 +258,7 @@ private:
         (*sink_)(open_.front().key, list.count - 1, std::move(item));
     }
 
-    std::string_view text_;
+    const TextPositions& positions_;
     std::initializer_list<std::string_view> streamedKeys_;
     const ListItemSink* sink_;
     Json item_; // the item of a streamed list being read
@@ -177,15 +273,32 @@ Json parseStrictJson(std::string_view text) {
     return parseStrictJson(text, {}, ListItemSink());
 }
 
-Json parseStrictJson(std::string_view text, std::initializer_list<std::string_view> streamedKeys,
-                     const ListItemSink& sink) {
-    StrictBuilder builder(text, streamedKeys, sink ? &sink : nullptr);
-    const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder);
+namespace {
+
+template <class Input>
+Json parseWith(Input&& input, const TextPositions& positions,
+               std::initializer_list<std::string_view> streamedKeys, const ListItemSink& sink) {
+    StrictBuilder builder(positions, streamedKeys, sink ? &sink : nullptr);
+    const bool parsed = Json::sax_parse(std::forward<Input>(input), &builder);
     if (builder.error())
         throw *builder.error();
     if (!parsed)
         throw JsonTextError(JsonTextError::Kind::Syntax, "line 1, column 1: not JSON", JsonPath{});
     return builder.take();
+}
+
+} // namespace
+
+Json parseStrictJson(std::string_view text, std::initializer_list<std::string_view> streamedKeys,
+                     const ListItemSink& sink) {
+    return parseWith(text, WholeTextPositions(text), streamedKeys, sink);
+}
+
+Json consumeStrictJson(std::string&& text, std::initializer_list<std::string_view> streamedKeys,
+                       const ListItemSink& sink) {
+    PieceBuffer pieces(std::move(text));
+    std::istream stream(&pieces);
+    return parseWith(stream, pieces, streamedKeys, sink);
 }
 
 } // namespace runner

@@ -53,5 +53,10 @@ using ListItemSink = std::function<void(std::string_view key, std::size_t index,
 // checks apply to every item; what the sink throws ends the reading.
 Json parseStrictJson(std::string_view text, std::initializer_list<std::string_view> streamedKeys,
                      const ListItemSink& sink);
+// The same, letting go of the text as it is read: what the sink makes of the
+// items (a scenario's steps) then never exists next to the whole text. The
+// text is copied into pieces first, at a moment when nothing else is held.
+Json consumeStrictJson(std::string&& text, std::initializer_list<std::string_view> streamedKeys,
+                       const ListItemSink& sink);
 
 } // namespace runner

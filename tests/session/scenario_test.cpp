@@ -63,6 +63,16 @@ TEST_P(BadScenarioTest, IsRefusedNamingTheStepAndTheField) {
     EXPECT_EQ(errorOf(GetParam().json), GetParam().message);
 }
 
+// As a scenario file is read: its text let go as it is read.
+TEST_P(BadScenarioTest, IsRefusedAlikeWhenItsTextIsLetGoAsItIsRead) {
+    try {
+        runner::consumeScenario(std::string(GetParam().json));
+        ADD_FAILURE() << "accepted";
+    } catch (const ScenarioError& error) {
+        EXPECT_EQ(error.what(), GetParam().message);
+    }
+}
+
 // Two good steps first, so that the step number counts.
 const std::string closeItems =
     "(its items: 0 \"Наличные\", 1 \"Безналичные\", 2 \"Пред.оплата(аванс)\", 3 \"Послед.оплата(кредит)\", 4 "
@@ -491,6 +501,12 @@ TEST(ScenarioTest, WrittenScenarioReadsBackTheSame) {
         {"command": "State", "expect": {"log_contains": ["Заводской номер"], "log": []}}]})";
     const auto scenario = parseScenario(json);
     ExpectReadsBackTheSame(scenario);
+    // Read as a scenario file is, its text let go as it is read: the same steps.
+    const auto consumed = runner::consumeScenario(std::string(json));
+    ASSERT_EQ(consumed.steps.size(), scenario.steps.size());
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i)
+        EXPECT_TRUE(consumed.steps[i] == scenario.steps[i]) << i;
+    EXPECT_EQ(consumed.connection, scenario.connection);
 }
 
 TEST(ScenarioTest, MemberStepsReadWithTheirKindsAndAnswers) {
@@ -656,8 +672,8 @@ TEST(ScenarioTest, AnUncheckedEndIsWrittenAsEveryEnd) {
     runner::Scenario scenario;
     runner::CommandStep step;
     step.entry = driver::findCommand("Cancel");
-    step.expect.end = Expectation::End::Unchecked;
-    step.expect.logContains = {u"Выполняем"};
+    step.expect.edit().end = Expectation::End::Unchecked;
+    step.expect.edit().logContains = {u"Выполняем"};
     scenario.steps.push_back(runner::Step{step, {}, {}});
     const auto again = parseScenario(runner::scenarioJson(scenario));
     const auto read = expectOf(again.steps.at(0));
@@ -696,6 +712,41 @@ TEST(ScenarioTest, SetupStepsKeepTheLinesWhereTheyStart) {
     EXPECT_EQ(scenario.setupLines, (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(scenario.stepLines, (std::vector<std::size_t>{4}));
     EXPECT_TRUE(scenario.finallyLines.empty());
+}
+
+// A scenario file's text is let go in pieces as it is read: the lines are
+// found while it is whole, so steps well past the first piece keep theirs,
+// and a bad one there is named by its line as when the text is kept.
+TEST(ScenarioTest, StepsKeepTheirLinesWhenTheTextIsLetGoAsItIsRead) {
+    std::string json = "{\"steps\": [\n";
+    std::vector<std::size_t> lines;
+    for (std::size_t i = 0; i < 3000; ++i) {
+        json += i == 0 ? "" : ",\n\n";
+        json += R"({"command": "State", "name": "step )" + std::to_string(i + 1) + R"( of the long day"})";
+        lines.push_back(2 + 2 * i);
+    }
+    ASSERT_GT(json.size(), 3U * 64 * 1024);
+    const auto consumed =
+        runner::consumeScenario(std::string(json + "],\n \"finally\": [{\"command\": \"Cancel\"}]}"));
+    EXPECT_EQ(consumed.stepLines, lines);
+    EXPECT_EQ(consumed.finallyLines, std::vector<std::size_t>{2 + 2 * 3000});
+
+    const std::string bad = json + ",\n\n  {\"command\": \"Cancel\", \"expect\": \"fine\"}]}";
+    const std::size_t badLine = 2 + 2 * 3000;
+    for (const bool letGo : {false, true}) {
+        try {
+            if (letGo)
+                runner::consumeScenario(std::string(bad));
+            else
+                parseScenario(bad);
+            ADD_FAILURE() << "accepted";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(error.line, badLine) << letGo;
+            EXPECT_EQ(std::string(error.what()),
+                      "step 3001, Cancel, \"expect\": unknown expectation \"fine\" (the only word is \"ok\")")
+                << letGo;
+        }
+    }
 }
 
 // A bad step names the file and the line where it starts, as editors and CI

@@ -13,5 +13,5 @@ inline const runner::CommandStep& commandOf(const runner::Step& step) {
 // What a step expects of its command; an access step carries its expectation in its access.
 inline runner::Expectation expectOf(const runner::Step& step) {
     const auto* command = step.as<runner::CommandStep>();
-    return command ? command->expect : runner::Expectation{};
+    return command ? *command->expect : runner::Expectation{};
 }

@@ -184,4 +184,61 @@ TEST(StrictJsonTest, NumberTooLargeSaysSo) {
     EXPECT_NE(std::string(errorOf("[1e309]").what()).find("number overflow"), std::string::npos);
 }
 
+// What reading a text gives: the document and the items handed over, or
+// the error with where it is.
+std::string outcomeOf(const std::string& text, bool consumed) {
+    Handed handed;
+    try {
+        const auto value = consumed
+                               ? runner::consumeStrictJson(std::string(text), {"steps"}, recordInto(handed))
+                               : parseStrictJson(text, {"steps"}, recordInto(handed));
+        std::string out = value.dump();
+        for (const auto& [key, index, item] : handed)
+            out += "\n" + key + " " + std::to_string(index) + " " + item;
+        return out;
+    } catch (const JsonTextError& error) {
+        return "error " + std::to_string(static_cast<int>(error.kind)) + " after " +
+               std::to_string(handed.size()) + " items: " + error.what() + " at " +
+               std::to_string(error.path.size());
+    }
+}
+
+// Blanks and line ends, a line end last when `lineEndLast`, `size` long.
+std::string padding(std::size_t size, bool lineEndLast) {
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i)
+        out += i % 7 == 6 ? '\n' : ' ';
+    if (lineEndLast && size > 0)
+        out.back() = '\n';
+    return out;
+}
+
+TEST(StrictJsonTest, AConsumedTextReadsAndFailsAsTheWholeText) {
+    std::vector<std::string> texts = {"",
+                                      "steps",
+                                      "{\"a\": 1,\n \"b\": 2,\n}",
+                                      "{\n\"a\": 1e309}",
+                                      "[\"a\xff\"]",
+                                      R"({"steps": [{"a": 1}, {"a": 1, "a": 2}]})",
+                                      R"({"steps": [1, 2], "b": [3]})"};
+    // The text is let go in pieces of 64 KiB: errors and values on either
+    // side of where one piece ends and the next begins, and far past it.
+    for (const std::size_t at : {65534u, 65535u, 65536u, 65537u, 131072u, 300000u}) {
+        for (const bool lineEndLast : {false, true}) {
+            texts.push_back("[" + padding(at - 1, lineEndLast) + "x]");
+            texts.push_back("[" + padding(at - 1, lineEndLast) + "12345]");
+            texts.push_back("[1," + padding(at, lineEndLast));
+            texts.push_back("{\"steps\": [" + padding(at - 11, lineEndLast) + "{\"n\": 1}, {\"n\": 2,,}]}");
+        }
+    }
+    std::string manySteps = "{\"steps\": [";
+    for (int i = 0; i < 20000; ++i)
+        manySteps +=
+            (i == 0 ? "\n" : ",\n") + std::string(R"({"command": "Sale", "n": )") + std::to_string(i) + "}";
+    texts.push_back(manySteps + "\n]}");
+    texts.push_back(manySteps + "\n]");
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(outcomeOf(texts[i], true), outcomeOf(texts[i], false)) << "text " << i;
+}
+
 } // namespace

@@ -8,9 +8,9 @@ MemberAccess CallStep::access() const {
     return {.kind = MemberAccess::Kind::Call,
             .member = member,
             .value = std::nullopt,
-            .answer = answer,
-            .arguments = arguments,
-            .failure = failure};
+            .answer = answer.optional(),
+            .arguments = arguments.optional(),
+            .failure = failure.optional()};
 }
 
 CallStep CallStep::read(const Place& place, const Json& step) {
@@ -21,7 +21,11 @@ CallStep CallStep::read(const Place& place, const Json& step) {
     out.member = access_step::memberName(callPlace, step["call"].get<std::string>());
     const Place at = access_step::memberPlace(place, MemberAccess::Kind::Call, out.member);
     out.arguments = access_step::readArguments(at, step);
-    access_step::readExpectation(at, step, MemberAccess::Kind::Call, out.failure, &out.answer);
+    std::optional<std::string> failure;
+    std::optional<ExpectedValue> answer;
+    access_step::readExpectation(at, step, MemberAccess::Kind::Call, failure, &answer);
+    out.failure = std::move(failure);
+    out.answer = std::move(answer);
     return out;
 }
 
@@ -30,8 +34,8 @@ Json CallStep::json(const StepLabel& label) const {
     line["call"] = member;
     if (answer)
         line["expect"] = Json{{"returns", access_step::expectedJson(*answer)}};
-    access_step::writeArguments(line, arguments);
-    access_step::writeFailure(line, failure);
+    access_step::writeArguments(line, arguments.optional());
+    access_step::writeFailure(line, failure.optional());
     writeLabel(line, label);
     return line;
 }

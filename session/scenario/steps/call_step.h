@@ -4,10 +4,10 @@
 
 #include "step_json.h"
 
+#include "session/scenario/boxed_optional.h"
 #include "session/scenario/member_access.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,11 +20,12 @@ struct CallStep {
     static constexpr std::string_view noun = "a call";
     static constexpr bool oneMember = true;
 
+    // What is rarely given is boxed: a pointer's size where it is not.
     std::string member;
-    std::optional<ExpectedValue> answer; // "returns"; none: anything
+    BoxedOptional<ExpectedValue> answer; // "returns"; none: anything
     // None: the call sends the one omitted argument the commands send.
-    std::optional<std::vector<PutValue>> arguments;
-    std::optional<std::string> failure; // the call must fail, its account holding this
+    BoxedOptional<std::vector<PutValue>> arguments;
+    BoxedOptional<std::string> failure; // the call must fail, its account holding this
 
     MemberAccess access() const;
     std::string title() const { return "call " + member; }

@@ -68,11 +68,10 @@ driver::FieldValue fieldValue(const Place& place, const driver::FieldSpec& field
     place.fail("a field of an unknown kind");
 }
 
-std::vector<std::pair<std::string, driver::FieldValue>>
-fields(const Place& place, const driver::CatalogueEntry& command, const Json& value) {
+StepFields fields(const Place& place, const driver::CatalogueEntry& command, const Json& value) {
     if (!value.is_object())
         wrongKind(place.at("\"fields\""), "an object of control names and values", value);
-    std::vector<std::pair<std::string, driver::FieldValue>> out;
+    StepFields out;
     for (const auto& [given, entry] : value.items()) {
         const Place fieldPlace = place.at("field \"" + given + "\"");
         const auto* described = driver::findField(command, given);
@@ -84,11 +83,11 @@ fields(const Place& place, const driver::CatalogueEntry& command, const Json& va
             fieldPlace.fail(std::string(command.unit) + " has no such field (" +
                             (known.empty() ? "it has none" : "its fields: " + known) + ")");
         }
-        const std::string control(described->control);
-        if (std::any_of(out.begin(), out.end(), [&](const auto& set) { return set.first == control; }))
+        const auto index = fieldIndex(command, *described);
+        if (out.contains(index))
             fieldPlace.fail("the field is given twice, by its name \"" + std::string(described->name) +
-                            "\" and by its control \"" + control + "\"");
-        out.emplace_back(control, fieldValue(fieldPlace, *described, entry));
+                            "\" and by its control \"" + std::string(described->control) + "\"");
+        out.add(index, fieldValue(fieldPlace, *described, entry));
     }
     return out;
 }
@@ -166,10 +165,11 @@ std::u16string differentSecretMark() {
 
 driver::FrameEntries CommandStep::entries() const {
     auto out = entry->initialEntries();
-    for (const auto& [control, value] : fields) {
+    for (const auto& [index, value] : fields) {
+        const auto& field = entry->fields[index];
+        const std::string_view control = field.control;
         const auto* text = std::get_if<std::u16string>(&value);
-        const auto* field = driver::findField(*entry, control);
-        const bool secret = text && field && field->secret;
+        const bool secret = text && field.secret;
         if (secret && *text == configuredSecretMark()) {
             out.set(control, driver::bench_settings::operatorPassword());
         } else if (secret && *text == differentSecretMark()) {
@@ -207,8 +207,8 @@ Json CommandStep::json(const StepLabel& label) const {
     writeLabel(line, label);
     if (!fields.empty()) {
         Json given = Json::object();
-        for (const auto& [control, value] : fields)
-            given[control] = fieldJson(value);
+        for (const auto& [index, value] : fields)
+            given[std::string(entry->fields[index].control)] = fieldJson(value);
         line["fields"] = std::move(given);
     }
     line["expect"] = expectationJson(expect);

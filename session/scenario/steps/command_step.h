@@ -3,7 +3,10 @@
 // would set and what it is expected to do:
 // {"command": "Sale", "fields": {"price": "10.00"}, "expect": {"error": 3}}.
 
+#include "step_fields.h"
 #include "step_json.h"
+
+#include "session/scenario/boxed_value.h"
 
 #include "session/scenario/expectation.h"
 
@@ -12,8 +15,6 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace runner {
 
@@ -30,10 +31,11 @@ struct CommandStep {
     static constexpr bool oneMember = false;
 
     const driver::CatalogueEntry* entry = nullptr;
-    // The fields the step sets, in the scenario's order, by control name; the
-    // others keep the frame's initial entries.
-    std::vector<std::pair<std::string, driver::FieldValue>> fields;
-    Expectation expect;
+    // The fields the step sets, in the scenario's order; the others keep
+    // the frame's initial entries.
+    StepFields fields;
+    // Boxed: most commands are only to succeed, which takes no storage.
+    BoxedValue<Expectation> expect;
 
     // What the operator would have in the frame: its initial entries with
     // the step's fields set.

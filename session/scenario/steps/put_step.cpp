@@ -7,10 +7,10 @@ namespace runner {
 MemberAccess PutStep::access() const {
     return {.kind = MemberAccess::Kind::Put,
             .member = member,
-            .value = value,
+            .value = value.optional(),
             .answer = std::nullopt,
             .arguments = std::nullopt,
-            .failure = failure};
+            .failure = failure.optional()};
 }
 
 PutStep PutStep::read(const Place& place, const Json& step) {
@@ -21,14 +21,16 @@ PutStep PutStep::read(const Place& place, const Json& step) {
     out.member = member;
     out.value = access_step::putValue(putPlace.at(member), *given);
     const Place at = access_step::memberPlace(place, MemberAccess::Kind::Put, out.member);
-    access_step::readExpectation(at, step, MemberAccess::Kind::Put, out.failure, nullptr);
+    std::optional<std::string> failure;
+    access_step::readExpectation(at, step, MemberAccess::Kind::Put, failure, nullptr);
+    out.failure = std::move(failure);
     return out;
 }
 
 Json PutStep::json(const StepLabel& label) const {
     Json line = Json::object();
-    line["put"] = Json{{member, access_step::putJson(value)}};
-    access_step::writeFailure(line, failure);
+    line["put"] = Json{{member, access_step::putJson(*value)}};
+    access_step::writeFailure(line, failure.optional());
     writeLabel(line, label);
     return line;
 }

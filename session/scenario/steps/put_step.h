@@ -4,10 +4,10 @@
 
 #include "step_json.h"
 
+#include "session/scenario/boxed_optional.h"
 #include "session/scenario/member_access.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,9 +19,11 @@ struct PutStep {
     static constexpr std::string_view noun = "a put";
     static constexpr bool oneMember = true;
 
+    // Boxed, so that a put (rare in a scenario) is no larger than the other
+    // kinds: the value is always there, the failure rarely.
     std::string member;
-    PutValue value;
-    std::optional<std::string> failure; // the put must fail, its account holding this
+    BoxedOptional<PutValue> value;
+    BoxedOptional<std::string> failure; // the put must fail, its account holding this
 
     MemberAccess access() const;
     std::string title() const { return "put " + member; }

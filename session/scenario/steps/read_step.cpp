@@ -8,9 +8,9 @@ MemberAccess ReadStep::access() const {
     return {.kind = MemberAccess::Kind::Read,
             .member = member,
             .value = std::nullopt,
-            .answer = answer,
-            .arguments = arguments,
-            .failure = failure};
+            .answer = answer.optional(),
+            .arguments = arguments.optional(),
+            .failure = failure.optional()};
 }
 
 ReadStep ReadStep::read(const Place& place, const Json& step) {
@@ -27,15 +27,17 @@ ReadStep ReadStep::read(const Place& place, const Json& step) {
     }
     const Place at = access_step::memberPlace(place, MemberAccess::Kind::Read, out.member);
     out.arguments = access_step::readArguments(at, step);
-    access_step::readExpectation(at, step, MemberAccess::Kind::Read, out.failure, nullptr);
+    std::optional<std::string> failure;
+    access_step::readExpectation(at, step, MemberAccess::Kind::Read, failure, nullptr);
+    out.failure = std::move(failure);
     return out;
 }
 
 Json ReadStep::json(const StepLabel& label) const {
     Json line = Json::object();
     line["read"] = answer ? Json{{member, access_step::expectedJson(*answer)}} : Json(member);
-    access_step::writeArguments(line, arguments);
-    access_step::writeFailure(line, failure);
+    access_step::writeArguments(line, arguments.optional());
+    access_step::writeFailure(line, failure.optional());
     writeLabel(line, label);
     return line;
 }

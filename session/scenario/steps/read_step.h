@@ -4,10 +4,10 @@
 
 #include "step_json.h"
 
+#include "session/scenario/boxed_optional.h"
 #include "session/scenario/member_access.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +20,11 @@ struct ReadStep {
     static constexpr std::string_view noun = "a read";
     static constexpr bool oneMember = true;
 
+    // What is rarely given is boxed: a pointer's size where it is not.
     std::string member;
-    std::optional<ExpectedValue> answer; // none: anything
-    std::optional<std::vector<PutValue>> arguments;
-    std::optional<std::string> failure; // the read must fail, its account holding this
+    BoxedOptional<ExpectedValue> answer; // none: anything
+    BoxedOptional<std::vector<PutValue>> arguments;
+    BoxedOptional<std::string> failure; // the read must fail, its account holding this
 
     MemberAccess access() const;
     std::string title() const { return "read " + member; }
