@@ -718,9 +718,11 @@ TEST(ScenarioTest, SetupStepsKeepTheLinesWhereTheyStart) {
 // found while it is whole, so steps well past the first piece keep theirs,
 // and a bad one there is named by its line as when the text is kept.
 TEST(ScenarioTest, StepsKeepTheirLinesWhenTheTextIsLetGoAsItIsRead) {
+    // Well over three of the pieces the text is let go in.
+    constexpr std::size_t count = 4000;
     std::string json = "{\"steps\": [\n";
     std::vector<std::size_t> lines;
-    for (std::size_t i = 0; i < 3000; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         json += i == 0 ? "" : ",\n\n";
         json += R"({"command": "State", "name": "step )" + std::to_string(i + 1) + R"( of the long day"})";
         lines.push_back(2 + 2 * i);
@@ -729,10 +731,10 @@ TEST(ScenarioTest, StepsKeepTheirLinesWhenTheTextIsLetGoAsItIsRead) {
     const auto consumed =
         runner::consumeScenario(std::string(json + "],\n \"finally\": [{\"command\": \"Cancel\"}]}"));
     EXPECT_EQ(consumed.stepLines, lines);
-    EXPECT_EQ(consumed.finallyLines, std::vector<std::size_t>{2 + 2 * 3000});
+    EXPECT_EQ(consumed.finallyLines, std::vector<std::size_t>{1 + 2 * count});
 
     const std::string bad = json + ",\n\n  {\"command\": \"Cancel\", \"expect\": \"fine\"}]}";
-    const std::size_t badLine = 2 + 2 * 3000;
+    const std::size_t badLine = 2 + 2 * count;
     for (const bool letGo : {false, true}) {
         try {
             if (letGo)
@@ -743,7 +745,8 @@ TEST(ScenarioTest, StepsKeepTheirLinesWhenTheTextIsLetGoAsItIsRead) {
         } catch (const ScenarioError& error) {
             EXPECT_EQ(error.line, badLine) << letGo;
             EXPECT_EQ(std::string(error.what()),
-                      "step 3001, Cancel, \"expect\": unknown expectation \"fine\" (the only word is \"ok\")")
+                      "step " + std::to_string(count + 1) +
+                          ", Cancel, \"expect\": unknown expectation \"fine\" (the only word is \"ok\")")
                 << letGo;
         }
     }
