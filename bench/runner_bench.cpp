@@ -93,12 +93,12 @@ std::string scenarioOf(int count) {
            "\n]}";
 }
 
-// A table's scenario: 20 steps of receipts, cash and reads that a
-// register takes again and again in one shift, over each row's goods
-// ("name", "price"): the document number saved from the state report's line
-// and by a read (CurDocVx holds what the last state request answered), and
-// counted on in later checks; the row's goods sold,
-// returned and looked for on the printout; six checks of what was printed.
+// A table's scenario: 20 steps of receipts, cash and reads that a register
+// takes again and again in one shift, over each row's goods ("name",
+// "price"): the document number saved from the state report's line and by a
+// read (CurDocVx holds what the last state request answered), and counted on
+// in later checks; the row's goods sold, returned and looked for on the
+// printout; five checks of what was printed.
 std::string tableScenario(const std::string& tableFile) {
     return R"({"table": ")" + tableFile + R"(", "steps": [
         {"command": "state", "name": "the document number before ${name}", "save": {"doc": "Номер текущего документа"}},
