@@ -4,15 +4,17 @@
 // rest (reading the scenario, the command runs' own work, the output); and
 // the same scenario with the emulator in a component host of its own
 // (drvtest-run's default) against the emulator in the runner's process
-// (--in-process), run in alternation, pair by pair. A data table's worth of
-// runs: a 20-step scenario with printed checks run once per row, 500 rows on
-// one new register. And the memory that checking a large scenario takes
+// (--in-process), run in alternation, pair by pair. A data table as drvtest-run
+// runs one: a 20-step scenario with saves, uses of the row's and the saved
+// values and printed checks, once per row of a 500-row CSV, on one new
+// register. And the memory that checking a large scenario takes
 // against the file's size.
 #include "figures.h"
 
 #include "runner/console_report.h"
 #include "runner/scenario_run.h"
 #include "session/scenario/scenario.h"
+#include "session/scenario/scenario_values.h"
 
 #include "automation/isolation/isolated_factory.h"
 #include "automation/object_factory.h"
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -90,38 +93,49 @@ std::string scenarioOf(int count) {
            "\n]}";
 }
 
-// One row of a table: 20 steps of receipts, cash and reads that a register
-// takes again and again in one shift, six of them checking what was
-// printed. (The values a row gives its steps are not substituted yet: the
-// scenario is the same for every row.)
-std::string tableRowScenario() {
-    return R"({"steps": [
-        {"command": "open-receipt", "name": "receipt"},
-        {"command": "sale", "name": "bread", "fields": {"name": "Хлеб", "quantity": "2.000", "price": "45.50"}},
+// A table's scenario: 20 steps of receipts, cash and reads that a register
+// takes again and again in one shift, over each row's goods ("name",
+// "price"): the document number saved from the state report's line and by a
+// read (CurDocVx holds what the last state request answered), and counted on
+// in later checks; the row's goods sold, returned and looked for on the
+// printout; five checks of what was printed.
+std::string tableScenario(const std::string& tableFile) {
+    return R"({"table": ")" + tableFile + R"(", "steps": [
+        {"command": "state", "name": "the document number before ${name}", "save": {"doc": "Номер текущего документа"}},
+        {"command": "open-receipt", "name": "receipt of ${name}"},
+        {"command": "sale", "name": "${name}", "fields": {"name": "${name}", "quantity": "1.000", "price": "${price}"}},
         {"command": "sale", "name": "milk", "fields": {"name": "Молоко", "quantity": "1.000", "price": "89.90"}},
         {"command": "sale", "name": "a bad price", "fields": {"price": "1,5.5"}, "expect": {"rejected": "Неккоректное значение цены!"}},
         {"read": {"GetLastErr": 0}, "name": "no error"},
-        {"command": "close", "name": "paid in cash", "fields": {"payment_type": "Наличные", "amount": "200.00"},
-         "expect": {"printed_contains": ["ХЛЕБ", "МОЛОКО", "=180.90"]}},
+        {"command": "close", "name": "paid in cash", "fields": {"payment_type": "Наличные", "amount": "2000.00"},
+         "expect": {"printed_contains": ["${name}", "1.000 X ${price}", "МОЛОКО"]}},
+        {"command": "state", "name": "the receipt is document ${doc+1}",
+         "expect": {"report": {"Номер текущего документа": "${doc+1}"}}},
+        {"read": "CurDocVx", "name": "the cash receipt's number", "save": "cash_receipt"},
         {"command": "text", "name": "a line", "fields": {"line": "Спасибо"},
          "expect": {"printed": ["Спасибо                         "]}},
         {"command": "open-receipt", "name": "second receipt"},
         {"command": "sale", "name": "coffee", "fields": {"name": "Кофе", "quantity": "1.000", "price": "350.00"}},
         {"command": "close", "name": "paid by card", "fields": {"payment_type": "Безналичные", "amount": "350.00"},
          "expect": {"printed_contains": ["КОФЕ"]}},
+        {"command": "state", "name": "the card receipt is document ${cash_receipt+1}",
+         "expect": {"report": {"Номер текущего документа": "${cash_receipt+1}"}}},
         {"command": "deposit", "name": "cash in", "fields": {"amount": "100.00"}},
         {"command": "payout", "name": "cash out", "fields": {"amount": "50.00"}},
-        {"read": "DescriptionError", "name": "the driver's description"},
-        {"command": "text", "name": "another line", "fields": {"line": "До свидания"},
-         "expect": {"printed_contains": ["До свидания"]}},
-        {"command": "open-receipt", "name": "a return"},
-        {"command": "return", "name": "bread back", "fields": {"name": "Хлеб", "quantity": "1.000", "price": "45.50"}},
-        {"command": "close", "name": "cash paid out", "fields": {"amount": "45.50"},
-         "expect": {"printed_contains": ["ХЛЕБ"]}},
-        {"read": "ModeVx", "name": "the mode"},
-        {"read": "CurDocVx", "name": "the document number"},
+        {"command": "open-receipt", "name": "a return of ${name}"},
+        {"command": "return", "name": "${name} back", "fields": {"name": "${name}", "quantity": "1.000", "price": "${price}"}},
+        {"command": "close", "name": "${price} paid out", "fields": {"amount": "${price}"},
+         "expect": {"printed_contains": ["${name}", "=${price}"]}},
         {"command": "text", "name": "a last line", "fields": {"line": "Ждём вас"}, "expect": {"printed": ["Ждём вас                        "]}}
     ]})";
+}
+
+// The table's rows as a CSV file: goods of names and prices of their own.
+void writeTable(const std::filesystem::path& file, int rows) {
+    std::ofstream out(file);
+    out << "name,price\n";
+    for (int row = 1; row <= rows; ++row)
+        out << "ТОВАР " << row << ',' << 10 + row % 900 << '.' << row % 10 << "0\n";
 }
 
 // What one run of the scenario took, in milliseconds.
@@ -196,12 +210,26 @@ struct TableFigures {
     std::size_t failed = 0;
 };
 
-// The table's rows, each a run of the row's scenario with a report of its
-// own, one after the other on one new register, the component in-process
-// (so that what is not the component's is the runner's).
+// Why the row's steps failed, one a line.
+void printFailures(const runner::RunResult& run) {
+    for (const auto& step : run.steps) {
+        if (!step.passed())
+            std::fprintf(stderr, "%s, %s: %s: %s\n", run.suite.c_str(), runner::stepPlace(step).c_str(),
+                         step.name.c_str(), step.unmet.c_str());
+    }
+}
+
+// The table's rows run as drvtest-run runs them: the scenario read from its
+// file, its table from the CSV beside it, each row a run of its own with the
+// row's values and a host of its own, one after the other on one new
+// register, the component in-process (so that what is not the component's
+// is the runner's).
 TableFigures runTable(int rows) {
     useNewRegister();
-    const auto row = runner::parseScenario(tableRowScenario());
+    const auto folder = benchFolder();
+    writeTable(folder / "goods.csv", rows);
+    std::ofstream(folder / "table.json") << tableScenario("goods.csv");
+    const auto scenario = runner::loadScenario(folder / "table.json");
     const auto opening = runner::parseScenario(R"({"steps": [{"command": "open-shift"}]})");
     Clock::duration inComponent{};
     TableFigures figures;
@@ -209,19 +237,24 @@ TableFigures runTable(int rows) {
         const auto factory = automation::makeDefaultObjectFactory();
         driver::DriverObject driver(
             std::make_unique<TimedDispatch>(factory->create(driver::driverProgId), inComponent));
-        runner::ConsoleHost host(driver, driver::TCOM{});
         std::ostringstream output;
         runner::ConsoleReport report(output, nullptr);
-        (void)runner::runScenario(opening, host, report);
+        {
+            runner::ConsoleHost host(driver, driver::TCOM{});
+            (void)runner::runScenario(opening, host, report);
+        }
         inComponent = {};
         const auto start = Clock::now();
-        for (int i = 0; i < rows; ++i) {
-            auto run = runner::plannedRun(row, "row " + std::to_string(i + 1));
-            runner::runScenario(row, host, report, run);
+        const std::size_t runs = runner::runCount(scenario);
+        for (std::size_t row = 0; row < runs; ++row) {
+            auto run = runner::plannedRun(scenario, runner::runSuiteName("table", scenario, row), row);
+            report.runBegun({row, runs, "table.json", &run});
+            runner::ConsoleHost host(driver, runner::startingConnection(driver, scenario, std::nullopt));
+            runner::runScenario(scenario, host, report, run, {}, row);
+            report.runEnded(run);
             figures.steps += run.steps.size();
             figures.failed += run.failed();
-            if (i == 0 && run.failed() != 0)
-                std::fputs(output.str().c_str(), stderr); // the first row's failures, to see why
+            printFailures(run);
         }
         const auto total = Clock::now() - start;
         using Us = std::chrono::duration<double, std::micro>;
@@ -334,7 +367,8 @@ int main(int argc, char** argv) {
         tableSteps = table.steps;
     }
     std::printf(
-        "a table of %d rows over a 20-step scenario with printed checks, %zu steps, %d runs: %zu steps "
+        "a table of %d rows over a 20-step scenario with saves, values and printed checks, %zu steps, %d "
+        "runs: %zu steps "
         "failed in all\n",
         rows, tableSteps, runs, tableFailed);
     failed += tableFailed;
