@@ -216,8 +216,8 @@ void findSecretNames(const Step& step, std::set<std::string>& names) {
         !(*pattern)["fields"].is_object())
         return;
     for (const auto& [field, value] : (*pattern)["fields"].items()) {
-        const auto* spec = driver::findField(*command->entry, field);
-        if (spec == nullptr || !spec->secret)
+        const auto* described = driver::findField(*command->entry, field);
+        if (described == nullptr || !described->secret)
             continue;
         for (const auto& name : usedNames(Place{}, value))
             names.insert(name);
